@@ -1,0 +1,48 @@
+# Each folder's library is made of the .cpp files it holds, so adding a source
+# file needs no edit here. A folder without sources yet yields no target.
+function(vantora_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_LIBS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+endfunction()
+
+# One GoogleTest executable per folder, run by CTest as one test. Every test
+# process gets its own temporary HOME, XDG folders and BENCHMARK_DIR (made by the
+# test main), machine operations are only recorded, and GUI tests get a
+# private X server.
+function(vantora_test name)
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantora_test_support vantora_test_main_gui)
+    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantora_test_support vantora_test_main)
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "VANTORA_MACHINE_CONTROL=record:${CMAKE_BINARY_DIR}/machine-control.log;NO_AT_BRIDGE=1;GDK_BACKEND=x11;VANTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VANTORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT_MODIFICATION "windir=unset:;DISPLAY=unset:")
+  if(ARG_GUI)
+    # xvfb-run sets DISPLAY itself; only keep a developer's own display out.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "windir=unset:")
+  endif()
+endfunction()

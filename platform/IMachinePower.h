@@ -1,0 +1,18 @@
+#pragma once
+
+namespace platform {
+
+// Taking the whole machine down. Each call returns whether the request was
+// accepted by the system; a true reboot or power-off does not return for long.
+class IMachinePower {
+ public:
+  IMachinePower() = default;
+  virtual ~IMachinePower() = default;
+  IMachinePower(const IMachinePower&) = delete;
+  IMachinePower& operator=(const IMachinePower&) = delete;
+
+  virtual bool Reboot() = 0;
+  virtual bool PowerOff() = 0;
+};
+
+}  // namespace platform

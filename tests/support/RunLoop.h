@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace testing_support {
+
+// Runs the toolkit's event loop (pending events, timers, process ends) until
+// `done` holds or `timeout` has passed. Returns whether `done` held. Tests
+// wait with this, never with fixed sleeps.
+bool RunLoopUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// Lets every event that is already queued be handled.
+void DrainEvents();
+
+}  // namespace testing_support

@@ -1,0 +1,26 @@
+// Test main for tests without windows: the toolkit's console services, a
+// private temporary environment, then GoogleTest.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "tests/support/TestEnvironment.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (!testing_support::TestEnvironment::SetUp()) return 2;
+  int result = 1;
+  {
+    wxInitializer initializer;
+    if (!initializer.IsOk()) {
+      std::fprintf(stderr, "the toolkit could not be initialised\n");
+      return 2;
+    }
+    // Lines logged outside a capturing test go to stderr, never to a dialog.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    result = RUN_ALL_TESTS();
+    delete wxLog::SetActiveTarget(nullptr);
+  }
+  testing_support::TestEnvironment::TearDown();
+  return result;
+}
