@@ -164,6 +164,8 @@ TEST_F(BatteryTest, SuspendNotices) {
        [](BatteryTest& t) { t.AddBattery({"BAT0", 0, 0, 0}, true); }, PBT_APMSUSPEND, true, {}, "1017"},
       {"resume notice", [](BatteryTest& t) { t.SetMains(true); }, 7, true, {}, nullptr},
   };
+  // Outlives each round's harness, which halts its action when destroyed.
+  int halts = 0;
   for (const Case& c : cases) {
     std::filesystem::remove_all(benchmarkDir_.File("power_supply"));
     c.setUp(*this);
@@ -176,27 +178,28 @@ TEST_F(BatteryTest, SuspendNotices) {
     controllerEnd_->Connect();
     harnessEnd->Connect();
     received_.clear();
-    auto action = std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO);
-    PendingAction* running = action.get();
-    ASSERT_TRUE(harness_->Start(std::move(action))) << c.name;
+    halts = 0;
+    ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO, &halts)))
+        << c.name;
     harness_->OnPowerBroadcast(c.powerEvent);
     Settle();
     EXPECT_EQ(machine_.calls, c.machineCalls) << c.name;
     if (c.answeredStatus == nullptr) {
-      EXPECT_EQ(running->halts, 0) << c.name;
+      EXPECT_EQ(halts, 0) << c.name;
       EXPECT_EQ(CountOf(0x2005), 0) << c.name;
     } else if (*c.answeredStatus == '\0') {
-      EXPECT_EQ(running->halts, 1) << c.name;
+      EXPECT_EQ(halts, 1) << c.name;
       EXPECT_TRUE(harness_->IsShuttingDown()) << c.name;
       EXPECT_EQ(CountOf(0x2005), 0) << c.name;
     } else {
-      EXPECT_EQ(running->halts, 1) << c.name;
+      EXPECT_EQ(halts, 1) << c.name;
       EXPECT_EQ(Text(Find(0x2005), "status"), c.answeredStatus) << c.name;
       EXPECT_EQ(Text(Find(0x2005), "errormessage"),
                 "Error - system went to sleep during battery run")
           << c.name;
     }
   }
+  harness_.reset();
 }
 
 TEST_F(BatteryTest, SuspendWithoutActionOnlyLogs) {

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+
 #include "common/LocalMessage.h"
 #include "harness/Harness.h"
 #include "platform/Platform.h"
@@ -26,7 +30,9 @@ namespace harness_testing {
 class HarnessFixture : public testing::Test {
  protected:
   HarnessFixture()
-      : supply_(benchmarkDir_.File("power_supply")),
+      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+        activeLoop_(loop_.get()),
+        supply_(benchmarkDir_.File("power_supply")),
         machineGuard_(machine_),
         blockerGuard_(blocker_),
         supplyGuard_(supply_) {
@@ -81,6 +87,10 @@ class HarnessFixture : public testing::Test {
     ASSERT_TRUE(benchmarkDir_.WriteFile("power_supply/" + relative, content));
   }
 
+  // One loop for the whole test: worker threads wake the active loop, which
+  // must not come and go under them between two waits.
+  std::unique_ptr<wxEventLoopBase> loop_;
+  wxEventLoopActivator activeLoop_;
   testing_support::TempBenchmarkDir benchmarkDir_;
   testing_support::CapturingLog log_;
   platform::RecordingMachinePower machine_;

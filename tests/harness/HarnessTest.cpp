@@ -112,12 +112,11 @@ TEST_F(HarnessTest, HaltAndRebootRebootsEvenWhenIdle) {
 }
 
 TEST_F(HarnessTest, HaltAndRebootHaltsTheRunningActionFirst) {
-  auto action = std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO);
-  PendingAction* running = action.get();
-  ASSERT_TRUE(harness_->Start(std::move(action)));
+  int halts = 0;
+  ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO, &halts)));
   SendToHarness(MessageData(INTERRUPT_HALT_REBOOT));
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !machine_.calls.empty(); }));
-  EXPECT_EQ(running->halts, 1);
+  EXPECT_EQ(halts, 1);
   ASSERT_TRUE(WaitForRecord(0x2005));
 }
 

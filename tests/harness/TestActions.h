@@ -34,23 +34,27 @@ class QuickAction : public ActionNormal {
 
 // Starts and keeps running until the test calls Finish, or until it is
 // halted: then it completes with whatever status it holds at that moment.
+// Halts are counted in `*haltCount` when given, which outlives the action.
 class PendingAction : public ActionNormal {
  public:
-  PendingAction(wxEvtHandler* owner, uint32_t requestId) : ActionNormal(owner, EVENT_ACTION_DONE) {
+  PendingAction(wxEvtHandler* owner, uint32_t requestId, int* haltCount = nullptr)
+      : ActionNormal(owner, EVENT_ACTION_DONE), haltCount_(haltCount) {
     requestId_ = requestId;
   }
   void Start() override { DoWork(); }
   void DoWork() override { BlockInput(true); }
   void Halt() override {
     ActionNormal::Halt();
-    ++halts;
+    if (haltCount_ != nullptr) ++*haltCount_;
     Done();
   }
   void Finish(int status) {
     SetStatus(status);
     Done();
   }
-  int halts = 0;
+
+ private:
+  int* haltCount_;
 };
 
 // Works on a worker thread: blocks input, reports status and progress,
