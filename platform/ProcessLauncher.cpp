@@ -76,10 +76,13 @@ bool ResolveProgram(const std::string& program, const std::string& workingFolder
 // The toolkit converts folder and environment texts with the locale's
 // conversion in the child; a text that does not survive it would arrive
 // altered or empty, so it is refused instead.
-bool PassesUnchanged(const wxString& text, const std::string& expectedBytes) {
-  const wxCharBuffer bytes = text.mb_str();
-  if (bytes.data() == nullptr) return expectedBytes.empty();
-  return expectedBytes == bytes.data();
+bool SameBytes(const wxCharBuffer& bytes, const std::string& expected) {
+  if (bytes.data() == nullptr) return expected.empty();
+  return expected == bytes.data();
+}
+
+bool IsUsableVariableName(const wxString& name) {
+  return !name.empty() && name.Find('=') == wxNOT_FOUND && SameBytes(name.mb_str(), Utf8(name));
 }
 
 const char* FailureText(LaunchFailure failure) {
@@ -161,16 +164,20 @@ LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler
 
   wxExecuteEnv environment;
   environment.cwd = command.workingFolder;
-  bool textsPass = PassesUnchanged(command.workingFolder, workingFolder);
+  bool textsPass = SameBytes(command.workingFolder.fn_str(), workingFolder);
   if (!command.environment.empty()) {
     wxGetEnvMap(&environment.env);
     for (const auto& [name, value] : command.environment) environment.env[name] = value;
     for (const auto& [name, value] : environment.env) {
-      const char* current = std::getenv(name.mb_str());
+      if (!IsUsableVariableName(name)) {
+        textsPass = false;
+        break;
+      }
       const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
                                           [&name](const auto& entry) { return entry.first == name; });
-      const std::string expected = overridden ? Utf8(value) : std::string(current != nullptr ? current : "");
-      textsPass = textsPass && PassesUnchanged(name, Utf8(name)) && PassesUnchanged(value, expected);
+      const char* inherited = std::getenv(Utf8(name).c_str());
+      const std::string expected = overridden ? Utf8(value) : std::string(inherited != nullptr ? inherited : "");
+      textsPass = textsPass && SameBytes(value.mb_str(), expected);
     }
   }
   if (!textsPass) {

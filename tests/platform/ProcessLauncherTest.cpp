@@ -185,6 +185,46 @@ TEST_F(ProcessLauncherTest, WorkingFolderAndEnvironmentReachTheProgram) {
   EXPECT_EQ(ReadAll(dir.File("env")), "a b;$(x)");
 }
 
+// Folder and environment texts pass through the locale's conversion in the
+// child: a text it would alter is refused, never passed on changed.
+TEST_F(ProcessLauncherTest, TextsArriveExactlyOrTheLaunchIsRefused) {
+  const wxString folder = dir.PathText() + wxString::FromUTF8("/d\xC3\xA9j\xC3\xA0");
+  ASSERT_TRUE(dir.WriteFile("d\xC3\xA9j\xC3\xA0/keep", ""));
+  struct Case {
+    const char* name;
+    wxString workingFolder;
+    wxString variable;
+    wxString value;
+    bool mayStart;
+  } cases[] = {
+      {"non-ASCII value", "", "VANTORA_TEST_VALUE", wxString::FromUTF8("Gr\xC3\xBC\xC3\x9F" "e"), true},
+      {"non-ASCII folder", folder, "VANTORA_TEST_VALUE", "x", true},
+      {"name with =", "", "A=B", "x", false},
+      {"empty name", "", "", "x", false},
+  };
+  for (const Case& c : cases) {
+    testing_support::CapturingLog log;
+    ProcessCommand command = FakeWorkload({"--cwd-file", dir.PathText() + "/cwd", "--env-file",
+                                           "VANTORA_TEST_VALUE", dir.PathText() + "/env"});
+    command.workingFolder = c.workingFolder;
+    command.environment.push_back({c.variable, c.value});
+    const platform::LaunchResult result = launcher.Launch(command, &recorder, kEndEventId);
+    if (!result.Started()) {
+      EXPECT_EQ(result.failure, LaunchFailure::BadText) << c.name;
+      EXPECT_TRUE(log.Contains("ProcessLauncher::Launch: ")) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(c.mayStart) << c.name;
+    ASSERT_TRUE(WaitForEnd(result.pid)) << c.name;
+    EXPECT_EQ(ReadAll(dir.File("env")), std::string(c.value.utf8_str())) << c.name;
+    if (!c.workingFolder.empty()) {
+      char real[4096];
+      ASSERT_NE(realpath(c.workingFolder.utf8_str(), real), nullptr);
+      EXPECT_EQ(ReadAll(dir.File("cwd")), real) << c.name;
+    }
+  }
+}
+
 TEST_F(ProcessLauncherTest, KillEndsTheWholeGroupAndNothingElse) {
   const long sentinel = Launch(FakeWorkload({"--sleep-ms", "60000"}));
   leftovers.push_back(sentinel);
