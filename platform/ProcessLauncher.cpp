@@ -85,6 +85,26 @@ bool IsUsableVariableName(const wxString& name) {
   return !name.empty() && name.Find('=') == wxNOT_FOUND && SameBytes(name.mb_str(), Utf8(name));
 }
 
+// The toolkit replaces the child's whole environment when given any
+// variable, so ours is passed on in full with the command's on top.
+bool PrepareEnvironment(const ProcessCommand& command, const std::string& workingFolder,
+                        wxExecuteEnv& environment) {
+  environment.cwd = command.workingFolder;
+  if (!SameBytes(command.workingFolder.fn_str(), workingFolder)) return false;
+  if (command.environment.empty()) return true;
+  wxGetEnvMap(&environment.env);
+  for (const auto& [name, value] : command.environment) environment.env[name] = value;
+  for (const auto& [name, value] : environment.env) {
+    if (!IsUsableVariableName(name)) return false;
+    const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
+                                        [&name](const auto& entry) { return entry.first == name; });
+    const char* inherited = std::getenv(Utf8(name).c_str());
+    const std::string expected = overridden ? Utf8(value) : std::string(inherited != nullptr ? inherited : "");
+    if (!SameBytes(value.mb_str(), expected)) return false;
+  }
+  return true;
+}
+
 const char* FailureText(LaunchFailure failure) {
   switch (failure) {
     case LaunchFailure::NotFound:
@@ -163,23 +183,7 @@ LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler
   }
 
   wxExecuteEnv environment;
-  environment.cwd = command.workingFolder;
-  bool textsPass = SameBytes(command.workingFolder.fn_str(), workingFolder);
-  if (!command.environment.empty()) {
-    wxGetEnvMap(&environment.env);
-    for (const auto& [name, value] : command.environment) environment.env[name] = value;
-    for (const auto& [name, value] : environment.env) {
-      if (!IsUsableVariableName(name)) {
-        textsPass = false;
-        break;
-      }
-      const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
-                                          [&name](const auto& entry) { return entry.first == name; });
-      const char* inherited = std::getenv(Utf8(name).c_str());
-      const std::string expected = overridden ? Utf8(value) : std::string(inherited != nullptr ? inherited : "");
-      textsPass = textsPass && SameBytes(value.mb_str(), expected);
-    }
-  }
+  const bool textsPass = PrepareEnvironment(command, workingFolder, environment);
   if (!textsPass) {
     result.failure = LaunchFailure::BadText;
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
