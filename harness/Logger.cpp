@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
+#include "common/KeyTable.h"
 #include "common/NumberText.h"
 
 namespace {
@@ -18,7 +19,11 @@ using OpenSessionFunction = void* (*)(const char*);
 using CloseSessionFunction = void (*)(void*);
 
 // The key the library must accept, built afresh at every use.
-std::string LoggerKey() { return "0123456789abcdef0123456789abcdef"; }
+std::string LoggerKey() {
+  char key[KEY_TEXT_LENGTH + 1] = {};
+  BuildKeyNarrow(KEY_LOGGER, key);
+  return key;
+}
 
 // Records are narrow text that scripts wrote in whatever encoding they use:
 // UTF-8 when it is valid, otherwise one byte per character, never the
