@@ -7,8 +7,8 @@
  *   else $BENCHMARK_DIR/bin/haldrin,
  *   else $XDG_RUNTIME_DIR/haldrin.
  * The folder must be an absolute path; it is created with mode 0700 (its
- * parent must exist), must belong to the effective user and must not be a
- * symbolic link. Scripts inherit the harness's environment, so both sides
+ * parent must exist), must belong to the effective user, must not be
+ * writable by others and must not be a symbolic link. Scripts inherit the harness's environment, so both sides
  * find the same folder.
  *
  * Every function is safe to call from several threads and from several

@@ -50,9 +50,9 @@ static int ResolveFolder(char* folder, size_t size) {
 }
 
 /* The store folder, made when missing, as a descriptor; -1 on failure. The
- * harness may run as root: a folder that is a symbolic link or belongs to
- * someone else is refused, and one that others could enter is closed to
- * them. */
+ * harness may run as root: a folder that is a symbolic link, belongs to
+ * someone else or that others may write to (and so swap the record file in)
+ * is refused. */
 static int OpenFolder(void) {
   char folder[PATH_MAX];
   if (!ResolveFolder(folder, sizeof folder)) return -1;
@@ -71,8 +71,10 @@ static int OpenFolder(void) {
     close(fd);
     return -1;
   }
-  if ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
-    Complain("cannot restrict store folder", folder, errno);
+  /* Never loosened or tightened here: HALDRIN_DIR may name a shared folder
+   * whose mode is not ours to change. */
+  if ((info.st_mode & 022) != 0) {
+    Complain("store folder is writable by other users:", folder, 0);
     close(fd);
     return -1;
   }

@@ -158,7 +158,7 @@ TEST_F(HaldrinLibraryTest, FindsItsStoreFolderFromTheEnvironment) {
   }
 }
 
-TEST_F(HaldrinLibraryTest, RefusesLinksAndClosesAnOpenFolder) {
+TEST_F(HaldrinLibraryTest, RefusesLinksAndFoldersOthersMayWrite) {
   const std::string root = store_.Benchmark().Path();
   const std::string elsewhere = root + "/elsewhere";
   std::filesystem::create_directories(elsewhere);
@@ -178,12 +178,18 @@ TEST_F(HaldrinLibraryTest, RefusesLinksAndClosesAnOpenFolder) {
   EXPECT_EQ(0u, std::filesystem::file_size(elsewhere + "/target"));
   std::filesystem::remove(store_.Records());
 
-  // A folder others may enter is closed to them.
-  chmod(store_.Folder().c_str(), 0777);
+  // A folder others may write to is refused and left as it is: it may be a
+  // shared folder named by HALDRIN_DIR.
+  for (mode_t mode : {01777, 0775, 0757}) {
+    chmod(store_.Folder().c_str(), mode);
+    EXPECT_EQ(-1, HaldrinAppend("MEASURE,s,o,1,100")) << std::oct << mode;
+    EXPECT_EQ(-1, GetCount(LoggerKey().c_str())) << std::oct << mode;
+    struct stat info {};
+    ASSERT_EQ(0, stat(store_.Folder().c_str(), &info));
+    EXPECT_EQ(mode, info.st_mode & 07777);
+  }
+  chmod(store_.Folder().c_str(), 0755);
   EXPECT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
-  struct stat info {};
-  ASSERT_EQ(0, stat(store_.Folder().c_str(), &info));
-  EXPECT_EQ(0700u, info.st_mode & 07777);
 }
 
 TEST_F(HaldrinLibraryTest, FirstSessionEmptiesTheStoreAndLaterOnesJoinIt) {
