@@ -10,6 +10,7 @@
 
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
+#include "common/Utils.h"
 
 namespace {
 
@@ -33,23 +34,6 @@ wxString RecordText(const char* bytes) {
   wxString text = wxString::FromUTF8(bytes);
   if (text.empty() && bytes[0] != '\0') text = wxString(bytes, wxConvISO8859_1);
   return text;
-}
-
-// Fields between commas; empty ones between two commas stay, an empty last
-// one is dropped.
-wxArrayString SplitFields(const wxString& record) {
-  wxArrayString fields;
-  wxString field;
-  for (wxUniChar c : record) {
-    if (c == ',') {
-      fields.Add(field);
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (!field.empty()) fields.Add(field);
-  return fields;
 }
 
 bool FieldNumber(const wxArrayString& fields, size_t index, int32_t& value) {
@@ -130,7 +114,7 @@ wxArrayString Logger::GetLogArray(const wxString& filter) const {
 double Logger::GenerateScore(int calibration, int operationCount, bool lenient) const {
   std::map<int32_t, int32_t> runtimes;
   for (const wxString& record : GetLogArray("MEASURE")) {
-    const wxArrayString fields = SplitFields(record);
+    const wxArrayString fields = SplitString(record, ",");
     int32_t operationId = 0;
     int32_t runtime = 0;
     if (!FieldNumber(fields, 3, operationId)) {
