@@ -95,7 +95,8 @@ TEST_F(LoggerTest, ReadsBackWhatConcurrentScriptsRecorded) {
   EXPECT_EQ(7u, logger.GetLogArray("").size());
   EXPECT_EQ(4u, logger.GetLogArray("MEASURE").size());
   EXPECT_EQ((std::vector<std::string>{"INFO,background,started"}), Texts(logger.GetLogArray("INFO")));
-  EXPECT_EQ((std::vector<std::string>{"ERROR,compress,E7,caf\xc3\xa9,disk full", "ERROR,compress,E8,\xc3\xa9t\xc3\xa9,latin-1"}),
+  EXPECT_EQ((std::vector<std::string>{"ERROR,compress,E7,caf\xc3\xa9,disk full",
+                                      "ERROR,compress,E8,\xc3\xa9t\xc3\xa9,latin-1"}),
             Texts(logger.GetLogArray("ERROR")));
   EXPECT_TRUE(logger.GetLogArray("MEASURE,compress").empty());
   // Commands that end at once may all take 0 ms: then the score is 0.0.
