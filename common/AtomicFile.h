@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+
+#include <wx/string.h>
+
+// Writes a file whole or not at all: the bytes go to a temporary file in the
+// same folder, which is flushed to disk and then renamed over the final name.
+// A crash or reboot in between leaves the old file (or none), never half of
+// the new one. Not copyable; one writer per final name at a time.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const wxString& path);
+  // Removes the temporary file unless Commit succeeded.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the empty temporary file. False (and a log line) when the folder
+  // is missing or not writable.
+  bool Create();
+
+  // The temporary file's name, for writers that open a file by name; what
+  // they write there before Commit is what Commit publishes.
+  const wxString& TempPath() const { return tempPath_; }
+
+  // Appends all `size` bytes, or returns false.
+  bool Write(const void* data, size_t size);
+
+  // Flushes the temporary file to disk, closes it and renames it over the
+  // final name. False (the final name untouched) on any failure.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  wxString path_;
+  wxString tempPath_;
+  int fd_ = -1;
+  bool committed_ = false;
+};

@@ -1,0 +1,229 @@
+#include "common/Crypto.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/secblock.h>
+#include <cryptopp/sha.h>
+
+#include <wx/log.h>
+
+#include "common/AtomicFile.h"
+
+namespace {
+
+// Large pieces keep file hashing and decryption at disk speed; both the
+// digest and the CFB stream give the same result for any piece size.
+constexpr size_t kChunkBytes = 64 * 1024;
+
+using CryptoPP::byte;
+using CryptoPP::SecByteBlock;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle OpenForReading(const wxString& fileName) {
+  return FileHandle(std::fopen(fileName.utf8_str(), "rb"));
+}
+
+// The first N bytes of the UTF-16LE form of an N-unit text, in a buffer that
+// is wiped when released. Keys and salts enter the derivation this way.
+SecByteBlock HalfOfUtf16LE(const wxString& text) {
+  std::vector<uint8_t> units = TextToUtf16LE(text);
+  const size_t half = units.size() / 2;
+  SecByteBlock bytes(units.data(), half);
+  CryptoPP::SecureWipeBuffer(units.data(), units.size());
+  return bytes;
+}
+
+}  // namespace
+
+wxString BytesToHex(const uint8_t* bytes, size_t count) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0x0f]);
+  }
+  return wxString::FromAscii(hex.c_str());
+}
+
+std::vector<uint8_t> TextToUtf16LE(const wxString& text) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(text.length() * 2);
+  auto put = [&bytes](uint32_t unit) {
+    bytes.push_back(static_cast<uint8_t>(unit & 0xff));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  };
+  for (wxUniChar c : text) {
+    uint32_t value = c.GetValue();
+    if (value == 0) break;
+    if (value > 0x10FFFF) value = 0xFFFD;
+    if (value > 0xFFFF) {
+      value -= 0x10000;
+      put(0xD800 + (value >> 10));
+      put(0xDC00 + (value & 0x3FF));
+    } else {
+      put(value);
+    }
+  }
+  return bytes;
+}
+
+bool Sha1HexOfText(const wxString& text, wxString& hex) {
+  hex.clear();
+  try {
+    std::vector<uint8_t> units = TextToUtf16LE(text);
+    byte digest[CryptoPP::SHA1::DIGESTSIZE];
+    CryptoPP::SHA1().CalculateDigest(digest, units.data(), units.size());
+    hex = BytesToHex(digest, sizeof digest);
+    return true;
+  } catch (const std::exception& e) {
+    wxLogWarning("%s: %s", "Sha1HexOfText", e.what());
+    return false;
+  }
+}
+
+bool Sha1HexOfFile(const wxString& fileName, wxString& hex) {
+  hex.clear();
+  try {
+    FileHandle file = OpenForReading(fileName);
+    if (!file) {
+      wxLogVerbose("%s: cannot open %s", "Sha1HexOfFile", fileName);
+      return false;
+    }
+    CryptoPP::SHA1 sha;
+    std::vector<byte> chunk(kChunkBytes);
+    size_t read = 0;
+    while ((read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) sha.Update(chunk.data(), read);
+    if (std::ferror(file.get())) {
+      wxLogWarning("%s: cannot read %s", "Sha1HexOfFile", fileName);
+      return false;
+    }
+    byte digest[CryptoPP::SHA1::DIGESTSIZE];
+    sha.Final(digest);
+    hex = BytesToHex(digest, sizeof digest);
+    return true;
+  } catch (const std::exception& e) {
+    wxLogWarning("%s: %s", "Sha1HexOfFile", e.what());
+    return false;
+  }
+}
+
+wxString HashString(const wxString& text) {
+  wxString hex;
+  Sha1HexOfText(text, hex);
+  return hex;
+}
+
+wxString HashFile(const wxString& fileName) {
+  wxString hex;
+  Sha1HexOfFile(fileName, hex);
+  return hex;
+}
+
+void StretchKey(const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
+                unsigned iterations) {
+  constexpr size_t kDigest = CryptoPP::SHA1::DIGESTSIZE;
+  const size_t blockBytes = (outputLength + kDigest - 1) / kDigest * kDigest;
+  SecByteBlock stretched(blockBytes);
+  SecByteBlock previous(blockBytes);
+  CryptoPP::SHA1 sha;
+  for (size_t i = 0; i < outputLength; i += kDigest) {
+    const byte prefix[2] = {0, static_cast<byte>(i % 256)};
+    sha.Update(prefix, sizeof prefix);
+    sha.Update(input, inputLength);
+    sha.Final(stretched.data() + i);
+  }
+  for (unsigned round = 1; round < iterations; ++round) {
+    previous.Assign(stretched);
+    for (size_t i = 0; i < blockBytes; i += kDigest) {
+      const byte prefix[2] = {0, static_cast<byte>(i % 256)};
+      sha.Update(prefix, sizeof prefix);
+      sha.Update(previous.data(), previous.size());
+      sha.Final(stretched.data() + i);
+    }
+  }
+  std::copy(stretched.begin(), stretched.begin() + static_cast<std::ptrdiff_t>(outputLength), output);
+}
+
+bool DeriveKey(const wxString& keyText, uint8_t (&key)[AES_KEY_BYTES]) {
+  SecByteBlock input = HalfOfUtf16LE(keyText);
+  if (input.empty()) {
+    wxLogWarning("%s: empty key text", "DeriveKey");
+    return false;
+  }
+  StretchKey(input.data(), input.size(), key, AES_KEY_BYTES, KEY_STRETCH_ITERATIONS);
+  return true;
+}
+
+bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&key)[AES_KEY_BYTES],
+                    uint8_t (&iv)[AES_IV_BYTES]) {
+  SecByteBlock pass = HalfOfUtf16LE(passphrase);
+  SecByteBlock saltBytes = HalfOfUtf16LE(salt);
+  if (pass.empty() || saltBytes.empty()) {
+    wxLogWarning("%s: empty passphrase or salt", "DeriveKeyAndIv");
+    return false;
+  }
+  SecByteBlock input = pass + saltBytes;
+  SecByteBlock derived(AES_KEY_BYTES + AES_IV_BYTES);
+  StretchKey(input.data(), input.size(), derived.data(), derived.size(), KEY_STRETCH_ITERATIONS);
+  std::copy(derived.begin(), derived.begin() + AES_KEY_BYTES, key);
+  std::copy(derived.begin() + AES_KEY_BYTES, derived.end(), iv);
+  return true;
+}
+
+bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
+                 const wxString& salt) {
+  SecByteBlock key(AES_KEY_BYTES);
+  SecByteBlock iv(AES_IV_BYTES);
+  {
+    uint8_t keyBytes[AES_KEY_BYTES];
+    uint8_t ivBytes[AES_IV_BYTES];
+    if (!DeriveKeyAndIv(passphrase, salt, keyBytes, ivBytes)) return false;
+    key.Assign(keyBytes, sizeof keyBytes);
+    iv.Assign(ivBytes, sizeof ivBytes);
+    CryptoPP::SecureWipeBuffer(keyBytes, sizeof keyBytes);
+    CryptoPP::SecureWipeBuffer(ivBytes, sizeof ivBytes);
+  }
+  FileHandle input = OpenForReading(encryptedFile);
+  if (!input) {
+    wxLogWarning("%s: cannot open %s", "DecryptFile", encryptedFile);
+    return false;
+  }
+  AtomicFile output(outputFile);
+  if (!output.Create()) {
+    wxLogWarning("%s: cannot create %s", "DecryptFile", outputFile);
+    return false;
+  }
+  try {
+    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption cipher(key, key.size(), iv);
+    std::vector<byte> chunk(kChunkBytes);
+    size_t read = 0;
+    while ((read = std::fread(chunk.data(), 1, chunk.size(), input.get())) > 0) {
+      cipher.ProcessData(chunk.data(), chunk.data(), read);
+      if (!output.Write(chunk.data(), read)) {
+        wxLogWarning("%s: cannot write %s", "DecryptFile", outputFile);
+        return false;
+      }
+    }
+    if (std::ferror(input.get())) {
+      wxLogWarning("%s: cannot read %s", "DecryptFile", encryptedFile);
+      return false;
+    }
+  } catch (const std::exception& e) {
+    wxLogWarning("%s: %s: %s", "DecryptFile", encryptedFile, e.what());
+    return false;
+  }
+  if (!output.Commit()) {
+    wxLogWarning("%s: cannot complete %s", "DecryptFile", outputFile);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+// Digests, key derivation and decryption of the system's protected files.
+// Stored signatures and encrypted workload files depend on these byte for
+// byte: texts enter as UTF-16LE code units, whatever wchar_t is here.
+
+constexpr size_t AES_KEY_BYTES = 16;
+constexpr size_t AES_IV_BYTES = 16;
+constexpr unsigned KEY_STRETCH_ITERATIONS = 200;
+
+// Two lowercase hexadecimal characters per byte, high nibble first.
+wxString BytesToHex(const uint8_t* bytes, size_t count);
+
+// The UTF-16LE code units of `text` up to its first NUL (characters above
+// U+FFFF as surrogate pairs, values that are no character as U+FFFD).
+std::vector<uint8_t> TextToUtf16LE(const wxString& text);
+
+// SHA-1 as 40 lowercase hexadecimal characters into `hex`; false when the
+// digest cannot be computed (`hex` is then empty).
+bool Sha1HexOfText(const wxString& text, wxString& hex);
+bool Sha1HexOfFile(const wxString& fileName, wxString& hex);
+
+// SHA-1 of the text's UTF-16LE form; never empty.
+wxString HashString(const wxString& text);
+// SHA-1 of the file's bytes; the empty text when it cannot be read.
+wxString HashFile(const wxString& fileName);
+
+// SHA-1 key stretching: `outputLength` bytes from `input` after `iterations`
+// rounds into `output`.
+void StretchKey(const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
+                unsigned iterations);
+
+// 16 key bytes from a key text. Only the first N bytes of the UTF-16LE form
+// of an N-character text enter, so of a hexadecimal key only its first half
+// counts; signatures already made depend on that. False for the empty text.
+bool DeriveKey(const wxString& keyText, uint8_t (&key)[AES_KEY_BYTES]);
+
+// AES key and initialisation vector from a passphrase and a salt, each
+// entering with its first N bytes as in DeriveKey. False when either is empty.
+bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&key)[AES_KEY_BYTES],
+                    uint8_t (&iv)[AES_IV_BYTES]);
+
+// Decrypts `encryptedFile` (AES-128, CFB with 128-bit feedback) into
+// `outputFile`, which gets exactly as many bytes. The output only appears
+// once it is complete: it is written beside its final name and renamed. False
+// when the key cannot be derived or a file cannot be read or written; the
+// output is then left as it was.
+bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
+                 const wxString& salt);
