@@ -3,7 +3,9 @@
 #include "platform/Platform.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SteadyClock.h"
+#include "platform/SysfsPowerSupply.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/X11InputBlocker.h"
 
 namespace platform {
 
@@ -14,6 +16,10 @@ void InstallLinuxPlatform() {
   Install<IProcessLauncher>(&processLauncher);
   static SteadyClock steadyClock;
   Install<ISteadyClock>(&steadyClock);
+  static X11InputBlocker inputBlocker;
+  Install<IInputBlocker>(&inputBlocker);
+  static SysfsPowerSupply powerSupply("/sys/class/power_supply");
+  Install<IPowerSupply>(&powerSupply);
 }
 
 }  // namespace platform
