@@ -1,0 +1,137 @@
+#include <chrono>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "common/Utils.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+// An environment of our own, counting the look-ups made.
+struct FakeEnvironment {
+  std::map<wxString, wxString> variables;
+  int lookups = 0;
+
+  EnvLookup Lookup() {
+    return [this](const wxString& name, wxString* value) {
+      ++lookups;
+      auto it = variables.find(name);
+      if (it == variables.end()) return false;
+      *value = it->second;
+      return true;
+    };
+  }
+};
+
+FakeEnvironment MakeEnvironment() {
+  FakeEnvironment env;
+  env.variables = {
+      {"BENCHMARK_DIR", "C:\\Bench"}, {"HOME", "/home/u"},  {"EMPTY", ""},
+      {"NESTED", "%BENCHMARK_DIR%/x"}, {"PERCENT", "50%"}, {"SELF", "%SELF%a"},
+      {"DOUBLING", "%DOUBLING%%DOUBLING%"}, {"SAME", "%SAME%"},
+  };
+  return env;
+}
+
+struct ExpandCase {
+  const char* name;
+  wxString text;
+  wxString expected;
+};
+
+TEST(UtilsTest, ExpandPathFollowsTheExpansionRule) {
+  const ExpandCase cases[] = {
+      {"one reference", "%BENCHMARK_DIR%/bin/harstate.xml", "C:\\Bench/bin/harstate.xml"},
+      {"no percent", "plain/path.xml", "plain/path.xml"},
+      {"trailing percent", "bin/50%", "bin/50%"},
+      {"two percents in a row", "a%%b", "a%%b"},
+      {"unknown name stops everything after it", "%UNSET%/%BENCHMARK_DIR%", "%UNSET%/%BENCHMARK_DIR%"},
+      {"names are case-sensitive", "%benchmark_dir%/bin", "%benchmark_dir%/bin"},
+      {"empty value exists", "%EMPTY%x", "x"},
+      {"adjacent references", "%BENCHMARK_DIR%%HOME%", "C:\\Bench/home/u"},
+      {"value holding a reference", "%NESTED%/y", "C:\\Bench/x/y"},
+      {"value with percent joins the next pass", "%PERCENT%/%HOME%", "50%/%HOME%"},
+      {"reference without closing percent", "abc%HOME", "abc%HOME"},
+      {"value that is its own reference", "%SAME%/z", "%SAME%/z"},
+      {"empty text", "", ""},
+  };
+  for (const ExpandCase& c : cases) {
+    FakeEnvironment env = MakeEnvironment();
+    EXPECT_EQ(ExpandPath(c.text, env.Lookup()), c.expected) << c.name;
+  }
+}
+
+TEST(UtilsTest, ExpandPathReplacesRepeatedReferenceInOnePass) {
+  FakeEnvironment env = MakeEnvironment();
+  EXPECT_EQ(ExpandPath("%HOME%:%HOME%/b", env.Lookup()), "/home/u:/home/u/b");
+  EXPECT_EQ(env.lookups, 1);
+}
+
+TEST(UtilsTest, ExpandPathOfGrowingReferenceEnds) {
+  for (const char* text : {"%SELF%", "%DOUBLING%", "x%SELF%y%DOUBLING%"}) {
+    FakeEnvironment env = MakeEnvironment();
+    const auto start = std::chrono::steady_clock::now();
+    const wxString result = ExpandPath(text, env.Lookup());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << text;
+    EXPECT_LE(result.length(), 65536u) << text;
+    EXPECT_LE(env.lookups, 64) << text;
+  }
+}
+
+TEST(UtilsTest, ExpandFileNameUsesTheProcessEnvironmentAndSlashes) {
+  testing_support::TempBenchmarkDir dir;
+  EXPECT_EQ(ExpandFileName("%BENCHMARK_DIR%\\bin\\applog.txt"), dir.PathText() + "/bin/applog.txt");
+  EXPECT_EQ(ExpandFileName("data\\b.dll"), "data/b.dll");
+  EXPECT_EQ(ExpandPath("%BENCHMARK_DIR%\\bin"), dir.PathText() + "\\bin");
+}
+
+TEST(UtilsTest, ExpandedFileExistsOnlyForFiles) {
+  testing_support::TempBenchmarkDir dir;
+  ASSERT_TRUE(dir.WriteFile("Config/Vantora2012.agt", "<x/>"));
+  EXPECT_TRUE(ExpandedFileExists("%BENCHMARK_DIR%\\Config\\Vantora2012.agt"));
+  EXPECT_TRUE(ExpandedFileExists("%BENCHMARK_DIR%/Config/Vantora2012.agt"));
+  EXPECT_FALSE(ExpandedFileExists("%BENCHMARK_DIR%/Config/missing.agt"));
+  EXPECT_FALSE(ExpandedFileExists("%BENCHMARK_DIR%/bin"));
+}
+
+struct SplitCase {
+  const char* name;
+  wxString text;
+  wxString delimiters;
+  std::vector<wxString> expected;
+};
+
+TEST(UtilsTest, SplitStringKeepsInnerEmptyPiecesOnly) {
+  const SplitCase cases[] = {
+      {"inner empty piece", "a,,b", ",", {"a", "", "b"}},
+      {"trailing delimiter", "a,b,", ",", {"a", "b"}},
+      {"lone delimiter", ",", ",", {""}},
+      {"empty text", "", ",", {}},
+      {"leading delimiter", ",a", ",", {"", "a"}},
+      {"two trailing delimiters", "a,,", ",", {"a", ""}},
+      {"group ids", "3D,OP", ",", {"3D", "OP"}},
+      {"several delimiters", "a;b,c", ",;", {"a", "b", "c"}},
+      {"no delimiter present", "abc", ",", {"abc"}},
+      {"white space drops empties", "  a \t b\n", " \t\n", {"a", "b"}},
+      {"default white space", " a  b ", " \t\r\n", {"a", "b"}},
+      {"only white space", "   ", " ", {}},
+      {"blank and tab", "x.xsd\tschema", " \t", {"x.xsd", "schema"}},
+  };
+  for (const SplitCase& c : cases) {
+    const wxArrayString pieces = SplitString(c.text, c.delimiters);
+    EXPECT_EQ(std::vector<wxString>(pieces.begin(), pieces.end()), c.expected) << c.name;
+  }
+}
+
+TEST(UtilsTest, JoinLinesEndsEveryLine) {
+  wxArrayString lines;
+  EXPECT_EQ(JoinLines(lines), "");
+  lines.Add("a");
+  lines.Add("b");
+  EXPECT_EQ(JoinLines(lines), "a\nb\n");
+  lines.Add("");
+  EXPECT_EQ(JoinLines(lines), "a\nb\n\n");
+}
+
+}  // namespace
