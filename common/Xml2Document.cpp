@@ -79,6 +79,13 @@ wxString DeclaredEncoding(const wxString& text) {
   return declaration.substr(pos + 1, close - pos - 1);
 }
 
+bool CanWriteEncoding(const xmlChar* name) {
+  xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(reinterpret_cast<const char*>(name));
+  if (handler == nullptr) return false;
+  xmlCharEncCloseFunc(handler);
+  return true;
+}
+
 wxString LastParserError(const xmlParserCtxt* parser) {
   wxString message = FromCString(parser->lastError.message);
   message.Trim();
@@ -168,7 +175,7 @@ bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
   xmlDoc* parsed = nullptr;
   wxString name;
   if (source == Source::kFile) {
-    name = wxFileName(input).GetFullPath();
+    name = input;
     wxFileName absolute(input);
     absolute.MakeAbsolute();
     std::string encoding = ToCString(encoding_);
@@ -186,6 +193,12 @@ bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
     }
   }
   DocPtr document(parsed);
+  // A declared encoding that libxml2 cannot write would make the document
+  // impossible to save or send; the file reader refuses it likewise.
+  if (document != nullptr && document->encoding != nullptr && !CanWriteEncoding(document->encoding)) {
+    wxLogWarning("%s: unsupported encoding '%s'", method, FromCString(document->encoding));
+    return false;
+  }
 
   if (refusedDocumentType) {
     wxLogWarning("%s: document type declarations are not accepted%s", method,

@@ -222,6 +222,7 @@ TEST(Xml2DocumentTest, BadInputFailsWithALogLineAndLeavesNoDocument) {
       {"malformed", "<a><b></a>", "unable to parse"},
       {"empty", "", "unable to parse"},
       {"two roots", "<a/><b/>", "unable to parse"},
+      {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>", "encoding"},
       {"external entity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file://" + secret + "\">]><a>&e;</a>",
        "document type declarations are not accepted"},
       {"external DTD", "<!DOCTYPE a SYSTEM \"" + secret + "\"><a/>", "document type declarations are not accepted"},
