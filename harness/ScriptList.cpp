@@ -4,6 +4,11 @@
 
 void ScriptList::Append(std::unique_ptr<ScriptItem> item) { items_.push_back(std::move(item)); }
 
+void ScriptList::Clear() {
+  items_.clear();
+  cursor_ = 0;
+}
+
 ScriptItem* ScriptList::GetLast() const { return items_.empty() ? nullptr : items_.back().get(); }
 
 ScriptItem* ScriptList::Restart() {

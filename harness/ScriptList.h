@@ -15,6 +15,8 @@ class ScriptList {
   ScriptList& operator=(const ScriptList&) = delete;
 
   void Append(std::unique_ptr<ScriptItem> item);
+  // Drops every item; the cursor goes back to the head.
+  void Clear();
   // The item appended last, or null for an empty list.
   ScriptItem* GetLast() const;
   size_t GetCount() const { return items_.size(); }
