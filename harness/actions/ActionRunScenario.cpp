@@ -174,6 +174,7 @@ void ActionRunScenario::StartTimeout() {
   }
   wxLogVerbose("%s: scenario timeout is %ld ms", "ActionRunScenario::StartTimeout", milliseconds);
   timeoutDeadline_ = startTime_ + std::chrono::milliseconds(milliseconds);
+  timeoutActive_ = true;
   timeoutTimer_.StartOnce(static_cast<int>(milliseconds));
 }
 
@@ -351,7 +352,7 @@ void ActionRunScenario::FinishRun() {
 }
 
 void ActionRunScenario::OnTimeout(wxTimerEvent& /*event*/) {
-  if (ended_) return;
+  if (ended_ || !timeoutActive_) return;
   const long remaining = RemainingMs(timeoutDeadline_);
   if (remaining > 0) {
     timeoutTimer_.StartOnce(static_cast<int>(remaining));
@@ -390,6 +391,7 @@ void ActionRunScenario::KillAll() {
 
 void ActionRunScenario::Done() {
   timeoutTimer_.Stop();
+  timeoutActive_ = false;
   pauseTimer_.Stop();
   pauseActive_ = false;
   if (stopwatchRunning_) {

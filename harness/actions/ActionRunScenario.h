@@ -101,6 +101,7 @@ class ActionRunScenario : public ActionNormal {
   wxTimer timeoutTimer_;
   wxTimer pauseTimer_;
   bool pauseActive_ = false;
+  bool timeoutActive_ = false;
   Clock::time_point timeoutDeadline_;
   Clock::time_point pauseDeadline_;
   Logger logger_;
