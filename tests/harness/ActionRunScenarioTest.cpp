@@ -2,6 +2,11 @@
 // processes, real records through haldrin-log and the logging library.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "tests/harness/ActionRunScenarioFixture.h"
 
 namespace harness_testing {
@@ -230,6 +235,29 @@ TEST_F(ActionRunScenarioTest, AFailingScriptEndsTheSectionWithItsCodeAndErrorTex
     EXPECT_EQ(Read("next"), "") << c.name;
     EXPECT_TRUE(WaitUntilDead(PidIn("background"))) << c.name;
   }
+}
+
+// Scripts write to the harness's own output; megabytes of it must not hold
+// the run up, and what a failed script started must not outlive it.
+TEST_F(ActionRunScenarioTest, AFailedScriptThatPrintedMegabytesLeavesNothingRunning) {
+  const std::string scenario = ScenarioText(
+      {{"scripts",
+        {{"--child-pidfile " + File("child") + " --spawn-child-sleep 60000 --output-bytes 4000000 --exit 4"}}}});
+  fflush(stdout);
+  const int savedOutput = dup(STDOUT_FILENO);
+  const int sink = open(File("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(sink, 0);
+  dup2(sink, STDOUT_FILENO);
+  close(sink);
+  const MessageData* response = Run(Request(scenario));
+  fflush(stdout);
+  dup2(savedOutput, STDOUT_FILENO);
+  close(savedOutput);
+
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(Text(response, "status"), "4") << log_.Dump();
+  EXPECT_GE(Read("output").size(), 4000000u);
+  EXPECT_TRUE(WaitUntilDead(PidIn("child")));
 }
 
 TEST_F(ActionRunScenarioTest, AScriptThatCannotBeStartedFailsTheLaunchAndStopsTheOthers) {
