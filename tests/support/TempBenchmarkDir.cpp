@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/Xml2Schema.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace testing_support {
@@ -24,6 +25,8 @@ TempBenchmarkDir::TempBenchmarkDir() {
   }
   setenv("BENCHMARK_DIR", path_.c_str(), 1);
   previousWorkingDir_ = std::filesystem::current_path(error).string();
+  // The schema search path was expanded with the previous folder.
+  Xml2Schema::FreeSearchPath();
 }
 
 TempBenchmarkDir::~TempBenchmarkDir() {
@@ -34,6 +37,7 @@ TempBenchmarkDir::~TempBenchmarkDir() {
   else
     unsetenv("BENCHMARK_DIR");
   if (!path_.empty()) std::filesystem::remove_all(path_, error);
+  Xml2Schema::FreeSearchPath();
 }
 
 bool TempBenchmarkDir::WriteFile(const std::string& relative, const std::string& content) const {
