@@ -1,13 +1,25 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/Platform.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/SteadyClock.h"
+#include "platform/SysfsPowerSupply.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/X11InputBlocker.h"
 
 namespace platform {
 
 void InstallLinuxPlatform() {
   static LinuxMachinePower machinePower;
   Install<IMachinePower>(&machinePower);
+  static ProcessLauncher processLauncher;
+  Install<IProcessLauncher>(&processLauncher);
+  static SteadyClock steadyClock;
+  Install<ISteadyClock>(&steadyClock);
+  static X11InputBlocker inputBlocker;
+  Install<IInputBlocker>(&inputBlocker);
+  static SysfsPowerSupply powerSupply("/sys/class/power_supply");
+  Install<IPowerSupply>(&powerSupply);
 }
 
 }  // namespace platform

@@ -2,11 +2,15 @@
 // a GUI application object is initialised, then GoogleTest runs inside it.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
+
+#include <memory>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/RunLoop.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -37,7 +41,12 @@ int main(int argc, char** argv) {
   }
   wxSetAssertHandler(FailOnAssert);
   delete wxLog::SetActiveTarget(new wxLogStderr);
-  int result = RUN_ALL_TESTS();
+  int result = 0;
+  {
+    std::unique_ptr<wxEventLoopBase> loop(testing_support::CreateTestEventLoop());
+    wxEventLoopActivator activator(loop.get());
+    result = RUN_ALL_TESTS();
+  }
   delete wxLog::SetActiveTarget(nullptr);
   wxTheApp->OnExit();
   wxEntryCleanup();

@@ -9,25 +9,30 @@
 namespace testing_support {
 
 namespace {
-void ProcessPending() {
-  if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
-}
+// A console test has a console application object, not a GUI one: reach it
+// through the console base, never through wxTheApp's GUI type.
+wxAppConsole* App() { return wxAppConsole::GetInstance(); }
 
-wxEventLoopBase* CreateLoop() {
-  wxAppTraits* traits = wxTheApp != nullptr ? wxTheApp->GetTraits() : nullptr;
-  if (traits != nullptr) return traits->CreateEventLoop();
-  return new wxEventLoop;
+void ProcessPending() {
+  if (App() != nullptr) App()->ProcessPendingEvents();
 }
 }  // namespace
 
+wxEventLoopBase* CreateTestEventLoop() {
+  wxAppTraits* traits = App() != nullptr ? App()->GetTraits() : nullptr;
+  if (traits != nullptr) return traits->CreateEventLoop();
+  return new wxEventLoop;
+}
+
 bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  // Reuse a loop that is already active; otherwise activate one of our own so
-  // that timers and process ends are delivered.
+  // The test mains keep one loop active for the whole process, so a worker
+  // thread that wakes the loop never touches one that was freed. A loop of
+  // our own is only made when a test runs without those mains.
   std::unique_ptr<wxEventLoopBase> ownLoop;
   std::unique_ptr<wxEventLoopActivator> activator;
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   if (loop == nullptr) {
-    ownLoop.reset(CreateLoop());
+    ownLoop.reset(CreateTestEventLoop());
     loop = ownLoop.get();
     activator = std::make_unique<wxEventLoopActivator>(loop);
   }
@@ -43,7 +48,7 @@ bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds t
 }
 
 void DrainEvents() {
-  for (int round = 0; round < 100 && wxTheApp != nullptr && wxTheApp->HasPendingEvents(); ++round)
+  for (int round = 0; round < 100 && App() != nullptr && App()->HasPendingEvents(); ++round)
     ProcessPending();
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+class wxEventLoopBase;
+
 namespace testing_support {
 
 // Runs the toolkit's event loop (pending events, timers, process ends) until
@@ -10,6 +12,9 @@ namespace testing_support {
 // wait with this, never with fixed sleeps.
 bool RunLoopUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// An event loop of the kind the running application object makes.
+wxEventLoopBase* CreateTestEventLoop();
 
 // Lets every event that is already queued be handled.
 void DrainEvents();

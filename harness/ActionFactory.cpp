@@ -1,0 +1,74 @@
+#include "harness/ActionFactory.h"
+
+#include <wx/log.h>
+
+#include "harness/actions/ActionReboot.h"
+
+namespace {
+
+template <class ActionClass>
+std::unique_ptr<Action> Make(wxEvtHandler* owner, int completionEventId, bool /*debug*/,
+                             const wxString& /*version*/) {
+  return std::make_unique<ActionClass>(owner, completionEventId);
+}
+
+}  // namespace
+
+const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
+  // The settings request 0x1019 is not here: the harness answers it itself.
+  static const std::vector<Entry> entries = {
+      {REQUEST_REBOOT, "ActionReboot", false, &Make<ActionReboot>},
+      {REQUEST_OFF, "ActionOff", false, nullptr},
+      {REQUEST_SLEEP, "ActionSleep", false, nullptr},
+      {REQUEST_IDLE, "ActionIdle", false, nullptr},
+      {REQUEST_SCENARIO, "ActionRunScenario", true, nullptr},
+      {REQUEST_SECURITY, "ActionCheckSecurity", true, nullptr},
+      {REQUEST_DECRYPT, "ActionDecrypt", true, nullptr},
+      {REQUEST_ENCRYPT, "ActionEncrypt", true, nullptr},
+      {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, nullptr},
+      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, nullptr},
+      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, nullptr},
+      {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, nullptr},
+      {REQUEST_GET_POWER_MONITOR_TIMEOUT, "ActionGetPowerMonitorTimeout", false, nullptr},
+      {REQUEST_GET_POWER_DISK_TIMEOUT, "ActionGetPowerDiskTimeout", false, nullptr},
+      {REQUEST_GET_SCREENSAVER_TIMEOUT, "ActionGetScreensaverTimeout", false, nullptr},
+      {REQUEST_SET_POWER_SLEEP_TIMEOUT, "ActionSetPowerSleepTimeout", false, nullptr},
+      {REQUEST_SET_POWER_MONITOR_TIMEOUT, "ActionSetPowerMonitorTimeout", false, nullptr},
+      {REQUEST_SET_POWER_DISK_TIMEOUT, "ActionSetPowerDiskTimeout", false, nullptr},
+      {REQUEST_SET_SCREENSAVER_TIMEOUT, "ActionSetScreensaverTimeout", false, nullptr},
+      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, nullptr},
+      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, nullptr},
+      {REQUEST_GET_VERSION, "ActionGetVersion", false, nullptr},
+      {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, nullptr},
+      {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
+      {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
+      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, nullptr},
+      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, nullptr},
+      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, nullptr},
+      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, nullptr},
+  };
+  return entries;
+}
+
+const ActionFactory::Entry* ActionFactory::FindEntry(uint32_t requestId) {
+  for (const Entry& entry : Entries())
+    if (entry.requestId == requestId) return &entry;
+  return nullptr;
+}
+
+std::unique_ptr<Action> ActionFactory::Create(const MessageData& request, wxEvtHandler* owner,
+                                              int completionEventId, bool debug,
+                                              const wxString& version) {
+  const Entry* entry = FindEntry(request.GetType());
+  if (entry == nullptr || entry->make == nullptr) return nullptr;
+  std::unique_ptr<Action> action = entry->make(owner, completionEventId, debug, version);
+  if (!action) return nullptr;
+  if (action->GetRequestId() == 0) {
+    wxLogError("generated Action with invalid message type, message number: %d",
+               static_cast<int>(request.GetType()));
+    return nullptr;
+  }
+  action->ReadRequest(request);
+  action->SetDebug(debug);
+  return action;
+}

@@ -1,0 +1,8 @@
+#include "harness/ActionNormal.h"
+
+void ActionNormal::Start() {
+  DoWork();
+  Done();
+}
+
+void ActionNormal::Halt() { BlockInput(false); }

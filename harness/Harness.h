@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <wx/event.h>
+#include <wx/socket.h>
+#include <wx/string.h>
+
+#include "common/Message.h"
+#include "common/MessageData.h"
+#include "harness/Action.h"
+
+class StatusEvent;
+
+// Suspend notices handed to Harness::OnPowerBroadcast.
+constexpr unsigned PBT_APMSUSPEND = 4;
+constexpr unsigned PBT_APMSTANDBY = 5;
+
+// The receiving end of the controller-harness protocol. It takes one record
+// from its channel end per input event, answers the settings request itself,
+// builds one action per other request and runs one at a time, answering each
+// when it completes. It also handles the two interrupts, the battery status
+// request and suspend notices, and relays the status that actions raise.
+//
+// Everything runs on the main thread. The creator hands in the channel end
+// (SetMessage), whose events must carry HARNESS_CHANNEL_ID and this harness
+// as owner.
+class Harness : public wxEvtHandler {
+ public:
+  Harness();
+  ~Harness() override;
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Takes ownership; the end attached before is deleted.
+  void SetMessage(Message* channel);
+  void SetVersion(const wxString& version) { version_ = version; }
+
+  void OnServerEvent(wxSocketEvent& event);
+  bool ProcessMessage(const MessageData& record);
+  bool ProcessRequestMessage(const MessageData& record);
+  bool ProcessInterruptMessage(const MessageData& record);
+  bool ProcessBatteryMessage(const MessageData& record);
+  void SetOptions(const MessageData& record);
+
+  // Makes `action` current and starts it; refuses (and drops it) while
+  // another runs.
+  bool Start(std::unique_ptr<Action> action);
+  void Halt();
+  // Reboots the machine now, whatever debug or noreboot say.
+  void Reboot();
+
+  void OnActionDone(wxCommandEvent& event);
+  bool ProcessResponseMsg(MessageData& record);
+  void Finish();
+
+  void OnStatusEvent(StatusEvent& event);
+  void SendBatteryStatus(const MessageData& record);
+
+  // The system is about to suspend (PBT_APMSUSPEND or PBT_APMSTANDBY; other
+  // values are ignored). Called on the main thread by the program's suspend
+  // source.
+  void OnPowerBroadcast(unsigned powerEvent);
+
+  bool IsBusy() const { return busy_; }
+  bool IsDebug() const { return debug_; }
+  bool IsVerbose() const { return verbose_; }
+  bool IsShuttingDown() const { return shuttingDown_; }
+
+ private:
+  // Sets an error status on the running action, if any.
+  void FailCurrentAction(int errorCode);
+  bool Send(const MessageData& record, bool post);
+
+  std::unique_ptr<Action> currentAction_;
+  uint32_t runningRequestId_ = 0;
+  std::recursive_mutex lock_;
+  bool busy_ = false;
+  std::unique_ptr<Message> channel_;
+  bool debug_ = false;
+  bool verbose_ = false;
+  bool shuttingDown_ = false;
+  wxString version_;
+};

@@ -1,0 +1,31 @@
+#include "harness/actions/ActionReboot.h"
+
+#include <wx/log.h>
+
+#include "platform/IMachinePower.h"
+#include "platform/Platform.h"
+
+ActionReboot::ActionReboot(wxEvtHandler* owner, int completionEventId)
+    : ActionNormal(owner, completionEventId) {
+  requestId_ = REQUEST_REBOOT;
+}
+
+void ActionReboot::ReadRequest(const MessageData& request) {
+  request.GetBool("noreboot", noReboot_);
+  request.GetBool("debug", debugRequest_);
+}
+
+void ActionReboot::DoWork() {
+  SetStatusText("Rebooting");
+  SetStatus(0);
+}
+
+void ActionReboot::PostWork() {
+  if (noReboot_ && debugRequest_) {
+    wxLogVerbose("%s: bypass reboot...", "ActionReboot::PostWork");
+    return;
+  }
+  wxLogVerbose("%s: now rebooting machine...", "ActionReboot::PostWork");
+  platform::IMachinePower* power = platform::Get<platform::IMachinePower>();
+  if (power == nullptr || !power->Reboot()) wxLogError("%s: Unable to reboot", "ActionReboot::PostWork");
+}

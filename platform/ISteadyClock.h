@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+// A clock that only moves forward, whatever happens to the wall-clock time:
+// pauses and time-outs are measured with it, so a set-time request or a time
+// step of the system never stretches or cuts them short.
+class ISteadyClock {
+ public:
+  ISteadyClock() = default;
+  virtual ~ISteadyClock() = default;
+  ISteadyClock(const ISteadyClock&) = delete;
+  ISteadyClock& operator=(const ISteadyClock&) = delete;
+
+  // The current instant. Only differences between instants mean anything.
+  virtual std::chrono::steady_clock::time_point Now() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ISteadyClock.h"
+
+namespace platform {
+
+// A clock that moves only when the test says so.
+class FakeSteadyClock : public ISteadyClock {
+ public:
+  std::chrono::steady_clock::time_point Now() const override { return now_; }
+
+  // A steady clock never goes back, so a negative step is ignored.
+  void Advance(std::chrono::milliseconds step) {
+    if (step.count() > 0) now_ += step;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point now_{};
+};
+
+}  // namespace platform

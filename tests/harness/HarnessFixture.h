@@ -1,0 +1,108 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+
+#include "common/LocalMessage.h"
+#include "harness/Harness.h"
+#include "platform/Platform.h"
+#include "platform/SysfsPowerSupply.h"
+#include "platform/fake/RecordingInputBlocker.h"
+#include "platform/fake/RecordingMachinePower.h"
+#include "tests/support/CapturingLog.h"
+#include "tests/support/RecordingHandler.h"
+#include "tests/support/RunLoop.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace harness_testing {
+
+// A harness wired to a controller end as the benchmark program wires them,
+// with the machine replaced by recording stand-ins and the power-supply
+// folder by one below a temporary root (absent: a desktop). Every record the
+// controller end receives is kept in `received_`, in order.
+class HarnessFixture : public testing::Test {
+ protected:
+  HarnessFixture()
+      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+        activeLoop_(loop_.get()),
+        supply_(benchmarkDir_.File("power_supply")),
+        machineGuard_(machine_),
+        blockerGuard_(blocker_),
+        supplyGuard_(supply_) {
+    harness_ = std::make_unique<Harness>();
+    controllerEnd_ = std::make_unique<LocalMessage>(&controllerOwner_, CONTROLLER_CHANNEL_ID, nullptr);
+    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd_.get());
+    harness_->SetMessage(harnessEnd);
+    controllerEnd_->Connect();
+    harnessEnd->Connect();
+    controllerOwner_.onEvent = [this](const wxSocketEvent& event) {
+      if (event.GetSocketEvent() != wxSOCKET_INPUT) return;
+      MessageData record;
+      if (controllerEnd_->Receive(record, 0)) received_.push_back(record);
+    };
+  }
+
+  ~HarnessFixture() override {
+    harness_.reset();
+    controllerEnd_.reset();
+    testing_support::DrainEvents();
+  }
+
+  void SendToHarness(const MessageData& record) { ASSERT_TRUE(controllerEnd_->Send(record, true, 0)); }
+
+  // Runs the event loop until the controller holds a record of `type`.
+  bool WaitForRecord(uint32_t type, int timeoutMs = 5000) {
+    return testing_support::RunLoopUntil([&] { return Find(type) != nullptr; },
+                                         std::chrono::milliseconds(timeoutMs));
+  }
+  // Lets the loop run a while, so that anything wrongly sent would arrive.
+  void Settle() {
+    testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+  }
+
+  const MessageData* Find(uint32_t type) const {
+    for (const MessageData& record : received_)
+      if (record.GetType() == type) return &record;
+    return nullptr;
+  }
+  int CountOf(uint32_t type) const {
+    int count = 0;
+    for (const MessageData& record : received_)
+      if (record.GetType() == type) ++count;
+    return count;
+  }
+  static std::string Text(const MessageData* record, const char* key) {
+    wxString value;
+    if (record == nullptr || !record->GetString(key, value)) return "<absent>";
+    return std::string(value.utf8_str());
+  }
+  void WritePowerSupply(const std::string& relative, const std::string& content) {
+    ASSERT_TRUE(benchmarkDir_.WriteFile("power_supply/" + relative, content));
+  }
+
+  // One loop for the whole test: worker threads wake the active loop, which
+  // must not come and go under them between two waits.
+  std::unique_ptr<wxEventLoopBase> loop_;
+  wxEventLoopActivator activeLoop_;
+  testing_support::TempBenchmarkDir benchmarkDir_;
+  testing_support::CapturingLog log_;
+  platform::RecordingMachinePower machine_;
+  platform::RecordingInputBlocker blocker_;
+  platform::SysfsPowerSupply supply_;
+  platform::ScopedPlatform<platform::IMachinePower> machineGuard_;
+  platform::ScopedPlatform<platform::IInputBlocker> blockerGuard_;
+  platform::ScopedPlatform<platform::IPowerSupply> supplyGuard_;
+  testing_support::RecordingHandler controllerOwner_;
+  std::unique_ptr<LocalMessage> controllerEnd_;
+  std::unique_ptr<Harness> harness_;
+  std::vector<MessageData> received_;
+};
+
+}  // namespace harness_testing

@@ -1,0 +1,97 @@
+// A scenario's score from the MEASURE records that scripts wrote through the
+// real logging library.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness/Logger.h"
+#include "tests/haldrin/HaldrinCommand.h"
+#include "tests/haldrin/HaldrinStoreFolder.h"
+#include "tests/support/CapturingLog.h"
+
+namespace {
+
+struct ScoreCase {
+  const char* name;
+  std::vector<std::string> records;
+  int calibration;
+  int operationCount;
+  bool lenient;
+  double score;
+  const char* line;  // the one line it must log, nullptr for none
+  wxLogLevel level;
+};
+
+const ScoreCase kCases[] = {
+    {"two operations", {"MEASURE,s,a,1,300", "MEASURE,s,b,2,200"}, 1000, 2, false, 200.00, nullptr, 0},
+    {"a third", {"MEASURE,s,a,1,3"}, 1, 1, false, 33.33, nullptr, 0},
+    {"multiplication before rounding", {"MEASURE,s,a,1,600", "MEASURE,s,b,2,400"}, 1234, 2, false, 123.40, nullptr, 0},
+    {"half rounds up", {"MEASURE,s,a,1,32"}, 1, 1, false, 3.13, nullptr, 0},
+    {"too few operations, strict",
+     {"MEASURE,s,a,1,300", "MEASURE,s,b,2,200"}, 1000, 3, false, -1.0,
+     "Logger::GenerateScore: incorrect number of measurements: got 2, expected 3", wxLOG_Info},
+    {"too few operations, lenient",
+     {"MEASURE,s,a,1,300", "MEASURE,s,b,2,200"}, 1000, 3, true, 200.00,
+     "Logger::GenerateScore: incorrect number of measurements: got 2, expected 3", wxLOG_Warning},
+    {"operation count 0 is not checked", {"MEASURE,s,a,1,300", "MEASURE,s,b,2,200"}, 1000, 0, false, 200.00,
+     nullptr, 0},
+    {"repeated operation, strict", {"MEASURE,s,a,7,100", "MEASURE,s,a,7,50"}, 1000, 0, false, -1.0,
+     "Logger::GenerateScore: duplicate OPID 7 found", wxLOG_Info},
+    {"repeated operation, lenient: the last one counts", {"MEASURE,s,a,7,100", "MEASURE,s,a,7,50"}, 1000, 1, true,
+     2000.00, "Logger::GenerateScore: duplicate OPID 7 found", wxLOG_Warning},
+    {"runtime with a unit, strict", {"MEASURE,s,a,1,12ms"}, 1000, 1, false, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"runtime with a unit, lenient", {"MEASURE,s,a,1,12ms"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"four fields", {"MEASURE,s,a,1"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"empty last field is no runtime", {"MEASURE,s,a,1,"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"operation id not a number", {"MEASURE,s,a,one,100"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert OPID to integer", wxLOG_Info},
+    {"empty operation id", {"MEASURE,s,a,,100"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert OPID to integer", wxLOG_Info},
+    {"runtime beyond 32 bits", {"MEASURE,s,a,1,2147483648"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"blanks and signs before digits", {"MEASURE,s,a, +1,\t-0400", "MEASURE,s,b,-2,+600"}, -1000, 2, false, -499.99,
+     nullptr, 0},
+    {"blank after digits", {"MEASURE,s,a,1,100 "}, 1000, 1, false, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"sum beyond 32 bits", {"MEASURE,s,a,1,2000000000", "MEASURE,s,b,2,2000000000"}, 40000000, 2, false, 1.00,
+     nullptr, 0},
+    {"only exact MEASURE records count",
+     {" MEASURE,s,a,1,100", "measure,s,a,2,100", "MEASURES,s,a,3,100", "ERROR,s,E1,x,y", "MEASURE,s,a,4,100,extra"},
+     1000, 1, false, 1000.00, nullptr, 0},
+    {"no records", {}, 1000, 0, false, 0.0, nullptr, 0},
+    {"runtimes summing to 0", {"MEASURE,s,a,1,0"}, 1000, 1, false, 0.0, nullptr, 0},
+    // Rounding adds one half and truncates toward zero, also below zero.
+    {"negative calibration", {"MEASURE,s,a,1,500"}, -1000, 1, false, -199.99, nullptr, 0},
+};
+
+TEST(LoggerScoreTest, ScoresTheMeasurementsAsTheTableSays) {
+  for (const ScoreCase& c : kCases) {
+    haldrin_test::StoreFolder store;
+    Logger logger(HALDRIN_LIBRARY_PATH);
+    for (const std::string& record : c.records)
+      ASSERT_EQ(0, haldrin_test::RunHaldrinLog(haldrin_test::RecordFields(record))) << c.name << ": " << record;
+    testing_support::CapturingLog log;
+    EXPECT_DOUBLE_EQ(c.score, logger.GenerateScore(c.calibration, c.operationCount, c.lenient)) << c.name;
+    int warnings = 0;
+    for (const auto& line : log.Lines())
+      if (line.level <= wxLOG_Warning) ++warnings;
+    if (c.line == nullptr) {
+      EXPECT_EQ(0, warnings) << c.name << "\n" << log.Dump();
+      continue;
+    }
+    EXPECT_EQ(1, log.Count(c.line)) << c.name << "\n" << log.Dump();
+    EXPECT_EQ(c.level == wxLOG_Warning ? 1 : 0, warnings) << c.name << "\n" << log.Dump();
+    for (const auto& line : log.Lines()) {
+      if (line.text.Contains(c.line)) {
+        EXPECT_EQ(c.level, line.level) << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace
