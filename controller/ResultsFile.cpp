@@ -31,12 +31,6 @@ int32_t LeadingInt(const wxString& text) {
   return value;
 }
 
-Xml2Node FindChildElement(const Xml2Node& parent, const wxString& name) {
-  for (Xml2Node child = parent.GetFirstChild(); child.IsValid(); child = child.GetNext())
-    if (child.IsElement() && child.GetName() == name) return child;
-  return Xml2Node();
-}
-
 }  // namespace
 
 ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
@@ -135,6 +129,7 @@ bool ResultsFile::Serialize() {
 bool ResultsFile::SerializeSysInfo() {
   static const char kMethod[] = "ResultsFile::SerializeSysInfo";
   if (sysInfo_.empty()) return true;
+  if (GetDocument() == nullptr) return false;
   Xml2Document description;
   description.SetEncoding("UTF-8");
   const bool parsed = description.LoadString(sysInfo_, true);
@@ -159,6 +154,7 @@ bool ResultsFile::SerializeSysInfo() {
 
 bool ResultsFile::SerializeMeasurements() {
   static const char kMethod[] = "ResultsFile::SerializeMeasurements";
+  if (GetDocument() == nullptr) return false;
   Xml2Node data = GetDocument()->FindNode(kDataPath);
   if (!data.IsValid()) {
     wxLogVerbose("%s: invalid data node", kMethod);
@@ -268,6 +264,7 @@ bool ResultsFile::Parse() {
 bool ResultsFile::ParseSysInfo() {
   sysInfo_.clear();
   Xml2Document* document = GetDocument();
+  if (document == nullptr) return false;
   Xml2Node sysinfo = document->FindNode("/results/data/sysinfo");
   if (sysinfo.IsValid()) sysInfo_ = document->NodeToString(sysinfo);
   return true;
@@ -278,6 +275,7 @@ bool ResultsFile::ParseMeasurements() {
   results_.clear();
   scenarioScores_.clear();
   int32_t index = 0;
+  if (GetDocument() == nullptr) return false;
   Xml2Node measurement = GetDocument()->FindNode("/results/data/measurement");
   // Every "iteration" element counts, also when a result written directly
   // into "measurement" stands between two of them.
@@ -300,7 +298,7 @@ bool ResultsFile::ParseMeasurements() {
       results_.push_back(std::move(item));
     }
   }
-  Xml2Node overall = FindChildElement(measurement, "overall");
+  Xml2Node overall = measurement.FindChildElement("overall");
   for (Xml2Node child = overall.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
     if (!child.IsElement()) continue;
     std::unique_ptr<ResultItem> item = Node2Item(child);

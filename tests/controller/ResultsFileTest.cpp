@@ -260,6 +260,17 @@ TEST_F(ResultsFileTest, RecordsOfOtherStepsAreNotWritten) {
   EXPECT_EQ(Validate("o.fdr"), "");
 }
 
+TEST_F(ResultsFileTest, FailedReadLeavesAnObjectThatStillSaves) {
+  ASSERT_TRUE(dir_.WriteFile("broken.fdr", "<results><data>"));
+  ResultsFile results;
+  Fill(results);
+  EXPECT_FALSE(results.Read("%BENCHMARK_DIR%/broken.fdr", false));
+  EXPECT_FALSE(results.ParseMeasurements());
+  EXPECT_FALSE(results.SerializeMeasurements());
+  EXPECT_TRUE(results.Save("%BENCHMARK_DIR%/after.fdr"));
+  EXPECT_EQ(Validate("after.fdr"), "");
+}
+
 TEST(ResultItemTest, MadeFromAStepRefersToItsGroupById) {
   GroupItem group;
   group.SetId("CP");
