@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "common/Xml2Document.h"
 #include "controller/ActionNameMap.h"
 #include "controller/Aggregation.h"
+#include "tests/controller/ControllerTestSupport.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -55,6 +58,28 @@ TEST_F(SampleTreeTest, PlanReadsWithItsSignatureAndNamesOnlyKnownSteps) {
   }
   EXPECT_TRUE(checkpoint);
   EXPECT_TRUE(decrypt);
+}
+
+TEST_F(SampleTreeTest, PlanValidatesAndPutsTheFilesBackAfterTheLastIteration) {
+  std::string messages;
+  EXPECT_EQ(controller_test::RunXmllint(dir_.File("Config/Schema/Aggregation.xsd"), dir_.File("Config/Vantora2012.agt"),
+                                        &messages),
+            0)
+      << messages;
+
+  Aggregation plan;
+  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
+  plan.ResetCursor();
+  plan.SetIterationCount(2);
+  plan.SetCurrentIteration(1);
+  std::vector<std::string> steps;
+  for (MeasureItem* step = plan.Next(true); step != nullptr && steps.size() < 100; step = plan.Next(false))
+    steps.push_back(step->GetStepName().ToStdString() + "@" + std::to_string(plan.GetCurrentIteration()));
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front(), "systeminfo@1");
+  EXPECT_EQ(steps.back(), "encrypt@2");
+  // The measured pass of three scenarios, then their three verify sections.
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "scenario@2"), 6);
 }
 
 TEST_F(SampleTreeTest, ScenarioFilesAreSignedAndTheirHashesMatch) {
