@@ -11,10 +11,18 @@
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
 #include "controller/ActionNameMap.h"
+#include "harness/Scenario.h"
 
 namespace {
 
 const char kRootName[] = "aggregation";
+
+bool CountScenarioScripts(const wxString& scenarioFile, bool verify, const wxString& section, int32_t& count) {
+  Scenario scenario;
+  if (!scenario.Read(scenarioFile, verify)) return false;
+  count = scenario.GetScriptCount(section);
+  return true;
+}
 
 bool IsTrueText(const wxString& text) { return text == "true"; }
 
@@ -27,7 +35,7 @@ int32_t LeadingNumber(const wxString& text) {
 
 }  // namespace
 
-Aggregation::Aggregation() {
+Aggregation::Aggregation() : scriptCounter_(CountScenarioScripts) {
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
   cursor_ = 0;
   FillActionNameMap();

@@ -72,7 +72,8 @@ class Aggregation : public ConfigFile {
   // The number of scripts that the selected scenario steps launch over the
   // whole run; -1 as soon as one scenario file cannot be read.
   int32_t GetTotalScripts(bool verify, bool conditioning);
-  // How scenario files are read for GetTotalScripts.
+  // How scenario files are read for GetTotalScripts; Scenario::Read unless
+  // replaced.
   void SetScriptCounter(ScriptCounter counter) { scriptCounter_ = std::move(counter); }
 
   // The plan's own group records, in file order; the caller owns the list,

@@ -66,10 +66,21 @@ class ResultsFileTest : public ::testing::Test {
 };
 
 TEST_F(ResultsFileTest, SavedFileReadsBackAndSavesToTheSameBytes) {
+  // The scores are computed elsewhere; here they come in by file, as on a
+  // resumed run.
   ResultsFile results;
   Fill(results);
-  ASSERT_TRUE(results.GenerateScenarioScores({}));
-  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/first.fdr"));
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/start.fdr"));
+  std::string start = dir_.ReadFile("start.fdr");
+  start.replace(start.find("</measurement>"), 0,
+                "<overall><scenario name=\"Compress\" version=\"1.0\" section=\"scripts\" group=\"CP\">c</scenario>"
+                "<scenario name=\"Sort\" version=\"1.0\" section=\"scripts\" performance=\"44.06\">s</scenario>"
+                "</overall>");
+  start.replace(start.find("-1.00"), 5, "123.45");
+  ASSERT_TRUE(dir_.WriteFile("scored.fdr", start));
+  ResultsFile scored;
+  ASSERT_TRUE(scored.Read("%BENCHMARK_DIR%/scored.fdr", false));
+  ASSERT_TRUE(scored.Save("%BENCHMARK_DIR%/first.fdr"));
   EXPECT_EQ(Validate("first.fdr"), "");
 
   ResultsFile read;
@@ -98,13 +109,15 @@ TEST_F(ResultsFileTest, SavedFileReadsBackAndSavesToTheSameBytes) {
   ASSERT_EQ(read.GetScenarioScores().size(), 2u);
   EXPECT_EQ(read.GetScenarioScores()[0]->GetIteration(), -1);
   EXPECT_EQ(read.GetScenarioScores()[0]->GetIndex(), 3);
-  EXPECT_EQ(read.GetScenarioScores()[1]->GetScore(), 44.06);  // 88.125 / 2, stored with two decimals
+  EXPECT_EQ(read.GetScenarioScores()[0]->GetScore(), -1.0);
+  EXPECT_EQ(read.GetScenarioScores()[1]->GetScore(), 44.06);
+  EXPECT_EQ(read.GetOverallScore(), 123.45);
 
   ASSERT_TRUE(read.Save("%BENCHMARK_DIR%/second.fdr"));
   EXPECT_EQ(dir_.ReadFile("second.fdr"), dir_.ReadFile("first.fdr"));
   const std::string text = dir_.ReadFile("first.fdr");
   EXPECT_LT(text.find("<iteration number=\"2\">"), text.find("<iteration number=\"1\">")) << text;
-  EXPECT_NE(text.find("<overallperformance>-1.00</overallperformance>"), std::string::npos);
+  EXPECT_NE(text.find("<overallperformance>123.45</overallperformance>"), std::string::npos);
   EXPECT_NE(text.find("group=\"CP\" performance=\"101.50\">"), std::string::npos) << text;
 }
 
@@ -113,6 +126,7 @@ TEST_F(ResultsFileTest, SavingTwiceWritesTheSameDocument) {
   Fill(results);
   ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/a.fdr"));
   ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/b.fdr"));
+  EXPECT_NE(dir_.ReadFile("a.fdr").find("<overallperformance>-1.00</overallperformance>"), std::string::npos);
   EXPECT_EQ(dir_.ReadFile("a.fdr"), dir_.ReadFile("b.fdr"));
   EXPECT_EQ(dir_.ReadFile("a.fdr").find("<overall>"), std::string::npos);
 }

@@ -82,6 +82,18 @@ TEST_F(SampleTreeTest, PlanValidatesAndPutsTheFilesBackAfterTheLastIteration) {
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "scenario@2"), 6);
 }
 
+TEST_F(SampleTreeTest, CountsTheScriptsOfTheWholeRun) {
+  Aggregation plan;
+  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
+  plan.SetIterationCount(2);
+  // Each scenario has one script per section: three initialize, three
+  // measured per pass, three verify.
+  EXPECT_EQ(plan.GetTotalScripts(true, false), 3 + 3 * 2 + 3);
+  EXPECT_EQ(plan.GetTotalScripts(true, true), 3 + 3 * 3 + 3);
+  for (GroupItem* group : plan.GetGroupItemList()) group->SetSelected(group->GetId() == "CP");
+  EXPECT_EQ(plan.GetTotalScripts(true, false), 1 + 2 + 1);
+}
+
 TEST_F(SampleTreeTest, ScenarioFilesAreSignedAndTheirHashesMatch) {
   for (const char* name : {"Compress", "Compile", "Sort"}) {
     const wxString path = wxString::Format("%%BENCHMARK_DIR%%/Scenarios/%s/%s.xml", name, name);
