@@ -206,6 +206,14 @@ TEST_F(ControllerStateTest, SignatureAndPresenceAreChecked) {
   EXPECT_TRUE(log.Contains("does not exist"));
 }
 
+TEST_F(ControllerStateTest, StoredTimestampHoldsWholeSeconds) {
+  ControllerState written;  // stamped now, with milliseconds
+  ASSERT_TRUE(written.Save(CONTROLLER_STATE_FILE));
+  ControllerState read;
+  ASSERT_TRUE(read.Read(CONTROLLER_STATE_FILE, true));
+  EXPECT_EQ(read.GetTimestamp(), written.GetTimestamp() / 1000 * 1000);
+}
+
 TEST_F(ControllerStateTest, ResetKeepsTheRunSettingsOnly) {
   ControllerState state;
   SetEveryField(state);
