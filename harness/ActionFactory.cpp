@@ -2,6 +2,9 @@
 
 #include <wx/log.h>
 
+#include "harness/actions/ActionCheckSecurity.h"
+#include "harness/actions/ActionDecrypt.h"
+#include "harness/actions/ActionEncrypt.h"
 #include "harness/actions/ActionReboot.h"
 #include "harness/actions/ActionRunScenario.h"
 
@@ -30,9 +33,9 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_SLEEP, "ActionSleep", false, nullptr},
       {REQUEST_IDLE, "ActionIdle", false, nullptr},
       {REQUEST_SCENARIO, "ActionRunScenario", true, &MakeWithDebug<ActionRunScenario>},
-      {REQUEST_SECURITY, "ActionCheckSecurity", true, nullptr},
-      {REQUEST_DECRYPT, "ActionDecrypt", true, nullptr},
-      {REQUEST_ENCRYPT, "ActionEncrypt", true, nullptr},
+      {REQUEST_SECURITY, "ActionCheckSecurity", true, &MakeWithDebug<ActionCheckSecurity>},
+      {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
+      {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
       {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, nullptr},
       {REQUEST_CHECKPOINT, "ActionCheckpoint", false, nullptr},
       {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, nullptr},

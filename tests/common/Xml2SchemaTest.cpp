@@ -3,8 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,26 @@ TEST_F(SchemaSearch, ASchemaImportingFromTheNetworkIsNotFetched) {
   EXPECT_LT(connection, 0) << "the schema's import was fetched";
   if (connection >= 0) close(connection);
   close(listener);
+}
+
+// The system-description worker validates while the main thread may free
+// the search path (a harness going away): each validation works on its own
+// copy.
+TEST_F(SchemaSearch, ValidationRacesWithFreeingTheSearchPath) {
+  ASSERT_TRUE(dir_.WriteFile("bench/Config/Schema/S.xsd", kSchema));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&failures] {
+      for (int i = 0; i < 100; ++i) {
+        Xml2Document document;
+        if (!document.LoadString(Document(Location("S.xsd")), true)) ++failures;
+      }
+    });
+  }
+  for (int i = 0; i < 300; ++i) Xml2Schema::FreeSearchPath();
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 struct LocationCase {

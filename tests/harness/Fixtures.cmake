@@ -19,5 +19,12 @@ foreach(template IN LISTS scenario_templates)
 endforeach()
 add_custom_target(scenario_fixtures DEPENDS ${signed_scenarios})
 
-add_dependencies(test_harness scenario_fixtures)
-target_compile_definitions(test_harness PRIVATE SCENARIO_FIXTURE_DIR="${SCENARIO_FIXTURE_DIR}")
+# A harness that decrypts a scenario's files and then waits to be killed.
+add_executable(decrypt_and_wait ${CMAKE_CURRENT_LIST_DIR}/child/DecryptAndWait.cpp)
+target_link_libraries(decrypt_and_wait PRIVATE vantora_harness)
+
+add_dependencies(test_harness scenario_fixtures decrypt_and_wait)
+target_link_libraries(test_harness PRIVATE vantora_tool_support)
+target_compile_definitions(test_harness PRIVATE
+  SCENARIO_FIXTURE_DIR="${SCENARIO_FIXTURE_DIR}"
+  DECRYPT_AND_WAIT_PATH="$<TARGET_FILE:decrypt_and_wait>")

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Builds the file tree that the compression workload packs: a few hundred text
+# files of varied, compressible content, the same on every run.
+. "$(dirname "$0")/../common/measure.sh"
+WORK="$WORK_ROOT/Compress"
+rm -rf "$WORK" && mkdir -p "$WORK/tree" || fail prepare setup "cannot create $WORK"
+awk -v root="$WORK/tree" 'BEGIN {
+  srand(2012);
+  words = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma tau";
+  n = split(words, w, " ");
+  for (d = 0; d < 8; d++) {
+    dir = root "/dir" d;
+    system("mkdir -p \"" dir "\"");
+    for (f = 0; f < 25; f++) {
+      file = dir "/file" f ".txt";
+      lines = 800 + int(rand() * 800);
+      for (l = 0; l < lines; l++) {
+        line = l ":";
+        for (k = 0; k < 10; k++) line = line " " w[1 + int(rand() * n)] int(rand() * 1000);
+        print line > file;
+      }
+      close(file);
+    }
+  }
+}' || fail prepare generate "cannot write the file tree"
+exit 0
