@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -40,6 +41,10 @@ bool AtomicFile::Create() {
         wxString::Format("%s.tmp.%ld.%u", path_, static_cast<long>(::getpid()), counter.fetch_add(1));
     int fd = ::open(candidate.utf8_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // A replaced file keeps its permissions (a workload script stays
+      // executable, a private state file stays private).
+      struct stat existing;
+      if (::stat(path_.utf8_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
       fd_ = fd;
       tempPath_ = candidate;
       return true;

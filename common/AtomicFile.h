@@ -7,7 +7,8 @@
 // Writes a file whole or not at all: the bytes go to a temporary file in the
 // same folder, which is flushed to disk and then renamed over the final name.
 // A crash or reboot in between leaves the old file (or none), never half of
-// the new one. Not copyable; one writer per final name at a time.
+// the new one. A replaced file keeps its permissions. Not copyable; one
+// writer per final name at a time.
 class AtomicFile {
  public:
   explicit AtomicFile(const wxString& path);

@@ -1,5 +1,6 @@
 #include "common/Crypto.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>

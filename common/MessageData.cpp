@@ -28,11 +28,9 @@ bool MessageData::GetString(const wxString& key, wxString& value) const {
 }
 
 bool MessageData::GetLong(const wxString& key, long& value) const {
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return false;
-  int32_t parsed = 0;
-  bool complete = ParseLeadingInt32(it->second, parsed);
-  value = parsed;
+  int parsed = 0;
+  bool complete = GetInt(key, parsed);
+  if (HasKey(key)) value = parsed;
   return complete;
 }
 

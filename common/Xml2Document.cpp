@@ -10,7 +10,7 @@
 #include <wx/log.h>
 
 #include "common/SystemNamespace.h"
-#include "common/WholeFile.h"
+#include "common/AtomicFile.h"
 #include "common/Xml2Schema.h"
 #include "common/XmlText.h"
 
@@ -237,9 +237,9 @@ int Xml2Document::Save(const wxString& fileName) const {
                  OutputEncoding());
     return -1;
   }
-  wxString error;
-  if (!WriteWholeFile(path, bytes.get(), static_cast<size_t>(size), error)) {
-    wxLogWarning("%s: unable to write %s: %s", "Xml2Document::Save", path, error);
+  AtomicFile file(path);
+  if (!file.Create() || !file.Write(bytes.get(), static_cast<size_t>(size)) || !file.Commit()) {
+    wxLogWarning("%s: unable to write %s", "Xml2Document::Save", path);
     return -1;
   }
   return size;

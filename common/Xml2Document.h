@@ -86,6 +86,15 @@ class Xml2Document {
   // The image of a "bitmap" document, or an invalid image (with a warning).
   wxImage ToImage() const;
 
+  // Signs the node at `path` (empty: the root) with a key text: its old
+  // "signature" children go, and a new one holding the digest becomes its
+  // last child. False for an empty key text or a path that finds nothing.
+  bool Sign(const wxString& keyText, const wxString& path);
+  // Whether the first "signature" child of the node at `path` (empty: the
+  // root) holds the digest that signing with `keyText` gives. The document is
+  // the same afterwards.
+  bool CheckSignature(const wxString& keyText, const wxString& path);
+
   // For the schema validator and signing, which work on the tree itself.
   xmlDoc* GetXmlDoc() const { return doc_.get(); }
 

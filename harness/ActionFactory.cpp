@@ -2,7 +2,11 @@
 
 #include <wx/log.h>
 
+#include "harness/actions/ActionCheckSecurity.h"
+#include "harness/actions/ActionDecrypt.h"
+#include "harness/actions/ActionEncrypt.h"
 #include "harness/actions/ActionReboot.h"
+#include "harness/actions/ActionRunScenario.h"
 
 namespace {
 
@@ -10,6 +14,13 @@ template <class ActionClass>
 std::unique_ptr<Action> Make(wxEvtHandler* owner, int completionEventId, bool /*debug*/,
                              const wxString& /*version*/) {
   return std::make_unique<ActionClass>(owner, completionEventId);
+}
+
+// For the classes whose ReadRequest already depends on the debug flag.
+template <class ActionClass>
+std::unique_ptr<Action> MakeWithDebug(wxEvtHandler* owner, int completionEventId, bool debug,
+                                      const wxString& /*version*/) {
+  return std::make_unique<ActionClass>(owner, completionEventId, debug);
 }
 
 }  // namespace
@@ -21,10 +32,10 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_OFF, "ActionOff", false, nullptr},
       {REQUEST_SLEEP, "ActionSleep", false, nullptr},
       {REQUEST_IDLE, "ActionIdle", false, nullptr},
-      {REQUEST_SCENARIO, "ActionRunScenario", true, nullptr},
-      {REQUEST_SECURITY, "ActionCheckSecurity", true, nullptr},
-      {REQUEST_DECRYPT, "ActionDecrypt", true, nullptr},
-      {REQUEST_ENCRYPT, "ActionEncrypt", true, nullptr},
+      {REQUEST_SCENARIO, "ActionRunScenario", true, &MakeWithDebug<ActionRunScenario>},
+      {REQUEST_SECURITY, "ActionCheckSecurity", true, &MakeWithDebug<ActionCheckSecurity>},
+      {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
+      {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
       {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, nullptr},
       {REQUEST_CHECKPOINT, "ActionCheckpoint", false, nullptr},
       {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, nullptr},

@@ -5,6 +5,7 @@
 #include "common/ErrorTable.h"
 #include "common/StatusEvent.h"
 #include "common/StatusEventRecord.h"
+#include "common/Xml2Schema.h"
 #include "harness/ActionFactory.h"
 #include "harness/BatteryInfo.h"
 #include "harness/actions/ActionReboot.h"
@@ -25,6 +26,8 @@ Harness::Harness() {
 }
 
 Harness::~Harness() {
+  // The search path is built again from BENCHMARK_DIR when next needed.
+  Xml2Schema::FreeSearchPath();
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (busy_ && currentAction_) currentAction_->Halt();

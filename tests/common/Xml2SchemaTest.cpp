@@ -1,5 +1,13 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +130,53 @@ TEST_F(SchemaSearch, ASchemaThatDoesNotParseMakesTheDocumentInvalidWithLibxml2sL
   EXPECT_FALSE(document.LoadString(Document(Location("Broken.xsd")), true));
   EXPECT_TRUE(log.Contains("does not parse")) << log.Dump();
   EXPECT_TRUE(log.Contains("XMLSchema}schema")) << "libxml2's own explanation reaches the log\n" << log.Dump();
+}
+
+// Our own schemas import nothing, but one that did must not reach out: a
+// listener on the named port sees no connection.
+TEST_F(SchemaSearch, ASchemaImportingFromTheNetworkIsNotFetched) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/far.xsd";
+  ASSERT_TRUE(dir_.WriteFile("bench/Config/Schema/Net.xsd",
+                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                             "<xs:import namespace=\"urn:far\" schemaLocation=\"" + url + "\"/>"
+                             "<xs:element name=\"config\"/></xs:schema>"));
+  Xml2Document document;
+  document.LoadString("<config xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                      "xsi:schemaLocation=\"urn:x Net.xsd\"/>",
+                      true);
+  int connection = accept(listener, nullptr, nullptr);
+  EXPECT_LT(connection, 0) << "the schema's import was fetched";
+  if (connection >= 0) close(connection);
+  close(listener);
+}
+
+// The system-description worker validates while the main thread may free
+// the search path (a harness going away): each validation works on its own
+// copy.
+TEST_F(SchemaSearch, ValidationRacesWithFreeingTheSearchPath) {
+  ASSERT_TRUE(dir_.WriteFile("bench/Config/Schema/S.xsd", kSchema));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&failures] {
+      for (int i = 0; i < 100; ++i) {
+        Xml2Document document;
+        if (!document.LoadString(Document(Location("S.xsd")), true)) ++failures;
+      }
+    });
+  }
+  for (int i = 0; i < 300; ++i) Xml2Schema::FreeSearchPath();
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 struct LocationCase {

@@ -19,3 +19,20 @@ int RunXmllint(const std::string& schema, const std::string& file, std::string* 
 std::string SchemaSourceDir();
 
 }  // namespace controller_test
+
+namespace controller_test {
+
+// Pins the local time zone for one test; the previous one comes back.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::string previous_;
+  bool hadZone_ = false;
+};
+
+}  // namespace controller_test

@@ -16,7 +16,8 @@ namespace {
 // its records must have the shape the score is computed from.
 TEST(ProcessFakeWorkloadTest, RecordsGoToTheLoggerCommandAndTheRecordsFile) {
   testing_support::TempBenchmarkDir dir;
-  ASSERT_TRUE(dir.WriteFile("logger", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir.File("logged") + "'\n"));
+  // Takes its fields as haldrin-log does: one argument each.
+  ASSERT_TRUE(dir.WriteFile("logger", "#!/bin/sh\nIFS=,\nprintf '%s\\n' \"$*\" >> '" + dir.File("logged") + "'\n"));
   ASSERT_EQ(chmod(dir.File("logger").c_str(), 0755), 0);
 
   platform::ProcessLauncher launcher;
@@ -25,7 +26,7 @@ TEST(ProcessFakeWorkloadTest, RecordsGoToTheLoggerCommandAndTheRecordsFile) {
   owner.Bind(wxEVT_END_PROCESS, [&](wxProcessEvent& event) { codes[event.GetPid()] = event.GetExitCode(); });
   platform::ProcessCommand command;
   command.arguments = {VANTORA_FAKE_WORKLOAD, "--measure", "1:300",         "--measure",
-                       "2:200",               "--error",   "a,b,c,d",       "--records",
+                       "2:200",               "--error",   "a,,c,d",        "--records",
                        dir.PathText() + "/records", "--logger", dir.PathText() + "/logger",
                        "--stamp", dir.PathText() + "/stamp", "--exit", "5"};
   const long pid = launcher.Launch(command, &owner, 1).pid;
@@ -34,7 +35,7 @@ TEST(ProcessFakeWorkloadTest, RecordsGoToTheLoggerCommandAndTheRecordsFile) {
   EXPECT_EQ(codes[pid], 5);
 
   const std::string expected =
-      "MEASURE,fake_workload,op1,1,300\nMEASURE,fake_workload,op2,2,200\nERROR,a,b,c,d\n";
+      "MEASURE,fake_workload,op1,1,300\nMEASURE,fake_workload,op2,2,200\nERROR,a,,c,d\n";
   EXPECT_EQ(dir.ReadFile("records"), expected);
   EXPECT_EQ(dir.ReadFile("logged"), expected);
   const std::string stamp = dir.ReadFile("stamp");

@@ -13,7 +13,8 @@
 //   --raise SIG              end on signal SIG
 //   --exit N                 end with exit status N (default 0)
 // Records go to the logging library's command given by --logger PATH or the
-// environment variable VANTORA_HALDRIN_LOG (called as `PATH RECORD`), and are
+// environment variable VANTORA_HALDRIN_LOG (called as `PATH FIELD...`, one
+// argument per comma-separated field, as haldrin-log takes them), and are
 // appended as lines to the file of --records F when that is given.
 // Everything outside the files named here is left alone.
 #include <signal.h>
@@ -69,7 +70,17 @@ bool Record(const Options& options, const std::string& record) {
   const pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    execl(options.logger.c_str(), options.logger.c_str(), record.c_str(), static_cast<char*>(nullptr));
+    std::vector<std::string> words{options.logger};
+    size_t start = 0;
+    for (size_t comma = record.find(','); comma != std::string::npos; comma = record.find(',', start)) {
+      words.push_back(record.substr(start, comma - start));
+      start = comma + 1;
+    }
+    words.push_back(record.substr(start));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(options.logger.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;

@@ -15,11 +15,13 @@ now_ms() {
   echo $(( $(date +%s%N) / 1000000 ))
 }
 
-# fail SCRIPT WHAT DETAIL: records why the script stops and ends it with 1.
-# The harness shows the last ERROR record as "code (what) detail".
+# fail SCRIPT WHAT DETAIL: records why the script stops and ends it as a
+# script error (status 255 with code 3000 in the record), which the controller
+# documents and may retry from the last checkpoint. The harness shows the
+# last ERROR record as "code (what) detail".
 fail() {
-  "$HALDRIN_LOG" ERROR "$1" 1 "$2" "$3" || true
-  exit 1
+  "$HALDRIN_LOG" ERROR "$1" 3000 "$2" "$3" || true
+  exit 255
 }
 
 # measure SCRIPT OPID OPERATION COMMAND...: runs the command, records its

@@ -1,0 +1,87 @@
+#include "common/HarnessState.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "common/EncryptedFiles.h"
+#include "common/KeyTable.h"
+#include "common/Utils.h"
+#include "common/Xml2Document.h"
+
+namespace {
+
+const char kRootName[] = "state";
+const char kEntryName[] = "encrypt";
+
+}  // namespace
+
+HarnessState::HarnessState() { document_->GetRoot().SetName(kRootName); }
+
+HarnessState::~HarnessState() = default;
+
+void HarnessState::AddEncryptedFiles(const wxArrayString& fileNames) {
+  if (document_ == nullptr) return;
+  Xml2Node root = document_->GetRoot();
+  for (const wxString& name : fileNames) root.NewTextChild(kEntryName, name);
+}
+
+wxArrayString HarnessState::GetEncryptedFiles() {
+  wxArrayString names;
+  if (document_ == nullptr) return names;
+  for (Xml2Node child = document_->GetRoot().GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+    if (child.IsElement() && child.GetName() == kEntryName) names.Add(child.GetContent());
+  }
+  return names;
+}
+
+bool HarnessState::Save(const wxString& fileName) {
+  const wxString path = ExpandFileName(fileName);
+  if (!ConfigFile::Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString())) {
+    wxLogVerbose("%s: failed to sign state file %s", "HarnessState::Save", path);
+    return false;
+  }
+  if (!ConfigFile::Save(fileName)) {
+    wxLogVerbose("%s: failed to save state file %s", "HarnessState::Save", path);
+    return false;
+  }
+  return true;
+}
+
+bool HarnessState::Read(const wxString& fileName, bool verify) {
+  const wxString path = ExpandFileName(fileName);
+  if (!wxFileExists(path)) {
+    wxLogVerbose("%s: state file %s does not exist", "HarnessState::Read", path);
+    return false;
+  }
+  if (!ConfigFile::Read(fileName, kRootName)) {
+    wxLogVerbose("%s: unable to read state file %s", "HarnessState::Read", path);
+    return false;
+  }
+  if (verify && !CheckSig(GetKey(KEY_DOCUMENT_SIGNING), wxString())) {
+    wxLogVerbose("%s: failed to validate state file signature", "HarnessState::Read");
+    document_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool HarnessState::CleanState(const wxString& fileName) {
+  if (document_ == nullptr) return false;
+  if (!RestoreEncryptedFiles(GetEncryptedFiles())) {
+    wxLogVerbose("%s: unable to remove all encrypted files", "HarnessState::CleanState");
+    return false;
+  }
+  const wxString path = ExpandFileName(fileName);
+  if (!wxFileExists(path)) return true;
+  if (!wxRemoveFile(path)) {
+    wxLogVerbose("%s: unable to remove statefile: %s", "HarnessState::CleanState", path);
+    return false;
+  }
+  return true;
+}
+
+bool CleanLeftoverHarnessState(const wxString& fileName) {
+  if (!wxFileExists(ExpandFileName(fileName))) return true;
+  HarnessState state;
+  return state.Read(fileName, true) && state.CleanState(fileName);
+}

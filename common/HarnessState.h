@@ -1,0 +1,42 @@
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "common/ConfigFile.h"
+
+// Where the harness records the workload files it has decrypted (stored
+// form; expand with ExpandPath).
+constexpr char HARNESS_STATE_FILE[] = "%BENCHMARK_DIR%/bin/harstate.xml";
+
+// The harness state file: a signed document, root "state", with one
+// "encrypt" element per decrypted file name, so that files left in plain form
+// by a crash or reboot are put back at the next start of either program.
+class HarnessState : public ConfigFile {
+ public:
+  HarnessState();
+  ~HarnessState() override;
+
+  // Appends one "encrypt" element per name, holding the name as stored.
+  void AddEncryptedFiles(const wxArrayString& fileNames);
+  // The names of every "encrypt" element, in document order; empty without
+  // a document.
+  wxArrayString GetEncryptedFiles();
+
+  // Signs the whole document and writes it whole, replacing the file.
+  bool Save(const wxString& fileName) override;
+  // Reads the file and, with `verify`, checks its signature. A file that
+  // fails the check leaves no document behind, so nothing it lists can be
+  // acted on.
+  bool Read(const wxString& fileName, bool verify);
+  // After a successful Read: puts every listed file back in its encrypted
+  // form, then removes the state file. A file that could not be put back
+  // keeps the state file in place (false).
+  bool CleanState(const wxString& fileName);
+};
+
+// What both programs do at start: when a state file exists at `fileName`,
+// read it with its signature checked and clean it. True when no file was
+// there or it was cleaned; false when it could not be read, failed its
+// signature, or could not be cleaned (the file then stays).
+bool CleanLeftoverHarnessState(const wxString& fileName = HARNESS_STATE_FILE);

@@ -1,0 +1,352 @@
+#include "controller/ResultsFile.h"
+
+#include <wx/log.h>
+
+#include "common/KeyTable.h"
+#include "common/NumberText.h"
+#include "common/Utils.h"
+#include "common/Xml2Document.h"
+#include "common/Xml2Node.h"
+
+namespace {
+
+const char kRootName[] = "results";
+const char kDataPath[] = "/results/data";
+const char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
+
+wxString BoolText(bool value) { return value ? "true" : "false"; }
+
+wxString ScoreText(double score) { return wxString::FromCDouble(score, 2); }
+
+// The key a results file was signed with: files of two early versions used
+// an older one.
+wxString KeyForVersion(const wxString& version) {
+  if (version == "1.0.0.54" || version == "1.0.0.70") return GetKey(KEY_OLD_RESULTS);
+  return GetKey(KEY_DOCUMENT_SIGNING);
+}
+
+int32_t LeadingInt(const wxString& text) {
+  int32_t value = 0;
+  ParseLeadingInt32(text, value);
+  return value;
+}
+
+}  // namespace
+
+ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
+  if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
+}
+
+ResultsFile::~ResultsFile() = default;
+
+bool ResultsFile::Read(const wxString& path, bool verify) {
+  static const char kMethod[] = "ResultsFile::Read";
+  if (!ExpandedFileExists(path)) {
+    wxLogVerbose("%s: results file %s does not exist", kMethod, path);
+    return false;
+  }
+  if (!ConfigFile::Read(path, kRootName)) {
+    wxLogVerbose("%s: unable to read results file %s", kMethod, path);
+    return false;
+  }
+  const wxString key = KeyForVersion(GetDocument()->GetNodeContent("/results/data/version"));
+  if (verify && !CheckSig(key, kDataPath)) {
+    wxLogVerbose("%s: failed to validate results file signature", kMethod);
+    return false;
+  }
+  if (!Parse()) {
+    wxLogVerbose("%s: failed to parse results file %s", kMethod, path);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsFile::Save(const wxString& path) {
+  static const char kMethod[] = "ResultsFile::Save";
+  if (!Serialize()) {
+    wxLogVerbose("%s: failed to serailize results file %s", kMethod, path);
+    return false;
+  }
+  if (!Sign(GetKey(KEY_DOCUMENT_SIGNING), kDataPath)) {
+    wxLogVerbose("%s: failed to sign results file %s", kMethod, path);
+    return false;
+  }
+  if (!ConfigFile::Save(path)) {
+    wxLogVerbose("%s: failed to save results file %s", kMethod, path);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsFile::Serialize() {
+  static const char kMethod[] = "ResultsFile::Serialize";
+  document_ = std::make_unique<Xml2Document>();
+  document_->SetVersion("1.0");
+  document_->SetEncoding("UTF-8");
+  if (!document_->IsValid()) {
+    wxLogVerbose("%s: invalid results file document", kMethod);
+    document_.reset();
+    return false;
+  }
+  Xml2Document* document = document_.get();
+  document->SetRoot(Xml2Node::CreateElement(*document, kRootName));
+  if (!document->GetRoot().IsValid()) {
+    wxLogVerbose("%s: invalid results file root node", kMethod);
+    document_.reset();
+    return false;
+  }
+  document->SetSchemaLocation("Results.xsd");
+  const struct {
+    const char* element;
+    wxString text;
+  } header[] = {
+      {"benchmark", benchmark_},
+      {"version", version_},
+      {"projectname", projectName_},
+      {"debug", BoolText(debug_)},
+      {"valid", BoolText(valid_)},
+      {"iterationcount", wxString::Format("%d", iterationCount_)},
+      {"systemconditioning", BoolText(systemConditioning_)},
+      {"errorcode", wxString::Format("%d", errorCode_)},
+      {"errormessage", errorMessage_},
+      {"overallperformance", ScoreText(overallScore_)},
+      {"completiondate", completionDate_.IsValid() ? completionDate_.Format(kDateFormat) : wxString()},
+      {"commandline", commandLine_},
+  };
+  for (const auto& field : header)
+    document->SetNodeContent(wxString(kDataPath) + "/" + field.element, field.text);
+  if (!SerializeSysInfo()) {
+    wxLogWarning("%s: failed to serialize results system information measurements", kMethod);
+    return false;
+  }
+  if (!SerializeMeasurements()) {
+    wxLogWarning("%s: failed to serialize results measurements", kMethod);
+    return false;
+  }
+  return true;
+}
+
+bool ResultsFile::SerializeSysInfo() {
+  static const char kMethod[] = "ResultsFile::SerializeSysInfo";
+  if (sysInfo_.empty()) return true;
+  if (GetDocument() == nullptr) return false;
+  Xml2Document description;
+  description.SetEncoding("UTF-8");
+  const bool parsed = description.LoadString(sysInfo_, true);
+  Xml2Document* document = GetDocument();
+  if (document->FindNode("/results/data/sysinfo").IsValid()) {
+    wxLogVerbose("%s: system information already exists", kMethod);
+    return false;
+  }
+  Xml2Node data = document->FindNode(kDataPath);
+  if (!data.IsValid()) {
+    wxLogVerbose("%s: invalid data node", kMethod);
+    return false;
+  }
+  if (!parsed || !description.GetRoot().IsValid()) {
+    // Left out rather than failing the save: a failed save ends the run.
+    wxLogWarning("%s: the stored system description does not read or does not validate; it is left out", kMethod);
+    return true;
+  }
+  data.AppendCopy(description.GetRoot());
+  return true;
+}
+
+bool ResultsFile::SerializeMeasurements() {
+  static const char kMethod[] = "ResultsFile::SerializeMeasurements";
+  if (GetDocument() == nullptr) return false;
+  Xml2Node data = GetDocument()->FindNode(kDataPath);
+  if (!data.IsValid()) {
+    wxLogVerbose("%s: invalid data node", kMethod);
+    return false;
+  }
+  Xml2Node measurement = data.NewChild("measurement", wxString());
+  for (const auto& item : results_) {
+    if (!item) {
+      wxLogVerbose("%s: invalid result item", kMethod);
+      return false;
+    }
+    Xml2Node parent = measurement;
+    if (item->GetIteration() >= 1) {
+      const wxString number = wxString::Format("%d", item->GetIteration());
+      parent = Xml2Node();
+      for (Xml2Node child = measurement.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+        if (child.IsElement() && child.GetName() == "iteration" && child.GetProp("number", wxString()) == number) {
+          parent = child;
+          break;
+        }
+      }
+      if (!parent.IsValid()) {
+        parent = measurement.NewChild("iteration", wxString());
+        if (!parent.IsValid()) {
+          wxLogVerbose("%s: unable to add iteration item", kMethod);
+          return false;
+        }
+        parent.NewProp("number", number, wxString());
+      }
+    }
+    Item2Node(parent, item.get());
+  }
+  Xml2Node overall;
+  for (const auto& item : scenarioScores_) {
+    if (!item) {
+      wxLogVerbose("%s: invalid overall item", kMethod);
+      return false;
+    }
+    if (!overall.IsValid()) {
+      overall = measurement.NewChild("overall", wxString());
+      if (!overall.IsValid()) {
+        wxLogVerbose("%s: unable to add overall item", kMethod);
+        return false;
+      }
+    }
+    Item2Node(overall, item.get());
+  }
+  return true;
+}
+
+bool ResultsFile::Item2Node(Xml2Node& parent, const ResultItem* item) {
+  if (!parent.IsValid() || item == nullptr) return false;
+  if (item->GetStepName() != "scenario") {
+    wxLogWarning("%s: Ignoring %s measurement", "ResultsFile::Item2Node", item->GetStepName());
+    return true;
+  }
+  Xml2Node element = parent.NewChild("scenario", item->GetArgument());
+  if (!element.IsValid()) return false;
+  element.NewProp("name", item->GetName(), wxString());
+  element.NewProp("version", item->GetVersion(), wxString());
+  element.NewProp("section", item->GetSection(), wxString());
+  if (!item->GetGroupId().empty()) element.NewProp("group", item->GetGroupId(), wxString());
+  if (item->GetScore() != -1.0) element.NewProp("performance", ScoreText(item->GetScore()), wxString());
+  if (item->GetMeasureTime() > 0)
+    element.NewProp("measuretime", wxString::Format("%d", item->GetMeasureTime()), wxString());
+  if (item->GetWaitTime() > 0) element.NewProp("waittime", wxString::Format("%d", item->GetWaitTime()), wxString());
+  return true;
+}
+
+bool ResultsFile::Parse() {
+  Xml2Document* document = GetDocument();
+  if (document == nullptr) return false;
+  auto text = [document](const char* element) {
+    return document->GetNodeContent(wxString(kDataPath) + "/" + element);
+  };
+  benchmark_ = text("benchmark");
+  version_ = text("version");
+  projectName_ = text("projectname");
+  debug_ = text("debug") == "true";
+  valid_ = text("valid") == "true";
+  iterationCount_ = LeadingInt(text("iterationcount"));
+  systemConditioning_ = text("systemconditioning") == "true";
+  errorCode_ = LeadingInt(text("errorcode"));
+  errorMessage_ = text("errormessage");
+  // A file without the element has no overall score; one with it holds its
+  // leading number.
+  overallScore_ = -1.0;
+  if (document->FindNode("/results/data/overallperformance").IsValid()) {
+    double score = 0.0;
+    ParseLeadingDouble(text("overallperformance"), score);
+    overallScore_ = score;
+  }
+  const wxString date = text("completiondate");
+  wxDateTime parsedDate;
+  wxString::const_iterator end;
+  if (parsedDate.ParseFormat(date, kDateFormat, &end) && end == date.end()) completionDate_ = parsedDate;
+  ParseSysInfo();
+  bool parsed = true;
+  if (!ParseMeasurements()) {
+    wxLogWarning("%s: failed to parse measurements in results file", "ResultsFile::Parse");
+    parsed = false;
+  }
+  commandLine_ = text("commandline");
+  return parsed;
+}
+
+bool ResultsFile::ParseSysInfo() {
+  sysInfo_.clear();
+  Xml2Document* document = GetDocument();
+  if (document == nullptr) return false;
+  Xml2Node sysinfo = document->FindNode("/results/data/sysinfo");
+  if (sysinfo.IsValid()) sysInfo_ = document->NodeToString(sysinfo);
+  return true;
+}
+
+bool ResultsFile::ParseMeasurements() {
+  static const char kMethod[] = "ResultsFile::ParseMeasurements";
+  results_.clear();
+  scenarioScores_.clear();
+  int32_t index = 0;
+  if (GetDocument() == nullptr) return false;
+  Xml2Node measurement = GetDocument()->FindNode("/results/data/measurement");
+  // Every "iteration" element counts, also when a result written directly
+  // into "measurement" stands between two of them.
+  for (Xml2Node iteration = measurement.GetFirstChild(); iteration.IsValid(); iteration = iteration.GetNext()) {
+    if (!iteration.IsElement() || iteration.GetName() != "iteration") continue;
+    int32_t number = 0;
+    if (!ParseLeadingInt32(iteration.GetProp("number", wxString()), number)) {
+      wxLogVerbose("%s: failed to parse scenario iteration number", kMethod);
+      return false;
+    }
+    for (Xml2Node child = iteration.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+      if (!child.IsElement()) continue;
+      std::unique_ptr<ResultItem> item = Node2Item(child);
+      if (!item) {
+        wxLogVerbose("%s: failed to allocate result item", kMethod);
+        return false;
+      }
+      item->SetIndex(index++);
+      item->SetIteration(number);
+      results_.push_back(std::move(item));
+    }
+  }
+  Xml2Node overall = measurement.FindChildElement("overall");
+  for (Xml2Node child = overall.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+    if (!child.IsElement()) continue;
+    std::unique_ptr<ResultItem> item = Node2Item(child);
+    if (!item) {
+      wxLogVerbose("%s: failed to allocate overall result item", kMethod);
+      return false;
+    }
+    item->SetIndex(index++);
+    scenarioScores_.push_back(std::move(item));
+  }
+  return true;
+}
+
+std::unique_ptr<ResultItem> ResultsFile::Node2Item(const Xml2Node& element) {
+  if (!element.IsValid()) return nullptr;
+  auto item = std::make_unique<ResultItem>();
+  item->SetStepName(element.GetName());
+  if (element.GetName() != "scenario") return item;
+  item->SetName(element.GetProp("name", wxString()));
+  item->SetVersion(element.GetProp("version", wxString()));
+  item->SetSection(element.GetProp("section", wxString()));
+  item->SetGroupId(element.GetProp("group", wxString()));
+  double score = 0.0;
+  item->SetScore(ParseLeadingDouble(element.GetProp("performance", wxString()), score) ? score : -1.0);
+  int32_t number = 0;
+  item->SetMeasureTime(ParseLeadingInt32(element.GetProp("measuretime", wxString()), number) ? number : 0);
+  item->SetWaitTime(ParseLeadingInt32(element.GetProp("waittime", wxString()), number) ? number : 0);
+  item->SetArgument(element.GetContent());
+  return item;
+}
+
+bool ResultsFile::AddResultItem(std::unique_ptr<ResultItem> item) {
+  static const char kMethod[] = "ResultsFile::AddResultItem";
+  if (!item) {
+    wxLogWarning("%s: failed to add null measurement", kMethod);
+    return false;
+  }
+  for (auto& held : results_) {
+    if (!held) {
+      wxLogVerbose("%s: invalid result item", kMethod);
+      continue;
+    }
+    if (held->GetName() == item->GetName() && held->GetIteration() == item->GetIteration()) {
+      wxLogVerbose("%s: result already exist.", kMethod);
+      held->SetScore(item->GetScore());
+      return true;
+    }
+  }
+  results_.push_back(std::move(item));
+  return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include "common/ConfigFile.h"
+#include "controller/GroupItem.h"
+#include "controller/ResultItem.h"
+
+class Xml2Node;
+
+// Everything a run produces: a header of run facts, the system description of
+// the tested machine, one record per scored scenario pass grouped by
+// iteration, the scenario scores and the overall score. Written as the
+// results file, signed over "/results/data", and rebuilt whole on every save.
+// Main thread only.
+class ResultsFile : public ConfigFile {
+ public:
+  ResultsFile();
+  ~ResultsFile() override;
+  ResultsFile(const ResultsFile&) = delete;
+  ResultsFile& operator=(const ResultsFile&) = delete;
+
+  // Reads a results file back; its signature is checked when `verify` is set.
+  bool Read(const wxString& path, bool verify);
+  // Builds, signs and writes the file.
+  bool Save(const wxString& path) override;
+  bool Parse() override;
+  bool Serialize() override;
+  bool ParseSysInfo();
+  bool SerializeSysInfo();
+  bool ParseMeasurements();
+  bool SerializeMeasurements();
+  // Writes one record under `parent`; records of steps other than
+  // "scenario" are passed over (true).
+  bool Item2Node(Xml2Node& parent, const ResultItem* item);
+  // A new record from a result element, or nullptr for an invalid element.
+  std::unique_ptr<ResultItem> Node2Item(const Xml2Node& element);
+
+  // Takes the record over. A record with the name and iteration of one
+  // already held only updates that one's score (a retried pass).
+  bool AddResultItem(std::unique_ptr<ResultItem> item);
+
+  // Averages each scenario's scores over its iterations into the scenario
+  // score list. `groups` is not used. False for a results file that is not
+  // valid or an empty record.
+  bool GenerateScenarioScores(const GroupItemList& groups);
+  // The geometric mean of the scenario scores of the groups marked
+  // "overall"; -1.0 (and true) when one of them is missing or invalid.
+  bool GenerateOverallScore(const GroupItemList& groups);
+
+  void SetBenchmark(const wxString& value) { benchmark_ = value; }
+  const wxString& GetBenchmark() const { return benchmark_; }
+  void SetVersion(const wxString& value) { version_ = value; }
+  const wxString& GetVersion() const { return version_; }
+  void SetProjectName(const wxString& value) { projectName_ = value; }
+  const wxString& GetProjectName() const { return projectName_; }
+  void SetDebug(bool value) { debug_ = value; }
+  bool GetDebug() const { return debug_; }
+  void SetValid(bool value) { valid_ = value; }
+  bool GetValid() const { return valid_; }
+  void SetIterationCount(int32_t value) { iterationCount_ = value; }
+  int32_t GetIterationCount() const { return iterationCount_; }
+  void SetSystemConditioning(bool value) { systemConditioning_ = value; }
+  bool GetSystemConditioning() const { return systemConditioning_; }
+  void SetErrorCode(int32_t value) { errorCode_ = value; }
+  int32_t GetErrorCode() const { return errorCode_; }
+  void SetErrorMessage(const wxString& value) { errorMessage_ = value; }
+  const wxString& GetErrorMessage() const { return errorMessage_; }
+  void SetCompletionDate(const wxDateTime& value) { completionDate_ = value; }
+  const wxDateTime& GetCompletionDate() const { return completionDate_; }
+  void SetCommandLine(const wxString& value) { commandLine_ = value; }
+  const wxString& GetCommandLine() const { return commandLine_; }
+  // The system description document as text; empty for none.
+  void SetSysInfo(const wxString& value) { sysInfo_ = value; }
+  const wxString& GetSysInfo() const { return sysInfo_; }
+  double GetOverallScore() const { return overallScore_; }
+
+  const ResultItemList& GetResults() const { return results_; }
+  const ResultItemList& GetScenarioScores() const { return scenarioScores_; }
+
+ private:
+  wxString benchmark_;
+  wxString version_;
+  wxString projectName_;
+  wxString sysInfo_;
+  wxDateTime completionDate_;
+  bool debug_ = false;
+  bool valid_ = false;
+  bool systemConditioning_ = false;
+  int32_t errorCode_ = 0;
+  wxString errorMessage_;
+  int32_t iterationCount_ = 0;
+  ResultItemList results_;
+  ResultItemList scenarioScores_;
+  double overallScore_ = -1.0;
+  wxString commandLine_;
+};

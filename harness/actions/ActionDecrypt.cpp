@@ -1,0 +1,65 @@
+#include "harness/actions/ActionDecrypt.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+
+#include "common/EncryptedFiles.h"
+#include "common/ErrorTable.h"
+#include "common/HarnessState.h"
+#include "common/Utils.h"
+
+namespace {
+
+bool SaveState(const wxArrayString& fileNames) {
+  HarnessState state;
+  state.AddEncryptedFiles(fileNames);
+  return state.Save(HARNESS_STATE_FILE);
+}
+
+}  // namespace
+
+ActionDecrypt::ActionDecrypt(wxEvtHandler* owner, int completionEventId, bool debug)
+    : ActionScenarioSecurity(owner, completionEventId, REQUEST_DECRYPT, debug) {}
+
+void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
+  const wxArrayString files = scenario.GetEncryptedFiles();
+
+  // Files another scenario left decrypted stay recorded beside ours. A state
+  // file that fails its signature is not believed, and is replaced.
+  const bool hadStateFile = wxFileExists(ExpandFileName(HARNESS_STATE_FILE));
+  wxArrayString recorded;
+  if (hadStateFile) {
+    HarnessState earlier;
+    if (earlier.Read(HARNESS_STATE_FILE, true)) {
+      recorded = earlier.GetEncryptedFiles();
+    } else {
+      wxLogWarning("%s: replacing unusable state file %s", "ActionDecrypt::DoWork",
+                   ExpandFileName(HARNESS_STATE_FILE));
+    }
+  }
+  wxArrayString merged = recorded;
+  for (const wxString& name : files) {
+    if (merged.Index(name, true) == wxNOT_FOUND) merged.Add(name);
+  }
+
+  if (!SaveState(merged)) {
+    RestoreEncryptedFiles(files);
+    SetStatus(ERROR_SAVE_HARNESS_STATE);
+    SetErrorText("Failed to save state file");
+    return;
+  }
+  if (!DecryptFiles(files)) {
+    // Every file of ours is encrypted again: the record goes back to what it
+    // was before.
+    const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded)
+                                                             : wxRemoveFile(ExpandFileName(HARNESS_STATE_FILE));
+    if (!restored) {
+      wxLogWarning("%s: could not take the failed files out of %s", "ActionDecrypt::DoWork",
+                   ExpandFileName(HARNESS_STATE_FILE));
+    }
+    SetStatus(ERROR_INTEGRITY_DECRYPT);
+    SetErrorText("Failed while decrypting files");
+    return;
+  }
+  SetStatus(0);
+}

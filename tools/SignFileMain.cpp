@@ -1,0 +1,55 @@
+// vantora-sign sign|check FILE [PATH] [--role ROLE]
+// Signs a file in place, or checks its signature, with a role's key (the
+// document-signing key unless told). PATH names the signed element: the root
+// when left out, /results/data for results files. A schema the file names
+// must lie on the schema search path: set BENCHMARK_DIR to the benchmark
+// folder whose Config/Schema holds it.
+#include <cstdio>
+#include <cstring>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "common/KeyTable.h"
+#include "tools/support/KeyRoleName.h"
+#include "tools/support/SignedFileTool.h"
+
+namespace {
+
+int Usage(const char* program) {
+  std::fprintf(stderr, "usage: %s sign|check FILE [PATH] [--role ROLE]\nroles: %s\n", program, KEY_ROLE_NAMES);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage(argv[0]);
+  const bool sign = std::strcmp(argv[1], "sign") == 0;
+  if (!sign && std::strcmp(argv[1], "check") != 0) return Usage(argv[0]);
+  const wxString fileName = wxString::FromUTF8(argv[2]);
+  wxString path;
+  bool pathGiven = false;
+  int role = KEY_DOCUMENT_SIGNING;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--role") == 0) {
+      if (i + 1 >= argc || !KeyRoleFromName(wxString::FromUTF8(argv[++i]), role)) return Usage(argv[0]);
+    } else if (!pathGiven) {
+      path = wxString::FromUTF8(argv[i]);
+      pathGiven = true;
+    } else {
+      return Usage(argv[0]);
+    }
+  }
+
+  wxInitializer initializer;
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxLog::SetVerbose(true);
+  if (sign) return SignFileWithRole(fileName, path, role) ? 0 : 1;
+  if (!CheckFileWithRole(fileName, path, role)) {
+    std::fprintf(stderr, "%s: signature not valid\n", argv[2]);
+    return 1;
+  }
+  std::printf("%s: signature valid\n", argv[2]);
+  return 0;
+}
