@@ -1,0 +1,4 @@
+#include "controller/states/BatteryState.h"
+
+BatteryState::BatteryState(IController& controller)
+    : IState(controller, "Battery state", STATE_BATTERY) {}

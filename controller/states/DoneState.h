@@ -1,0 +1,16 @@
+#pragma once
+
+#include "controller/states/IState.h"
+
+// Ends every run: completes and writes the results, saves the state file so
+// that a restarted program knows the run is over, and tells the application,
+// or after a failed run outside debug mode has the harness reboot its
+// machine. Nothing leaves this state.
+class DoneState : public IState {
+ public:
+  explicit DoneState(IController& controller);
+  uint32_t Enter() override;
+
+ private:
+  void QueueDoneEvent();
+};

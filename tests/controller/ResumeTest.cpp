@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/MessageTypes.h"
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "tests/controller/RunFixture.h"
+#include "tests/support/RunLoop.h"
+
+namespace {
+
+using controller_test::ControllerRun;
+using controller_test::FakeHarness;
+using controller_test::RecordingSink;
+using testing_support::RunLoopUntil;
+
+FakeHarness::Responder NamedScores() {
+  return [](const MessageData& request) -> std::optional<MessageData> {
+    MessageData answer = FakeHarness::Success(request);
+    if (request.GetType() != REQUEST_SCENARIO) return answer;
+    wxString document;
+    request.GetString("scenario", document);
+    const wxString name = document.Contains("<name>Alpha</name>") ? "Alpha" : "Beta";
+    answer.SetString("name", name);
+    answer.SetString("version", "1.0");
+    answer.SetDouble("score", name == "Alpha" ? 10.0 : 40.0);
+    return answer;
+  };
+}
+
+// The program started again after the reboot: it reads the state file, which
+// must expect the reboot, clears that, reads the plan and the results back and
+// continues the run from the step that was running.
+struct ResumedSession {
+  RecordingSink sink;
+  FakeHarness harness;
+  std::unique_ptr<Controller> controller;
+  bool resumeWasSet = false;
+
+  bool Resume(bool debug) {
+    controller = std::make_unique<Controller>(&sink, controller_test::FastServices());
+    controller->SetBenchmarkName("Vantora 2012");
+    controller->SetVersion("1.0.2.128");
+    ControllerState& state = *controller->GetControllerState();
+    const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+    if (!state.Read(stateFile, true)) return false;
+    resumeWasSet = state.GetResume();
+    if (!resumeWasSet) return false;
+    state.SetResume(false);
+    if (!state.Save(stateFile)) return false;
+    Aggregation& plan = *controller->GetAggregation();
+    if (!plan.Read(ExpandPath("%BENCHMARK_DIR%/Config/Vantora2012.agt"), !debug)) return false;
+    state.GetSelectedGroups(plan.GetGroupItemList());
+    plan.SetIterationCount(state.GetIteration());
+    plan.SetCurrentIteration(state.GetCurrentIteration());
+    if (!plan.SetMeasureItemIndex(state.GetMeasureItemIndex())) return false;
+    if (!controller->GetResultsFile()->Read(state.GetResultsFileName().GetFullPath(), !debug)) return false;
+    controller->SetConnection(harness.MakeControllerEnd(controller.get()));
+    return controller->Initialize() && controller->Run();
+  }
+};
+
+TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
+  ControllerRun run(
+      "<iteration>"
+      "<scenario section=\"scripts\" group=\"A\">%BENCHMARK_DIR%/Scenarios/Alpha.xml</scenario>"
+      "<reboot/>"
+      "<scenario section=\"scripts\" group=\"B\">%BENCHMARK_DIR%/Scenarios/Beta.xml</scenario>"
+      "</iteration>",
+      /*iterations=*/1);
+  run.WriteScenario("Alpha");
+  run.WriteScenario("Beta");
+  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
+    // The harness answers and then its machine goes down.
+    run.harness.SendToController(FakeHarness::Success(request));
+    run.harness.Vanish();
+    return std::nullopt;
+  });
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
+  ASSERT_EQ(run.harness.Count(REQUEST_REBOOT), 1);
+  // The power goes: nothing more of this session reaches the disk.
+  run.controller.reset();
+
+  ResumedSession session;
+  session.harness.SetResponder(NamedScores());
+  ASSERT_TRUE(session.Resume(/*debug=*/true));
+  EXPECT_TRUE(session.resumeWasSet);
+  ASSERT_TRUE(RunLoopUntil([&] { return session.sink.doneEvents == 1; }));
+  testing_support::DrainEvents();
+
+  EXPECT_EQ(session.harness.Count(REQUEST_REBOOT), 0) << "the reboot step is not repeated";
+  EXPECT_EQ(session.harness.Count(REQUEST_SCENARIO), 1);
+  ControllerState& state = *session.controller->GetControllerState();
+  EXPECT_EQ(state.GetErrorCode(), 0);
+  const ResultsFile& results = *session.controller->GetResultsFile();
+  ASSERT_EQ(results.GetResults().size(), 2u);
+  EXPECT_EQ(results.GetResults()[0]->GetName(), "Alpha");
+  EXPECT_EQ(results.GetResults()[1]->GetName(), "Beta");
+  EXPECT_NEAR(results.GetOverallScore(), 20.0, 1e-9);
+  const std::string stateText = run.StateFileText();
+  EXPECT_NE(stateText.find("<resume>false</resume>"), std::string::npos) << stateText;
+  EXPECT_NE(stateText.find("<completedrun>true</completedrun>"), std::string::npos) << stateText;
+}
+
+}  // namespace
