@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+
+#include "common/BufferLog.h"
+#include "common/ConfigFile.h"
+#include "common/KeyTable.h"
+#include "common/LocalMessage.h"
+#include "common/MessageTypes.h"
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/Controller.h"
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "harness/Harness.h"
+#include "platform/Platform.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/SteadyClock.h"
+#include "platform/SysfsPowerSupply.h"
+#include "platform/fake/RecordingInputBlocker.h"
+#include "platform/fake/RecordingMachinePower.h"
+#include "tests/controller/ControllerTestSupport.h"
+#include "tests/controller/RunFixture.h"
+#include "tests/support/RunLoop.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+using controller_test::RecordingSink;
+
+// Swallows what the application log passes on.
+class QuietLog : public wxLog {
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+};
+
+// A whole run of the generated sample benchmark folder by the controller and
+// a harness in the same process, joined by a LocalMessage pair as the
+// program joins them. The workload scripts do their real work and record
+// through the logging library; only the machine is replaced by recording
+// stand-ins.
+class WholeRunTest : public testing::Test {
+ protected:
+  WholeRunTest()
+      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+        activeLoop_(loop_.get()),
+        supply_(folder_.File("power_supply")),
+        machineGuard_(machine_),
+        blockerGuard_(blocker_),
+        supplyGuard_(supply_),
+        launcherGuard_(launcher_),
+        clockGuard_(clock_) {}
+
+  void SetUp() override {
+    const char* binary = std::getenv("VANTORA_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::filesystem::path generated = std::filesystem::path(binary) / "benchmark";
+    ASSERT_TRUE(std::filesystem::exists(generated / "Config/Vantora2012.agt")) << generated;
+    std::filesystem::copy(generated, folder_.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    unsetenv("HALDRIN_DIR");
+    unsetenv("BENCHMARK_TIMEOUT_MULT");
+  }
+
+  // The sample plan without the steps whose harness actions this build does
+  // not have yet, signed again with the system's key.
+  bool WritePlan() {
+    std::string text = folder_.ReadFile("Config/Vantora2012.agt");
+    for (const std::string drop : {"<systeminfo/>", "<checkpoint/>"}) {
+      for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
+    }
+    const size_t signature = text.find("<signature>");
+    if (signature != std::string::npos) text.erase(signature, text.find("</signature>") + 12 - signature);
+    ConfigFile plan;
+    return plan.Load(wxString::FromUTF8(text), "aggregation") &&
+           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
+           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+  }
+
+  std::unique_ptr<wxEventLoopBase> loop_;
+  wxEventLoopActivator activeLoop_;
+  testing_support::TempBenchmarkDir folder_;
+  platform::RecordingMachinePower machine_;
+  platform::RecordingInputBlocker blocker_;
+  platform::SysfsPowerSupply supply_;
+  platform::ProcessLauncher launcher_;
+  platform::SteadyClock clock_;
+  platform::ScopedPlatform<platform::IMachinePower> machineGuard_;
+  platform::ScopedPlatform<platform::IInputBlocker> blockerGuard_;
+  platform::ScopedPlatform<platform::IPowerSupply> supplyGuard_;
+  platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard_;
+  platform::ScopedPlatform<platform::ISteadyClock> clockGuard_;
+};
+
+TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
+  ASSERT_TRUE(WritePlan());
+  const int iterations = 2;
+  RecordingSink sink;
+  auto controller = std::make_unique<Controller>(&sink, controller_test::FastServices());
+  controller->SetBenchmarkName("Vantora 2012");
+  controller->SetVersion("1.0.2.128");
+  Aggregation& plan = *controller->GetAggregation();
+  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
+  plan.ResetCursor();
+  plan.SetIterationCount(iterations);
+  plan.SetCurrentIteration(1);
+  ControllerState& state = *controller->GetControllerState();
+  state.SetProjectName("Office");
+  state.SetIteration(iterations);
+  state.SetVerbose(true);
+  state.SetFirstRun(true);
+  state.SetSelectedGroups(plan.GetGroupItemList());
+  state.SetTotalScripts(std::max(1, plan.GetTotalScripts(true, false)));
+  state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Office.fdr"));
+
+  Harness harness;
+  auto controllerEnd = std::make_unique<LocalMessage>(controller.get(), CONTROLLER_CHANNEL_ID, nullptr);
+  auto* harnessEnd = new LocalMessage(&harness, HARNESS_CHANNEL_ID, controllerEnd.get());
+  harness.SetMessage(harnessEnd);
+  harnessEnd->Connect();
+  controller->SetConnection(std::move(controllerEnd));
+
+  wxLog* outside = wxLog::SetActiveTarget(new QuietLog);
+  const bool wasVerbose = wxLog::GetVerbose();
+  wxLog::SetVerbose(true);
+  {
+    BufferLog log;
+    ASSERT_TRUE(controller->Initialize());
+    ASSERT_TRUE(controller->Run());
+    EXPECT_TRUE(testing_support::RunLoopUntil([&] { return sink.doneEvents > 0; }, std::chrono::minutes(5)));
+    testing_support::DrainEvents();
+  }
+  wxLog::SetVerbose(wasVerbose);
+  delete wxLog::SetActiveTarget(outside);
+
+  EXPECT_EQ(sink.states, (std::vector<uint32_t>{STATE_READY, STATE_CONNECTED, STATE_RUNNING, STATE_DONE}));
+  ASSERT_EQ(state.GetErrorCode(), 0) << state.GetErrorMessage();
+  EXPECT_TRUE(machine_.calls.empty());
+
+  const wxString resultsPath = state.GetResultsFileName().GetFullPath();
+  std::string lint;
+  EXPECT_EQ(controller_test::RunXmllint(folder_.File("Config/Schema/Results.xsd"),
+                                        std::string(resultsPath.utf8_str()), &lint),
+            0)
+      << lint;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(resultsPath, true));
+  EXPECT_TRUE(results.GetValid());
+  EXPECT_EQ(results.GetErrorCode(), 0);
+  const size_t scenarios = 3;
+  ASSERT_EQ(results.GetResults().size(), scenarios * iterations);
+  for (const auto& result : results.GetResults()) {
+    EXPECT_GT(result->GetScore(), 0.0) << result->GetName();
+    EXPECT_GE(result->GetIteration(), 1);
+    EXPECT_LE(result->GetIteration(), iterations);
+  }
+  ASSERT_EQ(results.GetScenarioScores().size(), scenarios);
+  for (const auto& score : results.GetScenarioScores()) EXPECT_GT(score->GetScore(), 0.0) << score->GetName();
+  EXPECT_GT(results.GetOverallScore(), 0.0);
+
+  ControllerState saved;
+  ASSERT_TRUE(saved.Read(CONTROLLER_STATE_FILE, true));
+  EXPECT_TRUE(saved.GetCompletedRun());
+  const std::string applog = folder_.ReadFile("bin/applog.txt");
+  EXPECT_NE(applog.find("Controller::Transition: transition the controller from Ready state to the Connected state"),
+            std::string::npos);
+  EXPECT_NE(applog.find("Controller::Transition: the controller is in the Completed state"), std::string::npos);
+}
+
+}  // namespace
