@@ -72,8 +72,14 @@ class WholeRunTest : public testing::Test {
 
   // The sample plan without the steps whose harness actions this build does
   // not have yet, signed again with the system's key.
-  bool WritePlan() {
+  bool WritePlan(const std::string& insertAfterFirstMeasured = std::string()) {
     std::string text = folder_.ReadFile("Config/Vantora2012.agt");
+    if (!insertAfterFirstMeasured.empty()) {
+      const size_t block = text.find("<iteration>");
+      const size_t end = text.find("</scenario>", block);
+      if (block == std::string::npos || end == std::string::npos) return false;
+      text.insert(end + 11, insertAfterFirstMeasured);
+    }
     for (const std::string drop : {"<systeminfo/>", "<checkpoint/>"}) {
       for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
     }
@@ -83,6 +89,57 @@ class WholeRunTest : public testing::Test {
     return plan.Load(wxString::FromUTF8(text), "aggregation") &&
            plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
            plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+  }
+
+  // A controller for the sample plan, as the program prepares a new run.
+  std::unique_ptr<Controller> NewRun(RecordingSink& sink, int iterations, const ControllerServices& services) {
+    auto controller = std::make_unique<Controller>(&sink, services);
+    controller->SetBenchmarkName("Vantora 2012");
+    controller->SetVersion("1.0.2.128");
+    Aggregation& plan = *controller->GetAggregation();
+    if (!plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true)) return nullptr;
+    plan.ResetCursor();
+    plan.SetIterationCount(iterations);
+    plan.SetCurrentIteration(1);
+    ControllerState& state = *controller->GetControllerState();
+    state.SetProjectName("Office");
+    state.SetIteration(iterations);
+    state.SetVerbose(true);
+    state.SetFirstRun(true);
+    state.SetSelectedGroups(plan.GetGroupItemList());
+    state.SetTotalScripts(std::max(1, plan.GetTotalScripts(true, false)));
+    state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Office.fdr"));
+    return controller;
+  }
+
+  // The program started again after a reboot: the state file must expect
+  // it; the plan, its position and the results come back from the files.
+  std::unique_ptr<Controller> ResumedRun(RecordingSink& sink, const ControllerServices& services) {
+    auto controller = std::make_unique<Controller>(&sink, services);
+    controller->SetBenchmarkName("Vantora 2012");
+    controller->SetVersion("1.0.2.128");
+    ControllerState& state = *controller->GetControllerState();
+    if (!state.Read(CONTROLLER_STATE_FILE, true) || !state.GetResume()) return nullptr;
+    state.SetResume(false);
+    if (!state.Save(CONTROLLER_STATE_FILE)) return nullptr;
+    Aggregation& plan = *controller->GetAggregation();
+    if (!plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", !state.GetDebug())) return nullptr;
+    state.GetSelectedGroups(plan.GetGroupItemList());
+    plan.SetIterationCount(state.GetIteration());
+    plan.SetCurrentIteration(state.GetCurrentIteration());
+    if (!plan.SetMeasureItemIndex(state.GetMeasureItemIndex())) return nullptr;
+    if (!controller->GetResultsFile()->Read(state.GetResultsFileName().GetFullPath(), !state.GetDebug()))
+      return nullptr;
+    return controller;
+  }
+
+  // Joins controller and harness by a LocalMessage pair.
+  static void Wire(Controller& controller, Harness& harness) {
+    auto controllerEnd = std::make_unique<LocalMessage>(&controller, CONTROLLER_CHANNEL_ID, nullptr);
+    auto* harnessEnd = new LocalMessage(&harness, HARNESS_CHANNEL_ID, controllerEnd.get());
+    harness.SetMessage(harnessEnd);
+    harnessEnd->Connect();
+    controller.SetConnection(std::move(controllerEnd));
   }
 
   std::unique_ptr<wxEventLoopBase> loop_;
@@ -104,29 +161,11 @@ TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
   ASSERT_TRUE(WritePlan());
   const int iterations = 2;
   RecordingSink sink;
-  auto controller = std::make_unique<Controller>(&sink, controller_test::FastServices());
-  controller->SetBenchmarkName("Vantora 2012");
-  controller->SetVersion("1.0.2.128");
-  Aggregation& plan = *controller->GetAggregation();
-  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
-  plan.ResetCursor();
-  plan.SetIterationCount(iterations);
-  plan.SetCurrentIteration(1);
+  std::unique_ptr<Controller> controller = NewRun(sink, iterations, controller_test::FastServices());
+  ASSERT_NE(controller, nullptr);
   ControllerState& state = *controller->GetControllerState();
-  state.SetProjectName("Office");
-  state.SetIteration(iterations);
-  state.SetVerbose(true);
-  state.SetFirstRun(true);
-  state.SetSelectedGroups(plan.GetGroupItemList());
-  state.SetTotalScripts(std::max(1, plan.GetTotalScripts(true, false)));
-  state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Office.fdr"));
-
   Harness harness;
-  auto controllerEnd = std::make_unique<LocalMessage>(controller.get(), CONTROLLER_CHANNEL_ID, nullptr);
-  auto* harnessEnd = new LocalMessage(&harness, HARNESS_CHANNEL_ID, controllerEnd.get());
-  harness.SetMessage(harnessEnd);
-  harnessEnd->Connect();
-  controller->SetConnection(std::move(controllerEnd));
+  Wire(*controller, harness);
 
   wxLog* outside = wxLog::SetActiveTarget(new QuietLog);
   const bool wasVerbose = wxLog::GetVerbose();
@@ -173,6 +212,57 @@ TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
   EXPECT_NE(applog.find("Controller::Transition: transition the controller from Ready state to the Connected state"),
             std::string::npos);
   EXPECT_NE(applog.find("Controller::Transition: the controller is in the Completed state"), std::string::npos);
+}
+
+TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
+  ASSERT_TRUE(WritePlan("<reboot/>"));
+  // The first session waits long before reconnecting: the power goes first.
+  ControllerServices slow = controller_test::FastServices();
+  slow.timings.firstReconnectMs = 60000;
+  slow.timings.firstReconnectNoRebootMs = 60000;
+  {
+    RecordingSink sink;
+    std::unique_ptr<Controller> controller = NewRun(sink, 1, slow);
+    ASSERT_NE(controller, nullptr);
+    auto harness = std::make_unique<Harness>();
+    Wire(*controller, *harness);
+    ASSERT_TRUE(controller->Initialize());
+    ASSERT_TRUE(controller->Run());
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !machine_.calls.empty(); }, std::chrono::minutes(3)));
+    EXPECT_EQ(controller->GetStateId(), STATE_RECONNECT);
+    EXPECT_EQ(sink.doneEvents, 0);
+    // Torn down as the power cut leaves them: nothing is cleaned up.
+    controller.reset();
+    harness.reset();
+    testing_support::DrainEvents();
+  }
+  ASSERT_EQ(machine_.calls, std::vector<std::string>{"reboot"});
+
+  RecordingSink sink;
+  std::unique_ptr<Controller> controller = ResumedRun(sink, controller_test::FastServices());
+  ASSERT_NE(controller, nullptr);
+  {
+    ControllerState onDisk;
+    ASSERT_TRUE(onDisk.Read(CONTROLLER_STATE_FILE, true));
+    EXPECT_FALSE(onDisk.GetResume()) << "the resumed program clears the flag at once";
+  }
+  Harness harness;
+  Wire(*controller, harness);
+  ASSERT_TRUE(controller->Initialize());
+  ASSERT_TRUE(controller->Run());
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return sink.doneEvents > 0; }, std::chrono::minutes(3)));
+  testing_support::DrainEvents();
+
+  const ControllerState& state = *controller->GetControllerState();
+  ASSERT_EQ(state.GetErrorCode(), 0) << state.GetErrorMessage();
+  EXPECT_EQ(machine_.calls, std::vector<std::string>{"reboot"}) << "the reboot step is not repeated";
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(state.GetResultsFileName().GetFullPath(), true));
+  // The first scenario ran before the reboot, the other two after it.
+  ASSERT_EQ(results.GetResults().size(), 3u);
+  for (const auto& result : results.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << result->GetName();
+  EXPECT_EQ(results.GetScenarioScores().size(), 3u);
+  EXPECT_GT(results.GetOverallScore(), 0.0);
 }
 
 }  // namespace
