@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <wx/app.h>
@@ -263,6 +264,57 @@ TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
   for (const auto& result : results.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << result->GetName();
   EXPECT_EQ(results.GetScenarioScores().size(), 3u);
   EXPECT_GT(results.GetOverallScore(), 0.0);
+}
+
+TEST_F(WholeRunTest, UserStopDuringALongScriptEndsTheRunAsCancelled) {
+  // One scenario whose script runs far longer than the test waits.
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration>"
+      "<initialize/><scripts><script>/bin/sleep 300</script></scripts><verify/></scenario>\n";
+  const std::string planText =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>stop</name><version>1.0</version>"
+      "<automation/><groups><group id=\"CP\" displayname=\"CP\" type=\"workload\" required=\"true\" "
+      "selected=\"true\" overall=\"true\"/></groups><measure><iteration>"
+      "<scenario section=\"scripts\" group=\"CP\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario>"
+      "<scenario section=\"scripts\" group=\"CP\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario>"
+      "</iteration></measure></aggregation>\n";
+  for (const auto& [file, text, root] :
+       {std::tuple<std::string, std::string, std::string>{"%BENCHMARK_DIR%/Scenarios/Long.xml", scenario, "scenario"},
+        {"%BENCHMARK_DIR%/Config/Vantora2012.agt", planText, "aggregation"}}) {
+    ConfigFile signedFile;
+    ASSERT_TRUE(signedFile.Load(wxString::FromUTF8(text), root));
+    ASSERT_TRUE(signedFile.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+    ASSERT_TRUE(signedFile.Save(file));
+  }
+  RecordingSink sink;
+  std::unique_ptr<Controller> controller = NewRun(sink, 1, controller_test::FastServices());
+  ASSERT_NE(controller, nullptr);
+  Harness harness;
+  Wire(*controller, harness);
+  ASSERT_TRUE(controller->Initialize());
+  ASSERT_TRUE(controller->Run());
+  // Stopped once the script has been running a moment.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return harness.IsBusy(); }, std::chrono::seconds(30)));
+  testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(controller->Abort());
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return controller->GetStateId() == STATE_DONE; },
+                                            std::chrono::seconds(30)));
+  // Outside debug mode a failed run has the harness reboot the machine, and
+  // the program started after it ends the run.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !machine_.calls.empty(); }, std::chrono::seconds(30)));
+  testing_support::DrainEvents();
+  EXPECT_EQ(machine_.calls, std::vector<std::string>{"reboot"});
+  EXPECT_EQ(sink.doneEvents, 0);
+
+  const ControllerState& state = *controller->GetControllerState();
+  EXPECT_EQ(state.GetErrorCode(), 2012);
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(state.GetResultsFileName().GetFullPath(), true));
+  EXPECT_EQ(results.GetErrorCode(), 2012);
+  EXPECT_EQ(results.GetErrorMessage(), "The benchmark run was cancelled by the user");
+  EXPECT_TRUE(results.GetScenarioScores().empty());
+  EXPECT_LT(results.GetOverallScore(), 0.0);
 }
 
 }  // namespace
