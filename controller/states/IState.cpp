@@ -27,7 +27,13 @@ bool IState::SaveFile(const wxString& sourceFolder, const wxString& targetFolder
                       const wxString& fileName) {
   const wxString source = ExpandPath(sourceFolder + "/" + fileName);
   const wxString target = targetFolder + "/" + fileName;
-  if (!wxFileExists(source) || !wxCopyFile(source, target, true)) {
+  bool copied = false;
+  {
+    // The one line below reports the failure; the toolkit's own stays quiet.
+    wxLogNull quiet;
+    copied = wxFileExists(source) && wxCopyFile(source, target, true);
+  }
+  if (!copied) {
     wxLogVerbose("%s: unable to save file: %s", "IState::SaveFile", fileName);
     return false;
   }

@@ -9,6 +9,7 @@
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
+#include "controller/states/IState.h"
 #include "tests/controller/RunFixture.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/RunLoop.h"
@@ -232,6 +233,34 @@ TEST(ControllerTest, FailedRunOutsideDebugAsksForARebootAndSendsNoEvent) {
   EXPECT_EQ(run.sink.doneEvents, 0);
   EXPECT_TRUE(run.State().GetResume());
   EXPECT_NE(run.ResultsText().find("<errorcode>2002</errorcode>"), std::string::npos);
+}
+
+TEST(ControllerTest, FailedRunWithARemoteHarnessStillEndsOnThisSide) {
+  // The harness's machine reboots, but this program is not restarted.
+  ControllerRun run("<sleep/>", 1, /*debug=*/false);
+  run.State().SetLocal(false);
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(RunLoopUntil([&] { return run.sink.doneEvents == 1; }));
+  EXPECT_EQ(run.harness.Count(INTERRUPT_HALT_REBOOT), 1);
+}
+
+TEST(ControllerTest, SaveFileCopiesIntoATargetTakenAsItStands) {
+  ControllerRun run("<checkpoint/>");
+  ASSERT_TRUE(run.folder.WriteFile("bin/applog.txt", "lines\r\n"));
+  ASSERT_TRUE(run.folder.WriteFile("Results/%HOME%/keep", ""));
+  ASSERT_TRUE(run.controller->Initialize());
+  // Any state will do: the operation belongs to them all.
+  class Probe : public IState {
+   public:
+    explicit Probe(IController& controller) : IState(controller, "probe", 0) {}
+  } probe(*run.controller);
+  const wxString target = run.folder.PathText() + "/Results/%HOME%";
+  EXPECT_TRUE(probe.SaveFile("%BENCHMARK_DIR%/bin/", target, "applog.txt"));
+  EXPECT_EQ(run.folder.ReadFile("Results/%HOME%/applog.txt"), "lines\r\n");
+  testing_support::CapturingLog log;
+  EXPECT_FALSE(probe.SaveFile("%BENCHMARK_DIR%/bin/", target, "missing.txt"));
+  EXPECT_EQ(log.Lines().size(), 1u) << log.Dump();
+  EXPECT_FALSE(probe.SendReboot(false));
 }
 
 TEST(ControllerTest, UnexpectedLossOfTheHarnessEndsWithConnectionLost) {
