@@ -21,10 +21,6 @@ class AtomicFile {
   // is missing or not writable.
   bool Create();
 
-  // The temporary file's name, for writers that open a file by name; what
-  // they write there before Commit is what Commit publishes.
-  const wxString& TempPath() const { return tempPath_; }
-
   // Appends all `size` bytes, or returns false.
   bool Write(const void* data, size_t size);
 

@@ -160,6 +160,10 @@ bool Xml2Document::LoadString(const wxString& text, bool validate) {
 bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
   const char* method = source == Source::kFile ? "Xml2Document::LoadFile" : "Xml2Document::LoadString";
   xmlSetGenericErrorFunc(nullptr, XmlGenericErrorHandler);
+  // What libxml2 said without ending its line belongs to this load.
+  struct FlushAtEnd {
+    ~FlushAtEnd() { FlushXmlGenericErrorLine(); }
+  } flushAtEnd;
   ReplaceDocument(nullptr);
   encoding_.clear();
 

@@ -60,11 +60,14 @@ bool SplitSchemaLocation(const wxString& value, wxString& ns, wxString& file) {
   return true;
 }
 
+namespace {
+thread_local wxString t_schemaErrorLine;
+}  // namespace
+
 void SchemaErrorHandler(void*, const char* format, ...) {
-  thread_local wxString line;
   va_list args;
   va_start(args, format);
-  xml_text_detail::CollectErrorPiece(line, format, args);
+  xml_text_detail::CollectErrorPiece(t_schemaErrorLine, format, args);
   va_end(args);
 }
 
@@ -155,6 +158,9 @@ bool Xml2Schema::Validate() {
     return valid_;
   }
   valid_ = ValidateWithFile(path);
+  // What libxml2 said without ending its line belongs to this validation.
+  xml_text_detail::FlushErrorLine(t_schemaErrorLine);
+  FlushXmlGenericErrorLine();
   return valid_;
 }
 

@@ -137,18 +137,28 @@ void CollectErrorPiece(wxString& line, const char* format, va_list args) {
     wxLogVerbose("%s", line);
     line.clear();
   } else if (line.length() > kErrorLineLimit) {
-    wxLogVerbose("%s", line);
-    line.clear();
+    FlushErrorLine(line);
   }
+}
+
+void FlushErrorLine(wxString& line) {
+  if (line.empty()) return;
+  wxLogVerbose("%s", line);
+  line.clear();
 }
 
 }  // namespace xml_text_detail
 
+namespace {
+// Per thread: the system-description worker parses while the main thread may.
+thread_local wxString t_genericErrorLine;
+}  // namespace
+
 void XmlGenericErrorHandler(void*, const char* format, ...) {
-  // Per thread: the system-description worker parses while the main thread may.
-  thread_local wxString line;
   va_list args;
   va_start(args, format);
-  xml_text_detail::CollectErrorPiece(line, format, args);
+  xml_text_detail::CollectErrorPiece(t_genericErrorLine, format, args);
   va_end(args);
 }
+
+void FlushXmlGenericErrorLine() { xml_text_detail::FlushErrorLine(t_genericErrorLine); }

@@ -34,9 +34,16 @@ inline const xmlChar* XmlChars(const std::string& text) {
 // hands a message over in printf-style pieces; the pieces are collected per
 // thread and every completed line is logged verbosely, without its line feed.
 void XmlGenericErrorHandler(void* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Logs what the calling thread's generic handler holds of a line that
+// libxml2 never ended (some of its messages lack the line feed), so that it
+// is logged with the operation that raised it rather than glued to the next
+// message.
+void FlushXmlGenericErrorLine();
 
 namespace xml_text_detail {
 // The collector behind XmlGenericErrorHandler and SchemaErrorHandler; each
 // passes its own per-thread line buffer.
 void CollectErrorPiece(wxString& line, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+// Logs an unfinished line and empties it.
+void FlushErrorLine(wxString& line);
 }  // namespace xml_text_detail

@@ -54,6 +54,9 @@ foreach(template IN LISTS scenarios)
   foreach(entry IN LISTS encrypted)
     string(REGEX REPLACE "<encrypt>([^<]*)</encrypt>" "\\1" name "${entry}")
     resolve("${name}" plain)
+    # An encrypted form that an interrupted run left beside the file would
+    # be taken for the shipped one by the next decrypt and encrypt steps.
+    file(REMOVE "${plain}.enc")
     run(${ENCRYPT} "${plain}" "${plain}.encrypting")
     file(RENAME "${plain}.encrypting" "${plain}")
   endforeach()

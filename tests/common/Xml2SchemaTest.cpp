@@ -14,6 +14,7 @@
 #include "common/SystemNamespace.h"
 #include "common/Xml2Document.h"
 #include "common/Xml2Schema.h"
+#include "common/XmlText.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -150,11 +151,19 @@ TEST_F(SchemaSearch, ASchemaImportingFromTheNetworkIsNotFetched) {
                              "<xs:import namespace=\"urn:far\" schemaLocation=\"" + url + "\"/>"
                              "<xs:element name=\"config\"/></xs:schema>"));
   Xml2Document document;
+  CapturingLog log;
   document.LoadString("<config xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                       "xsi:schemaLocation=\"urn:x Net.xsd\"/>",
                       true);
   int connection = accept(listener, nullptr, nullptr);
   EXPECT_LT(connection, 0) << "the schema's import was fetched";
+  // libxml2 ends this message without a line feed; it must still be logged
+  // with the load that raised it, not glued to some later message.
+  EXPECT_EQ(log.Count("Attempt to load network entity " + wxString(url)), 1) << log.Dump();
+  log.Clear();
+  XmlGenericErrorHandler(nullptr, "%s\n", "next message");
+  EXPECT_EQ(log.Count("next message"), 1);
+  EXPECT_FALSE(log.Contains("Attempt to load")) << log.Dump();
   if (connection >= 0) close(connection);
   close(listener);
 }

@@ -17,21 +17,13 @@
 #include "platform/fake/FakeSteadyClock.h"
 #include "tests/haldrin/HaldrinStoreFolder.h"
 #include "tests/harness/HarnessFixture.h"
+#include "tests/support/ProcessProbe.h"
 
 extern char** environ;
 
 namespace harness_testing {
 
-// Alive means running: a zombie nobody has reaped yet is dead.
-inline bool IsAlive(long pid) {
-  if (pid <= 1) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return false;
-  const char state = text[close + 2];
-  return state != 'Z' && state != 'X';
-}
+using testing_support::IsAlive;
 
 // One script element of a scenario section.
 struct Script {

@@ -171,12 +171,7 @@ TEST_F(BatteryTest, SuspendNotices) {
     c.setUp(*this);
     machine_.calls.clear();
     machine_.result = c.powerOffWorks;
-    harness_ = std::make_unique<Harness>();
-    controllerEnd_ = std::make_unique<LocalMessage>(&controllerOwner_, CONTROLLER_CHANNEL_ID, nullptr);
-    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd_.get());
-    harness_->SetMessage(harnessEnd);
-    controllerEnd_->Connect();
-    harnessEnd->Connect();
+    WireNewHarness();
     received_.clear();
     halts = 0;
     ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO, &halts)))

@@ -36,12 +36,7 @@ class HarnessFixture : public testing::Test {
         machineGuard_(machine_),
         blockerGuard_(blocker_),
         supplyGuard_(supply_) {
-    harness_ = std::make_unique<Harness>();
-    controllerEnd_ = std::make_unique<LocalMessage>(&controllerOwner_, CONTROLLER_CHANNEL_ID, nullptr);
-    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd_.get());
-    harness_->SetMessage(harnessEnd);
-    controllerEnd_->Connect();
-    harnessEnd->Connect();
+    WireNewHarness();
     controllerOwner_.onEvent = [this](const wxSocketEvent& event) {
       if (event.GetSocketEvent() != wxSOCKET_INPUT) return;
       MessageData record;
@@ -53,6 +48,17 @@ class HarnessFixture : public testing::Test {
     harness_.reset();
     controllerEnd_.reset();
     testing_support::DrainEvents();
+  }
+
+  // A fresh harness and controller end, joined as the program joins them;
+  // the ones before are deleted.
+  void WireNewHarness() {
+    harness_ = std::make_unique<Harness>();
+    controllerEnd_ = std::make_unique<LocalMessage>(&controllerOwner_, CONTROLLER_CHANNEL_ID, nullptr);
+    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd_.get());
+    harness_->SetMessage(harnessEnd);
+    controllerEnd_->Connect();
+    harnessEnd->Connect();
   }
 
   void SendToHarness(const MessageData& record) { ASSERT_TRUE(controllerEnd_->Send(record, true, 0)); }

@@ -16,6 +16,7 @@
 #include "tests/support/CapturingLog.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
+#include "tests/support/ProcessProbe.h"
 
 namespace {
 
@@ -58,15 +59,7 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Alive means running: a zombie nobody has reaped yet is dead.
-bool IsAlive(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos || close + 2 >= text.size()) return false;
-  const char state = text[close + 2];
-  return state != 'Z' && state != 'X';
-}
+using testing_support::IsAlive;
 
 class ProcessLauncherTest : public testing::Test {
  protected:

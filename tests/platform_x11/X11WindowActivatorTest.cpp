@@ -3,6 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 
 #include "platform/x11/X11WindowActivator.h"
@@ -66,7 +67,14 @@ class X11WindowActivatorTest : public testing::Test {
     for (wxFrame* frame : {lower_, upper_}) {
       if (frame) frame->Destroy();
     }
-    testing_support::DrainEvents();
+    // Destroy only schedules the deletion, which the toolkit carries out when
+    // idle; until then the last frame stays on screen and a later test would
+    // find it under the same title.
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(testing_support::RunLoopUntil([&] {
+      return observer_.StackingIndex("Vantora Activator Lower") < 0 &&
+             observer_.StackingIndex("Vantora Activator Upper") < 0;
+    })) << "the frames of this test are still on screen";
   }
 
   static wxFrame* ShowFrame(const wxString& title) {

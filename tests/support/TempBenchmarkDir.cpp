@@ -1,6 +1,9 @@
 #include "tests/support/TempBenchmarkDir.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +18,13 @@ TempBenchmarkDir::TempBenchmarkDir() {
   std::string base = TestEnvironment::Root().empty() ? std::filesystem::temp_directory_path().string()
                                                      : TestEnvironment::Root();
   std::string pattern = base + "/bench-XXXXXX";
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  if (mkdtemp(pattern.data()) == nullptr) {
+    // Every path below would start at "/" instead: stop before touching any.
+    std::fprintf(stderr, "cannot create a temporary benchmark folder below %s: %s\n", base.c_str(),
+                 std::strerror(errno));
+    std::abort();
+  }
+  path_ = pattern;
   std::error_code error;
   std::filesystem::create_directories(path_ + "/bin", error);
   std::filesystem::create_directories(path_ + "/Config/Schema", error);
