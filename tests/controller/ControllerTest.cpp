@@ -105,6 +105,23 @@ TEST(ControllerTest, BatteryStepPassesThroughBatteryBackToRunning) {
   EXPECT_EQ(run.harness.Count(REQUEST_PREFETCH_FOLDER), 1);
 }
 
+TEST(ControllerTest, MoveMadeByTheSinkDuringATransitionWins) {
+  // The application's handler runs inside the transition; when it ends the
+  // run there, the interrupted transition must not go on to Running.
+  ControllerRun run("<checkpoint/><battery/><prefetchfolder/>");
+  run.sink.onState = [&](uint32_t state) {
+    if (state != STATE_BATTERY) return;
+    run.State().SetErrorCode(ERROR_USER_CANCELLED);
+    run.controller->Transition(TRANSITION_ERROR);
+  };
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.RunToEnd());
+  EXPECT_EQ(run.sink.states, (std::vector<uint32_t>{STATE_READY, STATE_CONNECTED, STATE_RUNNING, STATE_BATTERY,
+                                                    STATE_ERROR, STATE_DONE}));
+  EXPECT_EQ(run.harness.Count(REQUEST_PREFETCH_FOLDER), 0);
+  EXPECT_EQ(run.sink.doneEvents, 1);
+}
+
 TEST(ControllerTest, RunOnlyFromReadyAndOnlyOnce) {
   ControllerRun run("<checkpoint/>");
   EXPECT_FALSE(run.controller->Run()) << "no state before Initialize";
