@@ -5,16 +5,18 @@
 #include "harness/actions/ActionCheckSecurity.h"
 #include "harness/actions/ActionDecrypt.h"
 #include "harness/actions/ActionEncrypt.h"
-#include "harness/actions/ActionGetPowerSleepTimeout.h"
-#include "harness/actions/ActionGetPowerMonitorTimeout.h"
+#include "harness/actions/ActionGetBatteryCondition.h"
 #include "harness/actions/ActionGetPowerDiskTimeout.h"
+#include "harness/actions/ActionGetPowerMonitorTimeout.h"
+#include "harness/actions/ActionGetPowerSleepTimeout.h"
+#include "harness/actions/ActionGetPowerState.h"
 #include "harness/actions/ActionGetScreensaverTimeout.h"
-#include "harness/actions/ActionSetPowerSleepTimeout.h"
-#include "harness/actions/ActionSetPowerMonitorTimeout.h"
-#include "harness/actions/ActionSetPowerDiskTimeout.h"
-#include "harness/actions/ActionSetScreensaverTimeout.h"
 #include "harness/actions/ActionReboot.h"
 #include "harness/actions/ActionRunScenario.h"
+#include "harness/actions/ActionSetPowerDiskTimeout.h"
+#include "harness/actions/ActionSetPowerMonitorTimeout.h"
+#include "harness/actions/ActionSetPowerSleepTimeout.h"
+#include "harness/actions/ActionSetScreensaverTimeout.h"
 
 namespace {
 
@@ -61,8 +63,8 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, nullptr},
       {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
       {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
-      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, nullptr},
-      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, nullptr},
+      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, &Make<ActionGetPowerState>},
+      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, &Make<ActionGetBatteryCondition>},
       {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, nullptr},
       {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, nullptr},
   };
