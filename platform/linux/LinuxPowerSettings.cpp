@@ -19,7 +19,10 @@ bool AreIdentifiers(std::initializer_list<const std::string*> texts) {
 }
 }  // namespace
 
-LinuxPowerSettings::LinuxPowerSettings() : store_(StoreFolder()), hasFolder_(!StoreFolder().empty()) {}
+LinuxPowerSettings::LinuxPowerSettings() : LinuxPowerSettings(StoreFolder()) {}
+
+LinuxPowerSettings::LinuxPowerSettings(const std::string& folder)
+    : store_(folder), hasFolder_(!folder.empty()) {}
 
 std::string LinuxPowerSettings::StoreFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -24,6 +24,7 @@ class LinuxPowerSettings : public IPowerSettings {
   bool SetActiveScheme(const std::string& scheme) override;
 
  private:
+  explicit LinuxPowerSettings(const std::string& folder);
   // Empty when neither XDG_CONFIG_HOME nor HOME is set: every call fails.
   static std::string StoreFolder();
 
