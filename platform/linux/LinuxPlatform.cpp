@@ -5,7 +5,9 @@
 #include "platform/SteadyClock.h"
 #include "platform/SysfsPowerSupply.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/X11InputBlocker.h"
+#include "platform/linux/X11ScreenSaver.h"
 
 namespace platform {
 
@@ -20,6 +22,10 @@ void InstallLinuxPlatform() {
   Install<IInputBlocker>(&inputBlocker);
   static SysfsPowerSupply powerSupply("/sys/class/power_supply");
   Install<IPowerSupply>(&powerSupply);
+  static LinuxPowerSettings powerSettings;
+  Install<IPowerSettings>(&powerSettings);
+  static X11ScreenSaver screenSaver;
+  Install<IScreenSaver>(&screenSaver);
 }
 
 }  // namespace platform
