@@ -304,6 +304,7 @@ TEST(ControllerTest, DoneIsFinal) {
   // A late answer and a late loss change nothing either.
   run.harness.End().Connect();
   run.harness.SendToController(FakeHarness::Success(MessageData(REQUEST_CHECKPOINT)));
+  run.harness.SendToController(MessageData(REQUEST_REBOOT));
   testing_support::DrainEvents();
   EXPECT_EQ(run.sink.states, states);
   EXPECT_EQ(run.controller->GetStateId(), STATE_DONE);
