@@ -253,10 +253,8 @@ int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {
   int64_t total = 0;
   for (const auto& item : measureItems_) {
     if (item->GetStepName() != "scenario" || IsSkipped(*item)) continue;
-    // The harness runs "scripts" for a step without a section; count the same.
-    const wxString section = item->GetSection().empty() ? wxString("scripts") : item->GetSection();
     int32_t count = 0;
-    if (!scriptCounter_ || !scriptCounter_(item->GetArgument(), verify, section, count)) {
+    if (!scriptCounter_ || !scriptCounter_(item->GetArgument(), verify, item->GetRunSection(), count)) {
       wxLogVerbose("%s: failed to read scenario file %s", "Aggregation::GetTotalScripts", item->GetArgument());
       return -1;
     }
