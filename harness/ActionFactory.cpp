@@ -2,11 +2,16 @@
 
 #include <wx/log.h>
 
+#include "harness/actions/ActionAdminCheck.h"
 #include "harness/actions/ActionCheckSecurity.h"
+#include "harness/actions/ActionCheckpoint.h"
 #include "harness/actions/ActionDecrypt.h"
 #include "harness/actions/ActionEncrypt.h"
+#include "harness/actions/ActionGetVersion.h"
 #include "harness/actions/ActionReboot.h"
 #include "harness/actions/ActionRunScenario.h"
+#include "harness/actions/ActionScreenCapture.h"
+#include "harness/actions/ActionSetSystemTime.h"
 
 namespace {
 
@@ -23,6 +28,13 @@ std::unique_ptr<Action> MakeWithDebug(wxEvtHandler* owner, int completionEventId
   return std::make_unique<ActionClass>(owner, completionEventId, debug);
 }
 
+std::unique_ptr<Action> MakeGetVersion(wxEvtHandler* owner, int completionEventId, bool /*debug*/,
+                                       const wxString& version) {
+  auto action = std::make_unique<ActionGetVersion>(owner, completionEventId);
+  action->SetVersion(version);
+  return action;
+}
+
 }  // namespace
 
 const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
@@ -37,8 +49,8 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
       {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
       {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, nullptr},
-      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, nullptr},
-      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, nullptr},
+      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, &Make<ActionCheckpoint>},
+      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, &Make<ActionScreenCapture>},
       {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, nullptr},
       {REQUEST_GET_POWER_MONITOR_TIMEOUT, "ActionGetPowerMonitorTimeout", false, nullptr},
       {REQUEST_GET_POWER_DISK_TIMEOUT, "ActionGetPowerDiskTimeout", false, nullptr},
@@ -47,9 +59,9 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_SET_POWER_MONITOR_TIMEOUT, "ActionSetPowerMonitorTimeout", false, nullptr},
       {REQUEST_SET_POWER_DISK_TIMEOUT, "ActionSetPowerDiskTimeout", false, nullptr},
       {REQUEST_SET_SCREENSAVER_TIMEOUT, "ActionSetScreensaverTimeout", false, nullptr},
-      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, nullptr},
-      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, nullptr},
-      {REQUEST_GET_VERSION, "ActionGetVersion", false, nullptr},
+      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, &Make<ActionSetSystemTime>},
+      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, &Make<ActionAdminCheck>},
+      {REQUEST_GET_VERSION, "ActionGetVersion", false, &MakeGetVersion},
       {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, nullptr},
       {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
       {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},

@@ -5,6 +5,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/SysfsPowerSupply.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/X11InputBlocker.h"
 
 namespace platform {
@@ -20,6 +21,8 @@ void InstallLinuxPlatform() {
   Install<IInputBlocker>(&inputBlocker);
   static SysfsPowerSupply powerSupply("/sys/class/power_supply");
   Install<IPowerSupply>(&powerSupply);
+  static LinuxSystemClock systemClock;
+  Install<ISystemClock>(&systemClock);
 }
 
 }  // namespace platform
