@@ -12,6 +12,8 @@
 #include "harness/actions/ActionRunScenario.h"
 #include "harness/actions/ActionScreenCapture.h"
 #include "harness/actions/ActionSetSystemTime.h"
+#include "harness/actions/ActionVolumeCheck.h"
+#include "harness/actions/ActionWirelessAdapterStatus.h"
 
 namespace {
 
@@ -67,8 +69,8 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
       {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, nullptr},
       {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, nullptr},
-      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, nullptr},
-      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, nullptr},
+      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, &Make<ActionWirelessAdapterStatus>},
+      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, &Make<ActionVolumeCheck>},
   };
   return entries;
 }

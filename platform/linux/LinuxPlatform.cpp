@@ -1,9 +1,12 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/PipeCommandRunner.h"
 #include "platform/Platform.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SteadyClock.h"
+#include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
+#include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/X11InputBlocker.h"
@@ -21,6 +24,10 @@ void InstallLinuxPlatform() {
   Install<IInputBlocker>(&inputBlocker);
   static SysfsPowerSupply powerSupply("/sys/class/power_supply");
   Install<IPowerSupply>(&powerSupply);
+  static SysfsManagementQuery managementQuery("/", &ReadInterfaceAddresses);
+  Install<IManagementQuery>(&managementQuery);
+  static PipeCommandRunner commandRunner;
+  Install<ICommandRunner>(&commandRunner);
   static LinuxSystemClock systemClock;
   Install<ISystemClock>(&systemClock);
 }
