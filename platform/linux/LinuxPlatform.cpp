@@ -8,8 +8,10 @@
 #include "platform/SysfsPowerSupply.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/X11InputBlocker.h"
+#include "platform/linux/X11ScreenSaver.h"
 
 namespace platform {
 
@@ -24,6 +26,10 @@ void InstallLinuxPlatform() {
   Install<IInputBlocker>(&inputBlocker);
   static SysfsPowerSupply powerSupply("/sys/class/power_supply");
   Install<IPowerSupply>(&powerSupply);
+  static LinuxPowerSettings powerSettings;
+  Install<IPowerSettings>(&powerSettings);
+  static X11ScreenSaver screenSaver;
+  Install<IScreenSaver>(&screenSaver);
   static SysfsManagementQuery managementQuery("/", &ReadInterfaceAddresses);
   Install<IManagementQuery>(&managementQuery);
   static PipeCommandRunner commandRunner;
