@@ -50,6 +50,7 @@ TEST_F(ActionVolumeCheckTest, VerdictInItsOwnKeyAndStatusAlwaysZero) {
     EXPECT_EQ(Text(response, "status"), "0") << c.name;
     EXPECT_EQ(Text(response, "volumestatus"), c.verdict) << c.name;
     EXPECT_FALSE(response->HasKey("errormessage")) << c.name;
+    EXPECT_EQ(Text(Find(MESSAGE_TYPE_STATUS), "statusmessage"), "Verifcation") << c.name;
   }
 }
 

@@ -91,7 +91,7 @@ TEST_F(ActionWirelessAdapterStatusTest, VerdictsOfTheAdapterAndItsGateway) {
   for (const Case& c : cases) {
     std::filesystem::remove_all(root_.Path() + "/sys/class/net");
     root_.AddInterface("wlan0", c.flags, c.operState, "0");
-    root_.Write("proc/net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n");
+    root_.ClearRoutes();
     if (c.gatewayHex != nullptr) root_.AddRoute("wlan0", "00000000", c.gatewayHex, "0003", "600", "00000000");
     addresses_["wlan0"] = {c.address};
     runner_.outputs.clear();
@@ -117,6 +117,7 @@ TEST_F(ActionWirelessAdapterStatusTest, PingsTheGatewayByAbsolutePathOnly) {
   runner_.outputs[kIw] = kOneWirelessInterface;
   runner_.outputs[kPing] = kGatewayAnswers;
   ASSERT_NE(Check(), nullptr);
+  EXPECT_EQ(Text(Find(MESSAGE_TYPE_STATUS), "statusmessage"), "Verification");
   EXPECT_EQ(runner_.calls,
             (std::vector<std::string>{"/usr/sbin/iw dev", "/usr/bin/ping -n -c 4 -w 20 192.168.1.1"}));
 }

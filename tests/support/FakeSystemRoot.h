@@ -17,7 +17,7 @@ class FakeSystemRoot {
     std::filesystem::create_directories(Path() + "/dev/disk/by-label");
     std::filesystem::create_directories(Path() + "/sys/class/net");
     Write("proc/mounts", "");
-    Write("proc/net/route", kRouteHeader);
+    ClearRoutes();
   }
 
   std::string Path() const { return dir_.File(name_); }
@@ -42,6 +42,7 @@ class FakeSystemRoot {
     Write(folder + "ifindex", "3\n");
     Write(folder + "address", "02:00:00:00:00:01\n");
   }
+  void ClearRoutes() const { Write("proc/net/route", kRouteHeader); }
   // A routing-table line in the kernel's own layout.
   void AddRoute(const std::string& name, const std::string& destination, const std::string& gateway,
                 const std::string& flags, const std::string& metric, const std::string& mask) const {
