@@ -66,8 +66,8 @@ class WholeRunTest : public testing::Test {
     unsetenv("BENCHMARK_TIMEOUT_MULT");
   }
 
-  // The sample plan without the steps whose harness actions this build does
-  // not have yet, signed again with the system's key.
+  // The sample plan without its system-description step, whose harness
+  // action this build does not have yet, signed again with the system's key.
   bool WritePlan(const std::string& insertAfterFirstMeasured = std::string()) {
     std::string text = folder_.ReadFile("Config/Vantora2012.agt");
     if (!insertAfterFirstMeasured.empty()) {
@@ -76,9 +76,8 @@ class WholeRunTest : public testing::Test {
       if (block == std::string::npos || end == std::string::npos) return false;
       text.insert(end + 11, insertAfterFirstMeasured);
     }
-    for (const std::string drop : {"<systeminfo/>", "<checkpoint/>"}) {
-      for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
-    }
+    const std::string drop = "<systeminfo/>";
+    for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
     const size_t signature = text.find("<signature>");
     if (signature != std::string::npos) text.erase(signature, text.find("</signature>") + 12 - signature);
     ConfigFile plan;
