@@ -5,6 +5,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/SysfsPowerSupply.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/LinuxMachineSleep.h"
 #include "platform/linux/X11InputBlocker.h"
 
 namespace platform {
@@ -12,6 +13,8 @@ namespace platform {
 void InstallLinuxPlatform() {
   static LinuxMachinePower machinePower;
   Install<IMachinePower>(&machinePower);
+  static LinuxMachineSleep machineSleep;
+  Install<IMachineSleep>(&machineSleep);
   static ProcessLauncher processLauncher;
   Install<IProcessLauncher>(&processLauncher);
   static SteadyClock steadyClock;
