@@ -1,7 +1,6 @@
 #include "harness/actions/ActionProcessIdleTasks.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include <wx/log.h>
@@ -14,11 +13,10 @@ namespace {
 
 const char* const kIdleTaskRunner = "/usr/bin/sync";
 
-// A wait longer than the toolkit timer can hold (about 24 days) is cut to
-// the longest it can, rather than wrapping round to a negative time.
-int WaitMilliseconds(int seconds) {
-  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(seconds) * 1000, INT_MAX));
-}
+// The longest single run of a wait timer. Longer waits go in several runs:
+// the toolkit's timers take an int of milliseconds, and its console event
+// loop overflows already past about 35 minutes, firing at once.
+constexpr int64_t kWaitSliceMs = 1000 * 1000;
 
 }  // namespace
 
@@ -61,10 +59,22 @@ void ActionProcessIdleTasks::DoWork() {
     std::lock_guard<std::mutex> guard(lock_);
     SetStatusBaseText(wxString::Format("Idling for %d seconds", preIdle_));
   }
-  preIdleTimer_->StartOnce(WaitMilliseconds(preIdle_));
+  preIdleLeftMs_ = static_cast<int64_t>(preIdle_) * 1000;
+  ContinueWait(*preIdleTimer_, preIdleLeftMs_);
 }
 
-void ActionProcessIdleTasks::OnPreIdleTimer(wxTimerEvent& /*event*/) { StartIdleTasks(); }
+void ActionProcessIdleTasks::OnPreIdleTimer(wxTimerEvent& /*event*/) {
+  if (ContinueWait(*preIdleTimer_, preIdleLeftMs_)) return;
+  StartIdleTasks();
+}
+
+bool ActionProcessIdleTasks::ContinueWait(wxTimer& timer, int64_t& leftMs) {
+  if (leftMs <= 0) return false;
+  const int64_t slice = std::min(leftMs, kWaitSliceMs);
+  leftMs -= slice;
+  timer.StartOnce(static_cast<int>(slice));
+  return true;
+}
 
 void ActionProcessIdleTasks::StartIdleTasks() {
   {
@@ -98,7 +108,8 @@ void ActionProcessIdleTasks::OnProcessEnd(wxProcessEvent& event) {
       std::lock_guard<std::mutex> guard(lock_);
       SetStatusBaseText(wxString::Format("Idling for %d seconds", postIdle_));
     }
-    postIdleTimer_->StartOnce(WaitMilliseconds(postIdle_));
+    postIdleLeftMs_ = static_cast<int64_t>(postIdle_) * 1000;
+    ContinueWait(*postIdleTimer_, postIdleLeftMs_);
     return;
   }
   SetStatus(0);
@@ -106,6 +117,7 @@ void ActionProcessIdleTasks::OnProcessEnd(wxProcessEvent& event) {
 }
 
 void ActionProcessIdleTasks::OnPostIdleTimer(wxTimerEvent& /*event*/) {
+  if (ContinueWait(*postIdleTimer_, postIdleLeftMs_)) return;
   SetStatus(0);
   Done();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/process.h>
@@ -45,10 +46,15 @@ class ActionProcessIdleTasks : public ActionNormal {
   void StartIdleTasks();
   void OnPreIdleTimer(wxTimerEvent& event);
   void OnPostIdleTimer(wxTimerEvent& event);
+  // Runs `timer` for the next part of a wait with `leftMs` to go; false when
+  // nothing is left.
+  bool ContinueWait(wxTimer& timer, int64_t& leftMs);
 
   int preIdle_ = 0;
   int postIdle_ = 0;
   long processId_ = 0;
+  int64_t preIdleLeftMs_ = 0;
+  int64_t postIdleLeftMs_ = 0;
   std::unique_ptr<wxTimer> preIdleTimer_;
   std::unique_ptr<wxTimer> postIdleTimer_;
   // The launcher that started the runner, which alone may signal it.
