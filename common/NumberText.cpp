@@ -79,6 +79,12 @@ bool ParseLeadingInt32(const wxString& text, int32_t& value) {
   return inRange && consumed == text.length();
 }
 
+int32_t LeadingInt32(const wxString& text) {
+  int32_t value = 0;
+  ParseLeadingInt32(text, value);
+  return value;
+}
+
 bool ParseLeadingDouble(const wxString& text, double& value) {
   std::string number;
   size_t consumed = ScanNumber(text, true, number);

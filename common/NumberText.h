@@ -20,6 +20,10 @@ struct ParsedNumber {
 // not empty and the value was in range.
 bool ParseLeadingInt32(const wxString& text, int32_t& value);
 
+// The leading number alone, as the C library's atoi reads it: "12s" is 12,
+// text without leading digits is 0, values beyond 32 bits are clamped.
+int32_t LeadingInt32(const wxString& text);
+
 // The same for a decimal floating-point number ("12", "-1.5", "2.5e3").
 // "nan", "inf" and hexadecimal forms are not numbers.
 bool ParseLeadingDouble(const wxString& text, double& value);

@@ -26,13 +26,6 @@ bool CountScenarioScripts(const wxString& scenarioFile, bool verify, const wxStr
 
 bool IsTrueText(const wxString& text) { return text == "true"; }
 
-// The leading decimal number of an attribute value: "12s" is 12, letters are 0.
-int32_t LeadingNumber(const wxString& text) {
-  int32_t value = 0;
-  ParseLeadingInt32(text, value);
-  return value;
-}
-
 }  // namespace
 
 Aggregation::Aggregation() : scriptCounter_(CountScenarioScripts) {
@@ -130,11 +123,11 @@ void Aggregation::ParseMeasureItem(const Xml2Node& element, int32_t index, bool 
   item->SetStepName(element.GetName());
   item->SetArgument(element.GetContent());
   if (element.HasProp("section")) item->SetSection(element.GetProp("section", wxString()));
-  if (element.HasProp("waittime")) item->SetWaitTime(LeadingNumber(element.GetProp("waittime", wxString())));
+  if (element.HasProp("waittime")) item->SetWaitTime(LeadingInt32(element.GetProp("waittime", wxString())));
   if (element.HasProp("measuretime"))
-    item->SetMeasureTime(LeadingNumber(element.GetProp("measuretime", wxString())));
-  if (element.HasProp("preidle")) item->SetPreIdle(LeadingNumber(element.GetProp("preidle", wxString())));
-  if (element.HasProp("postidle")) item->SetPostIdle(LeadingNumber(element.GetProp("postidle", wxString())));
+    item->SetMeasureTime(LeadingInt32(element.GetProp("measuretime", wxString())));
+  if (element.HasProp("preidle")) item->SetPreIdle(LeadingInt32(element.GetProp("preidle", wxString())));
+  if (element.HasProp("postidle")) item->SetPostIdle(LeadingInt32(element.GetProp("postidle", wxString())));
   if (element.HasProp("group")) item->SetGroup(FindGroupItem(GetGroupItemList(), element.GetProp("group", wxString())));
   measureItems_.push_back(std::move(item));
 }
@@ -253,10 +246,8 @@ int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {
   int64_t total = 0;
   for (const auto& item : measureItems_) {
     if (item->GetStepName() != "scenario" || IsSkipped(*item)) continue;
-    // The harness runs "scripts" for a step without a section; count the same.
-    const wxString section = item->GetSection().empty() ? wxString("scripts") : item->GetSection();
     int32_t count = 0;
-    if (!scriptCounter_ || !scriptCounter_(item->GetArgument(), verify, section, count)) {
+    if (!scriptCounter_ || !scriptCounter_(item->GetArgument(), verify, item->GetRunSection(), count)) {
       wxLogVerbose("%s: failed to read scenario file %s", "Aggregation::GetTotalScripts", item->GetArgument());
       return -1;
     }

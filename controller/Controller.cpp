@@ -263,6 +263,8 @@ void Controller::ProcessResponseMessage(const MessageData& record) {
   } else {
     wxLogVerbose("%s: invalid response message (%d)", "Controller::ProcessResponseMessage",
                  static_cast<int>(record.GetType()));
+    // A run that has ended keeps the outcome it was saved and reported with.
+    if (GetStateId() == STATE_DONE) return;
     state_->SetErrorCode(ERROR_INVALID_RESPONSE);
     Transition(TRANSITION_ERROR);
   }

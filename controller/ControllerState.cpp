@@ -210,12 +210,9 @@ bool ControllerState::Parse() {
       case Kind::kBool:
         this->*field.boolMember = text == "true";
         break;
-      case Kind::kInt: {
-        int32_t value = 0;
-        ParseLeadingInt32(text, value);
-        this->*field.intMember = value;
+      case Kind::kInt:
+        this->*field.intMember = LeadingInt32(text);
         break;
-      }
       case Kind::kText:
         this->*field.textMember = text;
         break;

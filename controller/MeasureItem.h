@@ -29,6 +29,9 @@ class MeasureItem {
   void SetArgument(const wxString& argument) { argument_ = argument; }
   const wxString& GetSection() const { return section_; }
   void SetSection(const wxString& section) { section_ = section; }
+  // The section the harness runs for the step: "scripts" when it names none.
+  // Counting and recording go by this one, so they agree with the harness.
+  wxString GetRunSection() const;
   // The step's group, or nullptr: a step without a group always runs.
   GroupItem* GetGroup() const { return group_; }
   void SetGroup(GroupItem* group) { group_ = group; }

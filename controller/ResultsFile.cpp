@@ -25,12 +25,6 @@ wxString KeyForVersion(const wxString& version) {
   return GetKey(KEY_DOCUMENT_SIGNING);
 }
 
-int32_t LeadingInt(const wxString& text) {
-  int32_t value = 0;
-  ParseLeadingInt32(text, value);
-  return value;
-}
-
 }  // namespace
 
 ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
@@ -235,9 +229,9 @@ bool ResultsFile::Parse() {
   projectName_ = text("projectname");
   debug_ = text("debug") == "true";
   valid_ = text("valid") == "true";
-  iterationCount_ = LeadingInt(text("iterationcount"));
+  iterationCount_ = LeadingInt32(text("iterationcount"));
   systemConditioning_ = text("systemconditioning") == "true";
-  errorCode_ = LeadingInt(text("errorcode"));
+  errorCode_ = LeadingInt32(text("errorcode"));
   errorMessage_ = text("errormessage");
   // A file without the element has no overall score; one with it holds its
   // leading number.

@@ -2,16 +2,33 @@
 
 #include <wx/log.h>
 
+#include "harness/actions/ActionAdminCheck.h"
 #include "harness/actions/ActionCheckSecurity.h"
+#include "harness/actions/ActionCheckpoint.h"
 #include "harness/actions/ActionCleanPrefetchFolder.h"
 #include "harness/actions/ActionDecrypt.h"
 #include "harness/actions/ActionEncrypt.h"
+#include "harness/actions/ActionGetBatteryCondition.h"
+#include "harness/actions/ActionGetPowerDiskTimeout.h"
+#include "harness/actions/ActionGetPowerMonitorTimeout.h"
+#include "harness/actions/ActionGetPowerSleepTimeout.h"
+#include "harness/actions/ActionGetPowerState.h"
+#include "harness/actions/ActionGetScreensaverTimeout.h"
+#include "harness/actions/ActionGetVersion.h"
 #include "harness/actions/ActionIdle.h"
 #include "harness/actions/ActionOff.h"
 #include "harness/actions/ActionProcessIdleTasks.h"
 #include "harness/actions/ActionReboot.h"
 #include "harness/actions/ActionRunScenario.h"
+#include "harness/actions/ActionScreenCapture.h"
+#include "harness/actions/ActionSetPowerDiskTimeout.h"
+#include "harness/actions/ActionSetPowerMonitorTimeout.h"
+#include "harness/actions/ActionSetPowerSleepTimeout.h"
+#include "harness/actions/ActionSetScreensaverTimeout.h"
+#include "harness/actions/ActionSetSystemTime.h"
 #include "harness/actions/ActionSleep.h"
+#include "harness/actions/ActionVolumeCheck.h"
+#include "harness/actions/ActionWirelessAdapterStatus.h"
 
 namespace {
 
@@ -28,6 +45,13 @@ std::unique_ptr<Action> MakeWithDebug(wxEvtHandler* owner, int completionEventId
   return std::make_unique<ActionClass>(owner, completionEventId, debug);
 }
 
+std::unique_ptr<Action> MakeGetVersion(wxEvtHandler* owner, int completionEventId, bool /*debug*/,
+                                       const wxString& version) {
+  auto action = std::make_unique<ActionGetVersion>(owner, completionEventId);
+  action->SetVersion(version);
+  return action;
+}
+
 }  // namespace
 
 const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
@@ -42,26 +66,26 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
       {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
       {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, &Make<ActionProcessIdleTasks>},
-      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, nullptr},
-      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, nullptr},
-      {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, nullptr},
-      {REQUEST_GET_POWER_MONITOR_TIMEOUT, "ActionGetPowerMonitorTimeout", false, nullptr},
-      {REQUEST_GET_POWER_DISK_TIMEOUT, "ActionGetPowerDiskTimeout", false, nullptr},
-      {REQUEST_GET_SCREENSAVER_TIMEOUT, "ActionGetScreensaverTimeout", false, nullptr},
-      {REQUEST_SET_POWER_SLEEP_TIMEOUT, "ActionSetPowerSleepTimeout", false, nullptr},
-      {REQUEST_SET_POWER_MONITOR_TIMEOUT, "ActionSetPowerMonitorTimeout", false, nullptr},
-      {REQUEST_SET_POWER_DISK_TIMEOUT, "ActionSetPowerDiskTimeout", false, nullptr},
-      {REQUEST_SET_SCREENSAVER_TIMEOUT, "ActionSetScreensaverTimeout", false, nullptr},
-      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, nullptr},
-      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, nullptr},
-      {REQUEST_GET_VERSION, "ActionGetVersion", false, nullptr},
+      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, &Make<ActionCheckpoint>},
+      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, &Make<ActionScreenCapture>},
+      {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, &Make<ActionGetPowerSleepTimeout>},
+      {REQUEST_GET_POWER_MONITOR_TIMEOUT, "ActionGetPowerMonitorTimeout", false, &Make<ActionGetPowerMonitorTimeout>},
+      {REQUEST_GET_POWER_DISK_TIMEOUT, "ActionGetPowerDiskTimeout", false, &Make<ActionGetPowerDiskTimeout>},
+      {REQUEST_GET_SCREENSAVER_TIMEOUT, "ActionGetScreensaverTimeout", false, &Make<ActionGetScreensaverTimeout>},
+      {REQUEST_SET_POWER_SLEEP_TIMEOUT, "ActionSetPowerSleepTimeout", false, &Make<ActionSetPowerSleepTimeout>},
+      {REQUEST_SET_POWER_MONITOR_TIMEOUT, "ActionSetPowerMonitorTimeout", false, &Make<ActionSetPowerMonitorTimeout>},
+      {REQUEST_SET_POWER_DISK_TIMEOUT, "ActionSetPowerDiskTimeout", false, &Make<ActionSetPowerDiskTimeout>},
+      {REQUEST_SET_SCREENSAVER_TIMEOUT, "ActionSetScreensaverTimeout", false, &Make<ActionSetScreensaverTimeout>},
+      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, &Make<ActionSetSystemTime>},
+      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, &Make<ActionAdminCheck>},
+      {REQUEST_GET_VERSION, "ActionGetVersion", false, &MakeGetVersion},
       {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, &Make<ActionCleanPrefetchFolder>},
       {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
       {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
-      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, nullptr},
-      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, nullptr},
-      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, nullptr},
-      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, nullptr},
+      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, &Make<ActionGetPowerState>},
+      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, &Make<ActionGetBatteryCondition>},
+      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, &Make<ActionWirelessAdapterStatus>},
+      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, &Make<ActionVolumeCheck>},
   };
   return entries;
 }

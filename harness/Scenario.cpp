@@ -18,15 +18,6 @@ namespace {
 const char kRootName[] = "scenario";
 const char* const kSectionNames[] = {"initialize", "scripts", "verify"};
 
-// Integers in scenario files are read as the C library's atoi reads them:
-// leading digits count, text without any gives 0. Values beyond the 32-bit
-// range are clamped instead of overflowing.
-int LeadingInt(const wxString& text) {
-  int32_t value = 0;
-  ParseLeadingInt32(text, value);
-  return value;
-}
-
 bool IsTrue(const Xml2Node& node, const char* attribute) { return node.GetProp(attribute) == "true"; }
 
 }  // namespace
@@ -80,10 +71,10 @@ bool Scenario::Parse() {
   if (document == nullptr) return false;
   name_ = document->GetNodeContent("/scenario/name");
   version_ = document->GetNodeContent("/scenario/version");
-  timeout_ = LeadingInt(document->GetNodeContent("/scenario/timeout"));
-  minIters_ = LeadingInt(document->GetNodeContent("/scenario/miniters"));
-  opCount_ = LeadingInt(document->GetNodeContent("/scenario/opcount"));
-  calibration_ = LeadingInt(document->GetNodeContent("/scenario/calibration"));
+  timeout_ = LeadingInt32(document->GetNodeContent("/scenario/timeout"));
+  minIters_ = LeadingInt32(document->GetNodeContent("/scenario/miniters"));
+  opCount_ = LeadingInt32(document->GetNodeContent("/scenario/opcount"));
+  calibration_ = LeadingInt32(document->GetNodeContent("/scenario/calibration"));
   ParseSecurity();
   for (size_t i = 0; i < sections_.size(); ++i) {
     ParseSection(wxString("/scenario/") + kSectionNames[i], sections_[i]);
@@ -115,7 +106,7 @@ void Scenario::ParseSection(const wxString& path, ScriptList& list) {
     } else if (kind == "idle") {
       // A pause belongs to the script before it; one before any script has
       // nothing to follow.
-      if (ScriptItem* last = list.GetLast()) last->SetIdleTime(LeadingInt(child.GetProp("time")));
+      if (ScriptItem* last = list.GetLast()) last->SetIdleTime(LeadingInt32(child.GetProp("time")));
     }
   }
   list.Restart();

@@ -2,10 +2,12 @@
 # Installs the Debian packages the build, the tests and the programs need,
 # only when one is missing (runs unattended, as root or through sudo).
 # bzip2 and xz-utils are for the sample benchmark's compression workload;
-# minimal Debian installations lack both.
+# minimal Debian installations lack both. iw and iputils-ping are the commands
+# the harness's wireless check runs.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
-          googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils)
+          googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils
+          iw iputils-ping)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -24,12 +24,6 @@ namespace {
 const char kCreate[] = "RunningState::CreateMessageData";
 const char kProcess[] = "RunningState::ProcessMessage";
 
-// The harness runs the "scripts" section for a step that names none, so the
-// controller counts and records such a step as that section too.
-wxString EffectiveSection(const MeasureItem& step) {
-  return step.GetSection().empty() ? wxString("scripts") : step.GetSection();
-}
-
 }  // namespace
 
 RunningState::RunningState(IController& controller)
@@ -144,7 +138,7 @@ bool RunningState::AddScenarioDocument(const MeasureItem& step, MessageData& rec
     record.SetInt("totalscripts", state.GetTotalScripts());
     record.SetDouble("idlemult", state.GetIdleMult());
     record.SetString("wirelessipaddress", state.GetWirelessIpAddress());
-    const int scripts = scenario.GetScriptCount(EffectiveSection(step));
+    const int scripts = scenario.GetScriptCount(step.GetRunSection());
     if (scripts > 0) state.SetScriptCount(state.GetScriptCount() + scripts);
   } else {
     record.SetString("scenario", scenario.GetDocument()->ToString(true));
@@ -290,7 +284,7 @@ void RunningState::RecordScenarioResult(const MessageData& response, const Measu
   response.GetString("version", version);
   response.GetDouble("score", score);
   const int iteration = Controller().GetAggregation()->GetCurrentIteration();
-  if (step != nullptr && EffectiveSection(*step) == "scripts" &&
+  if (step != nullptr && step->GetRunSection() == "scripts" &&
       (!state.GetConditioningRun() || (step->IsInIteration() && iteration >= 1))) {
     auto item = std::make_unique<ResultItem>(*step);
     item->SetScore(score);

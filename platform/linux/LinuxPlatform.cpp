@@ -1,12 +1,18 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/PipeCommandRunner.h"
 #include "platform/Platform.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/SteadyClock.h"
+#include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
+#include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
 #include "platform/linux/LinuxMachineSleep.h"
+#include "platform/linux/LinuxPowerSettings.h"
+#include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/X11InputBlocker.h"
+#include "platform/linux/X11ScreenSaver.h"
 
 namespace platform {
 
@@ -23,6 +29,16 @@ void InstallLinuxPlatform() {
   Install<IInputBlocker>(&inputBlocker);
   static SysfsPowerSupply powerSupply("/sys/class/power_supply");
   Install<IPowerSupply>(&powerSupply);
+  static LinuxPowerSettings powerSettings;
+  Install<IPowerSettings>(&powerSettings);
+  static X11ScreenSaver screenSaver;
+  Install<IScreenSaver>(&screenSaver);
+  static SysfsManagementQuery managementQuery("/", &ReadInterfaceAddresses);
+  Install<IManagementQuery>(&managementQuery);
+  static PipeCommandRunner commandRunner;
+  Install<ICommandRunner>(&commandRunner);
+  static LinuxSystemClock systemClock;
+  Install<ISystemClock>(&systemClock);
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "controller/states/IState.h"
+#include "tests/controller/ControllerTestSupport.h"
 #include "tests/controller/RunFixture.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/RunLoop.h"
@@ -18,6 +19,7 @@ namespace {
 
 using controller_test::ControllerRun;
 using controller_test::FakeHarness;
+using controller_test::QuietLog;
 using testing_support::RunLoopUntil;
 
 const std::vector<uint32_t> kCleanRun = {STATE_READY, STATE_CONNECTED, STATE_RUNNING, STATE_DONE};
@@ -39,12 +41,6 @@ TEST(ControllerTest, CleanRunGoesReadyConnectedRunningDone) {
   EXPECT_NE(run.ResultsText().find("<errorcode>0</errorcode>"), std::string::npos);
   EXPECT_NE(run.StateFileText().find("<completedrun>true</completedrun>"), std::string::npos);
 }
-
-// Swallows what the application log passes on.
-class QuietLog : public wxLog {
- protected:
-  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
-};
 
 TEST(ControllerTest, EveryTransitionIsWrittenToTheApplicationLog) {
   ControllerRun run("<checkpoint/><battery/>");
@@ -304,6 +300,7 @@ TEST(ControllerTest, DoneIsFinal) {
   // A late answer and a late loss change nothing either.
   run.harness.End().Connect();
   run.harness.SendToController(FakeHarness::Success(MessageData(REQUEST_CHECKPOINT)));
+  run.harness.SendToController(MessageData(REQUEST_REBOOT));
   testing_support::DrainEvents();
   EXPECT_EQ(run.sink.states, states);
   EXPECT_EQ(run.controller->GetStateId(), STATE_DONE);

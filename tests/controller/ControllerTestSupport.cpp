@@ -1,5 +1,6 @@
 #include "tests/controller/ControllerTestSupport.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +35,13 @@ int RunXmllint(const std::string& schema, const std::string& file, std::string* 
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    FILE* sink = std::freopen(log.c_str(), "w", stderr);
-    if (sink != nullptr) dup2(fileno(stderr), STDOUT_FILENO);
+    // Only plain system calls between fork and exec: another thread of this
+    // process may have held a stdio lock at the fork.
+    const int sink = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (sink >= 0) {
+      dup2(sink, STDERR_FILENO);
+      dup2(sink, STDOUT_FILENO);
+    }
     execl("/usr/bin/xmllint", "xmllint", "--noout", "--nonet", "--schema", schema.c_str(), file.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);

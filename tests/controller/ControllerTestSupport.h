@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <wx/log.h>
+
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace controller_test {
@@ -17,6 +19,12 @@ int RunXmllint(const std::string& schema, const std::string& file, std::string* 
 
 // The source tree's sample schema folder.
 std::string SchemaSourceDir();
+
+// Swallows what the application log passes on.
+class QuietLog : public wxLog {
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+};
 
 }  // namespace controller_test
 

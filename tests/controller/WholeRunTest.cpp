@@ -35,13 +35,8 @@
 
 namespace {
 
+using controller_test::QuietLog;
 using controller_test::RecordingSink;
-
-// Swallows what the application log passes on.
-class QuietLog : public wxLog {
- protected:
-  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
-};
 
 // A whole run of the generated sample benchmark folder by the controller and
 // a harness in the same process, joined by a LocalMessage pair as the

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/StatusEventRecord.h"
+#include "tests/harness/HarnessFixture.h"
+
+namespace harness_testing {
+namespace {
+
+// The power-state request against a power-supply folder the test lays out:
+// battery capacities in mWh (the folder holds uWh) and the mains.
+class ActionGetPowerStateTest : public HarnessFixture {
+ public:
+  void AddBattery(const char* name, long designed, long full, long now, bool discharging) {
+    const std::string folder = std::string(name) + "/";
+    WritePowerSupply(folder + "type", "Battery\n");
+    WritePowerSupply(folder + "status", discharging ? "Discharging\n" : "Charging\n");
+    WritePowerSupply(folder + "energy_full_design", std::to_string(designed * 1000) + "\n");
+    WritePowerSupply(folder + "energy_full", std::to_string(full * 1000) + "\n");
+    WritePowerSupply(folder + "energy_now", std::to_string(now * 1000) + "\n");
+  }
+  void SetMains(bool online) {
+    WritePowerSupply("AC/type", "Mains\n");
+    WritePowerSupply("AC/online", online ? "1\n" : "0\n");
+  }
+  void Notebook(bool onMains) {
+    AddBattery("BAT0", 60000, 50000, 45000, !onMains);
+    SetMains(onMains);
+  }
+
+ protected:
+  void Request(const char* waitForUnplug) {
+    received_.clear();
+    MessageData request(REQUEST_GET_POWER_STATE);
+    if (waitForUnplug != nullptr) request.SetString("waitforunplug", waitForUnplug);
+    SendToHarness(request);
+  }
+  const MessageData* Answer() const { return Find(GetResponseId(REQUEST_GET_POWER_STATE)); }
+
+  // The status updates received so far: battery ones as "battery PERCENT
+  // PLUGGED", texts as "text TEXT".
+  std::vector<std::string> StatusUpdates() const {
+    std::vector<std::string> updates;
+    for (const MessageData& record : received_) {
+      if (record.GetType() != MESSAGE_TYPE_STATUS) continue;
+      if (Text(&record, MSG_KEY_BATTERY_PERCENT_VALID) == "true")
+        updates.push_back("battery " + Text(&record, MSG_KEY_BATTERY_PERCENT) + " " +
+                          Text(&record, MSG_KEY_IS_PLUGGED));
+      if (Text(&record, MSG_KEY_STATUS_MESSAGE_VALID) == "true")
+        updates.push_back("text " + Text(&record, MSG_KEY_STATUS_MESSAGE));
+    }
+    return updates;
+  }
+};
+
+TEST_F(ActionGetPowerStateTest, AnswersAtOnceWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<void(ActionGetPowerStateTest&)> setUp;
+    const char* waitForUnplug;
+    const char* percent;
+    const char* plugged;
+    const char* battery;
+  } cases[] = {
+      {"desktop", [](ActionGetPowerStateTest&) {}, nullptr, "0.000000", "true", "false"},
+      {"notebook on mains", [](ActionGetPowerStateTest& t) { t.Notebook(true); }, "false", "0.900000",
+       "true", "true"},
+      {"notebook on battery", [](ActionGetPowerStateTest& t) { t.Notebook(false); }, nullptr,
+       "0.900000", "false", "true"},
+      {"a wait that is not \"true\"", [](ActionGetPowerStateTest& t) { t.Notebook(true); }, "yes",
+       "0.900000", "true", "true"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(benchmarkDir_.File("power_supply"));
+    c.setUp(*this);
+    Request(c.waitForUnplug);
+    ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 500)) << c.name;
+    EXPECT_EQ(Text(Answer(), "status"), "0") << c.name;
+    EXPECT_EQ(Text(Answer(), "percent"), c.percent) << c.name;
+    EXPECT_EQ(Text(Answer(), "plugged"), c.plugged) << c.name;
+    EXPECT_EQ(Text(Answer(), "battery"), c.battery) << c.name;
+    EXPECT_TRUE(StatusUpdates().empty()) << c.name;
+  }
+}
+
+TEST_F(ActionGetPowerStateTest, WaitingWhileUnpluggedAnswersAfterOnePoll) {
+  Notebook(false);
+  const auto start = std::chrono::steady_clock::now();
+  Request("true");
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(Text(Answer(), "plugged"), "false");
+  EXPECT_EQ(Text(Answer(), "percent"), "0.900000");
+  EXPECT_EQ(StatusUpdates(), (std::vector<std::string>{"text Waiting for unplug.",
+                                                       "battery 0.900000 false", "text "}));
+  EXPECT_TRUE(log_.Contains("ActionGetPowerState::OnTimerDone: unplugged occurred.")) << log_.Dump();
+}
+
+TEST_F(ActionGetPowerStateTest, WaitingOnMainsPollsUntilTheCordIsPulled) {
+  Notebook(true);
+  Request("true");
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return StatusUpdates().size() >= 2; }));
+  EXPECT_EQ(Answer(), nullptr);
+  // Pulled: the next poll reads it, the one after raises it and answers.
+  Notebook(false);
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 5000));
+  EXPECT_EQ(Text(Answer(), "plugged"), "false");
+  const std::vector<std::string> updates = StatusUpdates();
+  ASSERT_GE(updates.size(), 4u);
+  EXPECT_EQ(updates.front(), "text Waiting for unplug.");
+  EXPECT_EQ(updates[1], "battery 0.900000 true");
+  EXPECT_EQ(updates[updates.size() - 2], "battery 0.900000 false");
+  EXPECT_EQ(updates.back(), "text ");
+}
+
+TEST_F(ActionGetPowerStateTest, AHaltEndsAWaitThatCouldNeverEnd) {
+  // A desktop is never unplugged.
+  Request("true");
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return StatusUpdates().size() >= 2; }));
+  SendToHarness(MessageData(INTERRUPT_HALT));
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 500));
+  EXPECT_EQ(Text(Answer(), "status"), "0");
+  EXPECT_EQ(Text(Answer(), "plugged"), "true");
+  EXPECT_EQ(Text(Answer(), "battery"), "false");
+  EXPECT_EQ(StatusUpdates().back(), "text ");
+  EXPECT_FALSE(harness_->IsBusy());
+  // The poll is over: nothing more arrives.
+  const size_t count = received_.size();
+  testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(1300));
+  EXPECT_EQ(received_.size(), count);
+}
+
+}  // namespace
+}  // namespace harness_testing

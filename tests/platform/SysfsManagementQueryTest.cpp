@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "platform/SysfsManagementQuery.h"
+#include "tests/support/CapturingLog.h"
+#include "tests/support/FakeSystemRoot.h"
+
+namespace {
+
+using platform::ManagementObject;
+using platform::SysfsManagementQuery;
+using testing_support::FakeSystemRoot;
+
+class SysfsManagementQueryTest : public testing::Test {
+ protected:
+  std::vector<ManagementObject> Run(const wxString& query, bool expectRead = true) {
+    SysfsManagementQuery service(root_.Path(), [this] { return addresses_; });
+    std::vector<ManagementObject> objects;
+    EXPECT_EQ(service.ExecQuery(query, objects), expectRead) << query;
+    return objects;
+  }
+
+  testing_support::TempBenchmarkDir dir_;
+  testing_support::CapturingLog log_;
+  FakeSystemRoot root_{dir_};
+  platform::InterfaceAddresses addresses_;
+};
+
+TEST_F(SysfsManagementQueryTest, VolumesByLabelWithTheirMountPoints) {
+  root_.AddLabel("DATA", "sdb1");
+  root_.AddLabel("Bob's\\x20disc", "sr0");
+  root_.AddLabel("Sch\xC3\xBCler", "sdc1");
+  root_.AddLabel("ROOT", "dm-0");
+  root_.AddMount("/dev/sdb1", "/media/data\\040disk", "ext4");
+  root_.AddMount("/dev/mapper/vg-root", "/", "ext4");
+  ASSERT_TRUE(root_.Write("dev/mapper/.keep", ""));
+  std::filesystem::create_symlink("../dm-0", root_.Path() + "/dev/mapper/vg-root");
+  root_.AddMount("/dev/sda1", "/boot", "vfat");
+  root_.AddMount("proc", "/proc", "proc");
+
+  struct Case {
+    const char* label;
+    const char* device;
+    const char* name;
+    const char* fileSystem;
+  } cases[] = {
+      {"DATA", "/dev/sdb1", "/media/data disk", "ext4"},
+      {"data", "/dev/sdb1", "/media/data disk", "ext4"},
+      {"Bob's disc", "/dev/sr0", "/dev/sr0", ""},
+      {"Sch\xC3\xBCler", "/dev/sdc1", "/dev/sdc1", ""},
+      {"ROOT", "/dev/dm-0", "/", "ext4"},
+  };
+  for (const Case& c : cases) {
+    const wxString label = wxString::FromUTF8(c.label);
+    auto objects = Run("SELECT * FROM Win32_Volume WHERE Label=" + platform::QuoteQueryText(label));
+    ASSERT_EQ(objects.size(), 1u) << c.label;
+    EXPECT_EQ(objects[0].GetPropertyText("DeviceID"), c.device) << c.label;
+    EXPECT_EQ(objects[0].GetPropertyText("Name"), wxString::FromUTF8(c.name)) << c.label;
+    EXPECT_EQ(objects[0].GetPropertyText("FileSystem"), c.fileSystem) << c.label;
+  }
+  EXPECT_TRUE(Run("SELECT * FROM Win32_Volume WHERE Label='MISSING'").empty());
+  // Four labelled volumes and the one unlabelled mounted device; "proc" is
+  // no device.
+  auto all = Run("SELECT * FROM Win32_Volume");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[4].GetPropertyText("DeviceID"), "/dev/sda1");
+  EXPECT_EQ(all[4].GetPropertyText("Label"), "");
+}
+
+TEST_F(SysfsManagementQueryTest, AdaptersAndTheirConfiguration) {
+  root_.AddInterface("wlan0", "0x1003", "up");
+  root_.AddInterface("wlan1", "0x1003", "down", "0");
+  root_.AddInterface("wlan2", "0x1002", "down", "0");
+  root_.AddInterface("wlan3", "0x1003", "dormant", "1");
+  root_.AddInterface("eth0", "0x1003", "unknown", "1");
+  // Default routes, the less preferred one first; a subnet route; a default
+  // route that is down.
+  root_.AddRoute("wlan0", "00000000", "FE01A8C0", "0003", "600", "00000000");
+  root_.AddRoute("wlan0", "00000000", "0101A8C0", "0003", "100", "00000000");
+  root_.AddRoute("wlan0", "0001A8C0", "00000000", "0001", "600", "00FFFFFF");
+  root_.AddRoute("eth0", "00000000", "0100000A", "0002", "0", "00000000");
+  addresses_["wlan0"] = {"192.168.1.20", "fe80::1"};
+
+  struct Case {
+    const char* name;
+    const char* status;
+    const char* enabled;
+  } cases[] = {
+      {"wlan0", "2", "true"}, {"wlan1", "7", "true"}, {"wlan2", "0", "false"},
+      {"wlan3", "8", "true"}, {"eth0", "2", "true"},
+  };
+  for (const Case& c : cases) {
+    auto adapters = Run(wxString("SELECT * FROM Win32_NetWorkAdapter WHERE NetConnectionID='") + c.name + "'");
+    ASSERT_EQ(adapters.size(), 1u) << c.name;
+    EXPECT_EQ(adapters[0].GetPropertyText("NetConnectionStatus"), c.status) << c.name;
+    EXPECT_EQ(adapters[0].GetPropertyText("NetEnabled"), c.enabled) << c.name;
+  }
+
+  auto wlan0 = Run("SELECT * FROM Win32_NetworkAdapterConfiguration WHERE SettingID='wlan0'");
+  ASSERT_EQ(wlan0.size(), 1u);
+  EXPECT_EQ(wlan0[0].GetList("DefaultIPGateway"), (std::vector<wxString>{"192.168.1.1", "192.168.1.254"}));
+  EXPECT_EQ(wlan0[0].GetList("IPAddress"), (std::vector<wxString>{"192.168.1.20", "fe80::1"}));
+  EXPECT_EQ(wlan0[0].GetPropertyText("IPEnabled"), "true");
+  auto eth0 = Run("SELECT * FROM Win32_NetworkAdapterConfiguration WHERE SettingID='eth0'");
+  ASSERT_EQ(eth0.size(), 1u);
+  EXPECT_TRUE(eth0[0].GetList("DefaultIPGateway").empty()) << "a route that is not up is no gateway";
+  EXPECT_EQ(eth0[0].GetPropertyText("IPAddress"), "");
+}
+
+TEST_F(SysfsManagementQueryTest, QueriesItCannotAnswerFail) {
+  struct Case {
+    const char* query;
+    const char* logged;
+  } cases[] = {
+      {"SELECT * FROM Win32_DiskDrive", "SysfsManagementQuery::ExecQuery: unknown class Win32_DiskDrive"},
+      {"SELECT * FROM Win32_Volume WHERE Label='Bob's'", "SysfsManagementQuery::ExecQuery: not a query"},
+  };
+  for (const Case& c : cases) {
+    log_.Clear();
+    EXPECT_TRUE(Run(c.query, false).empty()) << c.query;
+    EXPECT_TRUE(log_.Contains(c.logged)) << log_.Dump();
+  }
+  std::filesystem::remove(root_.Path() + "/proc/mounts");
+  EXPECT_TRUE(Run("SELECT * FROM Win32_Volume", false).empty());
+  std::filesystem::remove_all(root_.Path() + "/sys/class/net");
+  EXPECT_TRUE(Run("SELECT * FROM Win32_NetworkAdapter", false).empty());
+}
+
+}  // namespace
