@@ -72,6 +72,8 @@ class Action : public wxEvtHandler {
   void CreateStatusAnimation(const wxString& baseText, int firstDelayMs = 2000,
                              int intervalMs = 500);
   void OnStatusTimer(wxTimerEvent& event);
+  // The text the animation shows from its next step on. Callers hold lock_.
+  void SetStatusBaseText(const wxString& baseText) { statusBaseText_ = baseText; }
 
   wxEvtHandler* GetOwner() const { return owner_; }
 

@@ -5,6 +5,7 @@
 #include "harness/actions/ActionAdminCheck.h"
 #include "harness/actions/ActionCheckSecurity.h"
 #include "harness/actions/ActionCheckpoint.h"
+#include "harness/actions/ActionCleanPrefetchFolder.h"
 #include "harness/actions/ActionDecrypt.h"
 #include "harness/actions/ActionEncrypt.h"
 #include "harness/actions/ActionGetBatteryCondition.h"
@@ -14,6 +15,9 @@
 #include "harness/actions/ActionGetPowerState.h"
 #include "harness/actions/ActionGetScreensaverTimeout.h"
 #include "harness/actions/ActionGetVersion.h"
+#include "harness/actions/ActionIdle.h"
+#include "harness/actions/ActionOff.h"
+#include "harness/actions/ActionProcessIdleTasks.h"
 #include "harness/actions/ActionReboot.h"
 #include "harness/actions/ActionRunScenario.h"
 #include "harness/actions/ActionScreenCapture.h"
@@ -22,6 +26,7 @@
 #include "harness/actions/ActionSetPowerSleepTimeout.h"
 #include "harness/actions/ActionSetScreensaverTimeout.h"
 #include "harness/actions/ActionSetSystemTime.h"
+#include "harness/actions/ActionSleep.h"
 #include "harness/actions/ActionVolumeCheck.h"
 #include "harness/actions/ActionWirelessAdapterStatus.h"
 
@@ -53,14 +58,14 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
   // The settings request 0x1019 is not here: the harness answers it itself.
   static const std::vector<Entry> entries = {
       {REQUEST_REBOOT, "ActionReboot", false, &Make<ActionReboot>},
-      {REQUEST_OFF, "ActionOff", false, nullptr},
-      {REQUEST_SLEEP, "ActionSleep", false, nullptr},
-      {REQUEST_IDLE, "ActionIdle", false, nullptr},
+      {REQUEST_OFF, "ActionOff", false, &Make<ActionOff>},
+      {REQUEST_SLEEP, "ActionSleep", false, &Make<ActionSleep>},
+      {REQUEST_IDLE, "ActionIdle", false, &Make<ActionIdle>},
       {REQUEST_SCENARIO, "ActionRunScenario", true, &MakeWithDebug<ActionRunScenario>},
       {REQUEST_SECURITY, "ActionCheckSecurity", true, &MakeWithDebug<ActionCheckSecurity>},
       {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
       {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
-      {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, nullptr},
+      {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, &Make<ActionProcessIdleTasks>},
       {REQUEST_CHECKPOINT, "ActionCheckpoint", false, &Make<ActionCheckpoint>},
       {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, &Make<ActionScreenCapture>},
       {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, &Make<ActionGetPowerSleepTimeout>},
@@ -74,7 +79,7 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, &Make<ActionSetSystemTime>},
       {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, &Make<ActionAdminCheck>},
       {REQUEST_GET_VERSION, "ActionGetVersion", false, &MakeGetVersion},
-      {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, nullptr},
+      {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, &Make<ActionCleanPrefetchFolder>},
       {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
       {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
       {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, &Make<ActionGetPowerState>},

@@ -8,6 +8,7 @@
 #include "platform/SysfsPowerSupply.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
+#include "platform/linux/LinuxMachineSleep.h"
 #include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/linux/X11InputBlocker.h"
@@ -18,6 +19,8 @@ namespace platform {
 void InstallLinuxPlatform() {
   static LinuxMachinePower machinePower;
   Install<IMachinePower>(&machinePower);
+  static LinuxMachineSleep machineSleep;
+  Install<IMachineSleep>(&machineSleep);
   static ProcessLauncher processLauncher;
   Install<IProcessLauncher>(&processLauncher);
   static SteadyClock steadyClock;

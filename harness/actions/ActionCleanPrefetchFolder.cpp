@@ -1,0 +1,58 @@
+#include "harness/actions/ActionCleanPrefetchFolder.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+ActionCleanPrefetchFolder::ActionCleanPrefetchFolder(wxEvtHandler* owner, int completionEventId)
+    : ActionNormal(owner, completionEventId) {
+  requestId_ = REQUEST_PREFETCH_FOLDER;
+}
+
+void ActionCleanPrefetchFolder::DoWork() {
+  wxString windir;
+  if (!wxGetEnv("windir", &windir)) {
+    SetStatus(1);
+    return;
+  }
+  const wxString folder = windir + "/Prefetch";
+  if (!wxDirExists(folder)) {
+    SetStatus(1);
+    return;
+  }
+  wxDir dir(folder);
+  if (!dir.IsOpened()) {
+    SetStatus(1);
+    return;
+  }
+  // Symbolic links are taken as files: the link goes, never what it points
+  // to, so a link inside the folder cannot lead the deletion elsewhere.
+  wxFileList list;
+  dir.Traverse(list, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  list.DeleteAll();
+  SetStatus(0);
+}
+
+wxDirTraverseResult ActionCleanPrefetchFolder::wxFileList::OnFile(const wxString& filename) {
+  files_.Add(filename);
+  return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult ActionCleanPrefetchFolder::wxFileList::OnDir(const wxString& dirname) {
+  directories_.Add(dirname);
+  return wxDIR_CONTINUE;
+}
+
+void ActionCleanPrefetchFolder::wxFileList::DeleteAll() {
+  for (const wxString& file : files_) {
+    wxLogVerbose("%s: deleting current file %s", "ActionCleanPrefetchFolder::wxFileList::DeleteAll", file);
+    // Files in use or not ours to remove stay, without a complaint.
+    wxLogNull quiet;
+    wxRemoveFile(file);
+  }
+  for (const wxString& directory : directories_) {
+    wxLogVerbose("%s: deleting current directory %s", "ActionCleanPrefetchFolder::wxFileList::DeleteAll", directory);
+    wxLogNull quiet;
+    wxRmdir(directory);
+  }
+}

@@ -1,0 +1,18 @@
+#include "harness/actions/ActionOff.h"
+
+#include <wx/log.h>
+
+#include "platform/IMachinePower.h"
+#include "platform/Platform.h"
+
+ActionOff::ActionOff(wxEvtHandler* owner, int completionEventId) : ActionNormal(owner, completionEventId) {
+  requestId_ = REQUEST_OFF;
+}
+
+void ActionOff::DoWork() { SetStatus(0); }
+
+void ActionOff::PostWork() {
+  wxLogVerbose("%s: now turn off the machine...", "ActionOff::PostWork");
+  platform::IMachinePower* power = platform::Get<platform::IMachinePower>();
+  if (power == nullptr || !power->PowerOff()) wxLogError("%s: Unable to turn off machine", "ActionOff::PostWork");
+}

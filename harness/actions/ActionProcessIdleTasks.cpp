@@ -1,0 +1,140 @@
+#include "harness/actions/ActionProcessIdleTasks.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <wx/log.h>
+
+#include "common/ErrorTable.h"
+#include "platform/IProcessLauncher.h"
+#include "platform/Platform.h"
+
+namespace {
+
+const char* const kIdleTaskRunner = "/usr/bin/sync";
+
+// The longest single run of a wait timer. Longer waits go in several runs:
+// the toolkit's timers take an int of milliseconds, and its console event
+// loop overflows already past about 35 minutes, firing at once.
+constexpr int64_t kWaitSliceMs = 1000 * 1000;
+
+}  // namespace
+
+ActionProcessIdleTasks::ActionProcessIdleTasks(wxEvtHandler* owner, int completionEventId)
+    : ActionNormal(owner, completionEventId),
+      preIdleTimer_(std::make_unique<wxTimer>(this, TIMER_PRE_IDLE)),
+      postIdleTimer_(std::make_unique<wxTimer>(this, TIMER_POST_IDLE)) {
+  requestId_ = REQUEST_PROCESS_IDLE_TASKS;
+  Bind(wxEVT_TIMER, &ActionProcessIdleTasks::OnPreIdleTimer, this, TIMER_PRE_IDLE);
+  Bind(wxEVT_TIMER, &ActionProcessIdleTasks::OnPostIdleTimer, this, TIMER_POST_IDLE);
+  Bind(wxEVT_END_PROCESS, &ActionProcessIdleTasks::OnProcessEnd, this, PROCESS_IDLE_TASKS);
+  CreateStatusAnimation(wxString(), 2000);
+}
+
+ActionProcessIdleTasks::~ActionProcessIdleTasks() {
+  preIdleTimer_->Stop();
+  postIdleTimer_->Stop();
+}
+
+void ActionProcessIdleTasks::ReadRequest(const MessageData& request) {
+  request.GetInt("preidle", preIdle_);
+  request.GetInt("postidle", postIdle_);
+}
+
+void ActionProcessIdleTasks::WriteResponse(MessageData& response) {
+  Action::WriteResponse(response);
+  response.SetLong("preidle", preIdle_);
+  response.SetLong("postidle", postIdle_);
+}
+
+void ActionProcessIdleTasks::Start() { DoWork(); }
+
+void ActionProcessIdleTasks::DoWork() {
+  BlockInput(true);
+  if (preIdle_ < 1) {
+    StartIdleTasks();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    SetStatusBaseText(wxString::Format("Idling for %d seconds", preIdle_));
+  }
+  preIdleLeftMs_ = static_cast<int64_t>(preIdle_) * 1000;
+  ContinueWait(*preIdleTimer_, preIdleLeftMs_);
+}
+
+void ActionProcessIdleTasks::OnPreIdleTimer(wxTimerEvent& /*event*/) {
+  if (ContinueWait(*preIdleTimer_, preIdleLeftMs_)) return;
+  StartIdleTasks();
+}
+
+bool ActionProcessIdleTasks::ContinueWait(wxTimer& timer, int64_t& leftMs) {
+  if (leftMs <= 0) return false;
+  const int64_t slice = std::min(leftMs, kWaitSliceMs);
+  leftMs -= slice;
+  timer.StartOnce(static_cast<int>(slice));
+  return true;
+}
+
+void ActionProcessIdleTasks::StartIdleTasks() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    SetStatusBaseText("Processing Idle Tasks");
+  }
+  launcher_ = platform::Get<platform::IProcessLauncher>();
+  platform::LaunchResult result;
+  if (launcher_ != nullptr) {
+    platform::ProcessCommand command;
+    command.arguments = {kIdleTaskRunner};
+    result = launcher_->Launch(command, this, PROCESS_IDLE_TASKS);
+  }
+  processId_ = result.pid;
+  if (processId_ <= 0) {
+    SetStatus(ERROR_CALL_IDLE_TASKS);
+    SetErrorText("Failed to launch process idle tasks");
+    Done();
+  }
+}
+
+void ActionProcessIdleTasks::OnProcessEnd(wxProcessEvent& event) {
+  if (event.GetExitCode() != 0) {
+    SetStatus(ERROR_IDLE_TASKS);
+    SetErrorText(wxString::Format("Process idle tasks failed with return code %d", event.GetExitCode()));
+    Done();
+    return;
+  }
+  if (postIdle_ > 0) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      SetStatusBaseText(wxString::Format("Idling for %d seconds", postIdle_));
+    }
+    postIdleLeftMs_ = static_cast<int64_t>(postIdle_) * 1000;
+    ContinueWait(*postIdleTimer_, postIdleLeftMs_);
+    return;
+  }
+  SetStatus(0);
+  Done();
+}
+
+void ActionProcessIdleTasks::OnPostIdleTimer(wxTimerEvent& /*event*/) {
+  if (ContinueWait(*postIdleTimer_, postIdleLeftMs_)) return;
+  SetStatus(0);
+  Done();
+}
+
+void ActionProcessIdleTasks::Halt() {
+  ActionNormal::Halt();
+  // A wait that ran out between this halt and the harness deleting the
+  // action would otherwise start the runner after the step was answered.
+  preIdleTimer_->Stop();
+  postIdleTimer_->Stop();
+  if (processId_ > 0 && launcher_ != nullptr) {
+    launcher_->Detach(processId_);
+    if (launcher_->Exists(processId_) && !launcher_->Kill(processId_))
+      wxLogVerbose("%s: could not kill Process Idle Task [%d]", "ActionProcessIdleTasks::Halt",
+                   static_cast<int>(processId_));
+    else
+      wxLogVerbose("%s: killed Process Idle Task [%d]", "ActionProcessIdleTasks::Halt", static_cast<int>(processId_));
+  }
+  Done();
+}

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/fake/RecordingProcessLauncher.h"
+#include "tests/harness/HarnessFixture.h"
+
+namespace harness_testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// The idle-task runner never starts: the recording launcher stands in for
+// it, and each test decides when and how it ends.
+class ActionProcessIdleTasksTest : public HarnessFixture {
+ protected:
+  ActionProcessIdleTasksTest() : launcherGuard_(launcher_) {}
+  // A step a failed test left running is halted while the launcher exists.
+  ~ActionProcessIdleTasksTest() override { harness_.reset(); }
+
+  // A request with the two keys; null leaves a key out.
+  void Request(const char* preIdle, const char* postIdle) {
+    MessageData request(REQUEST_PROCESS_IDLE_TASKS);
+    if (preIdle != nullptr) request.SetString("preidle", preIdle);
+    if (postIdle != nullptr) request.SetString("postidle", postIdle);
+    SendToHarness(request);
+  }
+  bool WaitForLaunches(size_t count, int timeoutMs = 5000) {
+    return testing_support::RunLoopUntil([&] { return launcher_.pids.size() >= count; }, milliseconds(timeoutMs));
+  }
+  bool WaitForAnswer(int timeoutMs = 5000) { return WaitForRecord(0x2009, timeoutMs); }
+  const MessageData* Answer() const { return Find(0x2009); }
+  void Reset() {
+    received_.clear();
+    blocker_.calls.clear();
+    log_.Clear();
+  }
+
+  platform::RecordingProcessLauncher launcher_;
+  platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard_;
+};
+
+TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner) {
+  struct Case {
+    const char* name;
+    const char* preIdle;
+    const char* postIdle;
+    int exitCode;
+    const char* status;
+    const char* errorMessage;
+    const char* echoedPre;
+    const char* echoedPost;
+  } cases[] = {
+      {"no waits", "0", "0", 0, "0", "<absent>", "0", "0"},
+      {"keys absent", nullptr, nullptr, 0, "0", "<absent>", "0", "0"},
+      {"negative waits", "-3", "-5", 0, "0", "<absent>", "-3", "-5"},
+      {"runner fails", "0", "0", 3, "1008", "Process idle tasks failed with return code 3", "0", "0"},
+      {"runner killed", "0", "0", -9, "1008", "Process idle tasks failed with return code -9", "0", "0"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    const size_t launches = launcher_.pids.size();
+    Request(c.preIdle, c.postIdle);
+    ASSERT_TRUE(WaitForLaunches(launches + 1, 1000)) << c.name;
+    EXPECT_EQ(launcher_.launched.back().arguments, (std::vector<wxString>{"/usr/bin/sync"})) << c.name;
+    EXPECT_TRUE(blocker_.blocked) << c.name;
+    Settle();
+    EXPECT_EQ(Answer(), nullptr) << c.name << ": answered before the runner ended";
+    ASSERT_TRUE(launcher_.End(launcher_.pids.back(), c.exitCode)) << c.name;
+    ASSERT_TRUE(WaitForAnswer(1000)) << c.name;
+    EXPECT_EQ(Text(Answer(), "status"), c.status) << c.name;
+    EXPECT_EQ(Text(Answer(), "errormessage"), c.errorMessage) << c.name;
+    EXPECT_EQ(Text(Answer(), "preidle"), c.echoedPre) << c.name;
+    EXPECT_EQ(Text(Answer(), "postidle"), c.echoedPost) << c.name;
+    EXPECT_FALSE(blocker_.blocked) << c.name;
+    EXPECT_TRUE(blocker_.AllOnMainThread()) << c.name;
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); })) << c.name;
+  }
+}
+
+TEST_F(ActionProcessIdleTasksTest, ARunnerThatCannotStartFailsTheStep) {
+  launcher_.FailLaunch(1);
+  Request("0", "0");
+  ASSERT_TRUE(WaitForAnswer(1000));
+  EXPECT_EQ(Text(Answer(), "status"), "1007");
+  EXPECT_EQ(Text(Answer(), "errormessage"), "Failed to launch process idle tasks");
+  EXPECT_FALSE(blocker_.blocked);
+}
+
+TEST_F(ActionProcessIdleTasksTest, WaitsBeforeAndAfterTheRunner) {
+  const auto start = steady_clock::now();
+  Request("1", "1");
+  Settle();
+  EXPECT_TRUE(launcher_.pids.empty()) << "started before the wait";
+  EXPECT_TRUE(blocker_.blocked) << "input free during the wait";
+  ASSERT_TRUE(WaitForLaunches(1, 3000));
+  EXPECT_GE(steady_clock::now() - start, milliseconds(900));
+  const auto end = steady_clock::now();
+  ASSERT_TRUE(launcher_.End(launcher_.pids.back(), 0));
+  Settle();
+  EXPECT_EQ(Answer(), nullptr) << "answered before the wait after the runner";
+  ASSERT_TRUE(WaitForAnswer(3000));
+  EXPECT_GE(steady_clock::now() - end, milliseconds(900));
+  EXPECT_EQ(Text(Answer(), "status"), "0");
+  EXPECT_EQ(Text(Answer(), "preidle"), "1");
+  EXPECT_EQ(Text(Answer(), "postidle"), "1");
+  EXPECT_FALSE(blocker_.blocked);
+}
+
+// Waits beyond what one toolkit timer run holds must not wrap round and end
+// at once.
+TEST_F(ActionProcessIdleTasksTest, LongWaitsAreNotCutShort) {
+  for (const char* preIdle : {"3000", "2147483647"}) {
+    Reset();
+    Request(preIdle, "0");
+    Settle();
+    EXPECT_TRUE(launcher_.pids.empty()) << preIdle;
+    EXPECT_EQ(Answer(), nullptr) << preIdle;
+    SendToHarness(MessageData(INTERRUPT_HALT));
+    ASSERT_TRUE(WaitForAnswer(1000)) << preIdle;
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); })) << preIdle;
+  }
+}
+
+TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
+  struct Case {
+    const char* name;
+    const char* preIdle;
+    const char* postIdle;
+    bool runnerStarted;  // the halt comes while it runs or after it ended
+    bool runnerEnded;
+    std::vector<long> killed;
+  } cases[] = {
+      {"during the wait before", "1", "0", false, false, {}},
+      {"while the runner runs", "0", "0", true, false, {1000}},
+      {"during the wait after", "0", "1", true, true, {}},
+  };
+  for (const Case& c : cases) {
+    platform::RecordingProcessLauncher launcher;
+    platform::ScopedPlatform<platform::IProcessLauncher> guard(launcher);
+    Reset();
+    Request(c.preIdle, c.postIdle);
+    if (c.runnerStarted) {
+      ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !launcher.pids.empty(); })) << c.name;
+    }
+    if (c.runnerEnded) {
+      ASSERT_TRUE(launcher.End(launcher.pids.back(), 0)) << c.name;
+    }
+    Settle();
+    ASSERT_EQ(Answer(), nullptr) << c.name;
+    SendToHarness(MessageData(INTERRUPT_HALT));
+    ASSERT_TRUE(WaitForAnswer(500)) << c.name;
+    EXPECT_EQ(Text(Answer(), "status"), "-1") << c.name;
+    EXPECT_EQ(Text(Answer(), "errormessage"), "<absent>") << c.name;
+    EXPECT_FALSE(blocker_.blocked) << c.name;
+    EXPECT_EQ(launcher.killed, c.killed) << c.name;
+    if (c.runnerStarted) {
+      EXPECT_EQ(launcher.detached, std::vector<long>{1000}) << c.name;
+      EXPECT_TRUE(log_.Contains("ActionProcessIdleTasks::Halt: killed Process Idle Task [1000]")) << c.name;
+    }
+    // Past the end of every wait nothing starts and nothing answers again.
+    testing_support::RunLoopUntil([] { return false; }, milliseconds(1300));
+    EXPECT_EQ(launcher.pids.size(), c.runnerStarted ? 1u : 0u) << c.name;
+    EXPECT_EQ(CountOf(0x2009), 1) << c.name;
+    EXPECT_FALSE(harness_->IsBusy()) << c.name;
+  }
+}
+
+TEST_F(ActionProcessIdleTasksTest, TheStatusShowsEachStageWithItsWaitTime) {
+  Request("3", "0");
+  ASSERT_TRUE(WaitForLaunches(1, 5000));
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] {
+    shown.clear();
+    for (const MessageData& record : received_)
+      if (record.GetType() == MESSAGE_TYPE_STATUS) shown.push_back(Text(&record, "statusmessage"));
+    return !shown.empty() && shown.back().rfind("Processing Idle Tasks", 0) == 0;
+  }));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "Idling for 3 seconds");
+  ASSERT_TRUE(launcher_.End(launcher_.pids.back(), 0));
+  ASSERT_TRUE(WaitForAnswer(1000));
+}
+
+}  // namespace
+}  // namespace harness_testing
