@@ -22,8 +22,8 @@ void ServerMessage::ReleaseListener() {
 }
 
 bool ServerMessage::Connect() {
-  if (!HasAddressHost() || IsConnected(0)) return false;
   std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!HasAddressHost() || IsConnected(0)) return false;
   ReleaseListener();
   // Address reuse lets a restarted server listen at once while connections
   // of its previous run linger in TIME_WAIT; a port another program listens

@@ -1,7 +1,6 @@
 #include "server/ServerApp.h"
 
 #include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sckaddr.h>
@@ -16,6 +15,7 @@
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
 #include "server/MessageBoxSink.h"
+#include "server/ProgramFolder.h"
 #include "server/ServerFrame.h"
 #include "server/ServerProduct.h"
 
@@ -52,6 +52,10 @@ bool ServerApp::OnInit() {
     return false;
   }
 
+  // Until the window shows the log, lines go to the console. The toolkit's
+  // own default would hold them for a modal box that waits for a click,
+  // and the server starts unattended after every reboot of a run.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
 
   const wxString appPath = GetAppPath();
@@ -112,26 +116,11 @@ int ServerApp::OnExit() {
 }
 
 wxString ServerApp::GetAppPath() {
-  if (argc < 1) {
-    wxLogVerbose("%s: application path not found.", "ServerApp::GetAppPath");
-    return wxString();
-  }
-  const wxString argument = argv[0];
-  if (wxIsAbsolutePath(argument)) return wxFileName(argument).GetPath();
-  wxString candidate = wxGetCwd();
-  if (!candidate.EndsWith("/")) candidate += "/";
-  candidate += argument;
-  if (wxFileExists(candidate)) {
-    wxFileName name(candidate);
-    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
-    return name.GetPath();
-  }
-  wxPathList path;
-  path.AddEnvList("PATH");
-  const wxString found = path.FindAbsoluteValidPath(argument);
-  if (!found.empty()) return wxFileName(found).GetPath();
-  wxLogVerbose("%s: application path not found.", "ServerApp::GetAppPath");
-  return wxString();
+  wxString searchPath;
+  wxGetEnv("PATH", &searchPath);
+  const wxString folder = argc >= 1 ? FindProgramFolder(argv[0], wxGetCwd(), searchPath) : wxString();
+  if (folder.empty()) wxLogVerbose("%s: application path not found.", "ServerApp::GetAppPath");
+  return folder;
 }
 
 bool ServerApp::CleanHarnessState(const wxString& path) { return CleanLeftoverHarnessState(path); }
