@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include <wx/regex.h>
@@ -157,6 +158,36 @@ TEST_F(ServedHarnessTest, LostControllerFreesTheServerForTheNext) {
   ConnectController();
   ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
   EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+}
+
+TEST_F(ServedHarnessTest, OnlyTheFirstControllerIsServed) {
+  ConnectController();
+  MessageData settings(REQUEST_SET_OPTIONS);
+  settings.SetBool("verbose", true);
+  ASSERT_TRUE(client_->Send(settings, true, 0));
+  ASSERT_NE(WaitFor(GetResponseId(REQUEST_SET_OPTIONS)), nullptr);
+
+  ChannelOwner second;
+  wxIPV4address listening;
+  ASSERT_TRUE(server_->GetListenAddress(listening));
+  ClientMessage secondClient(&second.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(listening.Service()),
+                             CLIENT_CONNECT_TIMEOUT);
+  second.channel = &secondClient;
+  ASSERT_TRUE(secondClient.Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 2; }));
+  // The harness's note about the newcomer goes to the controller it serves.
+  ASSERT_NE(WaitFor(LOG_MESSAGE_VERBOSE), nullptr);
+  EXPECT_TRUE(RunLoopUntil(
+      [&] { return Received(LOG_MESSAGE_VERBOSE, "Server: Harness::OnServerEvent: connection made from controler"); }));
+
+  ASSERT_TRUE(secondClient.Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_FALSE(RunLoopUntil([&] { return !second.records.empty(); }, std::chrono::milliseconds(300)));
+
+  // Either controller going ends both connections: the server is free again.
+  client_->Disconnect(-1);
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 0; }));
+  EXPECT_TRUE(RunLoopUntil([&] { return second.Count(wxSOCKET_LOST) == 1; }));
+  second.channel = nullptr;
 }
 
 }  // namespace
