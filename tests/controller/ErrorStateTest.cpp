@@ -289,6 +289,35 @@ TEST(ErrorStateTest, ConnectionLostWhileTheOfferIsOpenEndsTheRunOnce) {
   EXPECT_NE(run.ResultsText().find("<errorcode>3001</errorcode>"), std::string::npos);
 }
 
+TEST(ErrorStateTest, SecondCaptureAnswerWhileTheOfferIsOpenOpensNoOtherOffer) {
+  ControllerRun run(std::string("<checkpoint/>") + kScenarioStep);
+  run.WriteScenario("Alpha");
+  run.State().SetRetryMax(5);
+  run.retries->answers = {DIALOG_RESULT_CANCEL, DIALOG_RESULT_CANCEL};
+  run.retries->whileShown = [&] {
+    run.harness.SendToController(CaptureAnswer(MessageData(REQUEST_SCREEN_CAPTURE), SmallPicture()));
+    testing_support::DrainEvents();
+  };
+  run.harness.SetResponder(FailingScenario(run, 1));
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(run.RunToEnd());
+  EXPECT_EQ(run.retries->titles.size(), 1u);
+  EXPECT_EQ(run.Runner().programs.size(), 0u) << "no batch file in this folder";
+  EXPECT_EQ(run.Results().GetErrorCode(), 3001);
+  EXPECT_EQ(run.sink.doneEvents, 1);
+}
+
+TEST(ErrorStateTest, EnteredWithoutACodeTheRunStillEndsAsAFailure) {
+  ControllerRun run("<checkpoint/>");
+  ASSERT_TRUE(run.controller->Initialize());
+  run.controller->Transition(TRANSITION_ERROR);
+  testing_support::DrainEvents();
+  EXPECT_EQ(run.controller->GetStateId(), STATE_DONE);
+  EXPECT_EQ(run.Results().GetErrorCode(), ERROR_CONTROLLER_UNKNOWN);
+  EXPECT_EQ(run.Results().GetErrorMessage(), "Unknown Controller Error");
+  EXPECT_EQ(run.sink.doneEvents, 1);
+}
+
 TEST(ErrorStateTest, BatchFileRunsFromAnArgumentVectorAndItsExitCodeComesBack) {
   testing_support::TempBenchmarkDir folder;
   // A blank in the path would split a shell command line.
