@@ -25,3 +25,12 @@ target_compile_definitions(test_sysdesc PRIVATE
   SIW_FIXTURE_MACHINE_PATH="$<TARGET_FILE:SiwFixtureMachine>"
   SIW_SCRIPTED_PATH="$<TARGET_FILE:SiwScripted>"
   SIW_SCRIPTED_DIR="${SIW_FIXTURE_DIR}")
+
+# The harness loads siw.so from its program's folder; its tests run it inside
+# the test program, next to which the scripted stand-in takes that name.
+if(TARGET test_harness)
+  add_dependencies(test_harness SiwScripted)
+  add_custom_command(TARGET test_harness POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
+    VERBATIM)
+endif()
