@@ -152,13 +152,16 @@ bool RegistryStore::CounterpartKeyExists(const wxString& key, bool& exists) cons
     exists = normalised == kLanguageKey;
     return true;
   }
+  std::error_code error;
+  if (normalised + "\\" == kBlockEnumKey) {
+    exists = std::filesystem::is_directory(root_ + "/sys/block", error);
+    return true;
+  }
+  if (!normalised.StartsWith(kBlockEnumKey)) return false;
   wxString rest;
   const std::string device = BlockDeviceOf(key, rest);
-  if (!normalised.StartsWith(kBlockEnumKey) && normalised + "\\" != kBlockEnumKey) return false;
-  std::error_code error;
-  const bool deviceExists = !device.empty() && std::filesystem::is_directory(root_ + "/sys/block/" + device, error);
-  exists = deviceExists && (rest.empty() || rest == "device parameters" || rest == kDiskParameters);
-  if (device.empty()) exists = std::filesystem::is_directory(root_ + "/sys/block", error);
+  exists = !device.empty() && std::filesystem::is_directory(root_ + "/sys/block/" + device, error) &&
+           (rest.empty() || rest == "device parameters" || rest == kDiskParameters);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/SysfsGraphicsAdapters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace platform {

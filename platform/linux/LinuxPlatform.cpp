@@ -15,7 +15,7 @@
 #include "platform/linux/LinuxMachineSleep.h"
 #include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/LinuxSystemClock.h"
-#include "platform/linux/X11DesktopComposition.h"
+#include "platform/x11/X11DesktopComposition.h"
 #include "platform/linux/X11InputBlocker.h"
 #include "platform/linux/X11ScreenSaver.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/X11DesktopComposition.h"
+#include "platform/x11/X11DesktopComposition.h"
 
 #include <string>
 
