@@ -24,7 +24,8 @@ target_compile_definitions(test_sysdesc PRIVATE
   SIW_LIBRARY_PATH="$<TARGET_FILE:siw>"
   SIW_FIXTURE_MACHINE_PATH="$<TARGET_FILE:SiwFixtureMachine>"
   SIW_SCRIPTED_PATH="$<TARGET_FILE:SiwScripted>"
-  SIW_SCRIPTED_DIR="${SIW_FIXTURE_DIR}")
+  SIW_SCRIPTED_DIR="${SIW_FIXTURE_DIR}"
+  VANTORA_SOURCE_DIR_FOR_FIXTURES="${PROJECT_SOURCE_DIR}")
 
 # The harness loads siw.so from its program's folder; its tests run it inside
 # the test program, next to which the scripted stand-in takes that name.

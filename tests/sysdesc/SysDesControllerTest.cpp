@@ -4,6 +4,9 @@
 #include <typeinfo>
 
 #include "common/Xml2Document.h"
+#include "platform/Platform.h"
+#include "platform/RegistryStore.h"
+#include "platform/SysfsManagementQuery.h"
 #include "platform/ThreadAffinity.h"
 #include "sysdesc/SysDesController.h"
 #include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
@@ -217,6 +220,34 @@ TEST_F(SysDesControllerTest, ReceivedDescriptionIsCopiedAndRead) {
   EXPECT_EQ(copy.GetRoot().GetName(), "sysinfo");
   EXPECT_TRUE(copy.FindNode("/sysinfo/additional/keyboard").IsValid());
   EXPECT_EQ(Calls(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-in library, the management queries and the registry read the
+// same fixture machine: the description joins what each of them sees.
+TEST_F(SysDesControllerTest, DescriptionOfAFixtureMachine) {
+  const std::string root = std::string(VANTORA_SOURCE_DIR_FOR_FIXTURES) + "/tests/sysdesc/fixtures/machine";
+  platform::SysfsManagementQuery query(root, {});
+  platform::RegistryStore registry(root, dir_.File("registry"));
+  platform::ScopedPlatform<platform::IManagementQuery> queryGuard(query);
+  platform::ScopedPlatform<platform::IRegistry> registryGuard(registry);
+
+  SysDesController controller(SIW_FIXTURE_MACHINE_PATH);
+  ASSERT_TRUE(controller.QuerySysDesc(true)) << log_.Dump();
+  EXPECT_EQ(controller.GetCurrentResolution(), "2560 x 1440");
+  Xml2Document description;
+  ASSERT_TRUE(description.LoadString(controller.GetDocumentText(), false));
+  // No adapter list is installed, so the graphics come from the report.
+  EXPECT_EQ(description.GetNodeContent("/sysinfo/additional/graphics/item/DedicatedVideoMemory"), "16368");
+  const Xml2NodeArray disks = description.SelectDocumentNodes("/sysinfo/additional/DiskDrivePolicies/Disk");
+  ASSERT_EQ(disks.size(), 1u) << controller.GetDocumentText();
+  EXPECT_EQ(disks[0].GetProp("Name"), "/dev/sda");
+  EXPECT_EQ(disks[0].GetProp("Index"), "0");
+  EXPECT_EQ(disks[0].GetProp("Model"), "Samsung SSD 860");
+  EXPECT_EQ(disks[0].FindChildElement("UserWriteCacheSetting").GetContent(), "Enabled");
 }
 
 }  // namespace
