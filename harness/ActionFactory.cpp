@@ -14,6 +14,7 @@
 #include "harness/actions/ActionGetPowerSleepTimeout.h"
 #include "harness/actions/ActionGetPowerState.h"
 #include "harness/actions/ActionGetScreensaverTimeout.h"
+#include "harness/actions/ActionGetSystemDescription.h"
 #include "harness/actions/ActionGetVersion.h"
 #include "harness/actions/ActionIdle.h"
 #include "harness/actions/ActionOff.h"
@@ -27,6 +28,7 @@
 #include "harness/actions/ActionSetScreensaverTimeout.h"
 #include "harness/actions/ActionSetSystemTime.h"
 #include "harness/actions/ActionSleep.h"
+#include "harness/actions/ActionVerifySettings.h"
 #include "harness/actions/ActionVolumeCheck.h"
 #include "harness/actions/ActionWirelessAdapterStatus.h"
 
@@ -80,8 +82,8 @@ const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
       {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, &Make<ActionAdminCheck>},
       {REQUEST_GET_VERSION, "ActionGetVersion", false, &MakeGetVersion},
       {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, &Make<ActionCleanPrefetchFolder>},
-      {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, nullptr},
-      {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, nullptr},
+      {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, &Make<ActionVerifySettings>},
+      {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, &Make<ActionGetSystemDescription>},
       {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, &Make<ActionGetPowerState>},
       {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, &Make<ActionGetBatteryCondition>},
       {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, &Make<ActionWirelessAdapterStatus>},

@@ -19,7 +19,7 @@ namespace platform {
 // writes such a text). The classes and the properties each one has are
 // those of the implementation.
 //
-// Main thread only.
+// Main thread only, unless the implementation says otherwise.
 class IManagementQuery {
  public:
   IManagementQuery() = default;

@@ -31,6 +31,8 @@ bool SysfsManagementQuery::ExecQuery(const wxString& query, std::vector<Manageme
     read = ReadNetworkAdapters(all);
   } else if (parsed.className.IsSameAs("Win32_NetworkAdapterConfiguration", false)) {
     read = ReadAdapterConfigurations(all);
+  } else if (parsed.className.IsSameAs("Win32_DiskDrive", false)) {
+    read = ReadDiskDrives(all);
   } else {
     wxLogWarning("%s: unknown class %s", "SysfsManagementQuery::ExecQuery", parsed.className);
     return false;

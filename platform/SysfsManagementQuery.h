@@ -35,6 +35,14 @@ using InterfaceAddressReader = std::function<InterfaceAddresses()>;
 //     IPAddress (from `addresses`), IPEnabled ("true" with an address),
 //     DefaultIPGateway (the IPv4 default routes of proc/net/route through
 //     the interface, lowest metric first).
+//   Win32_DiskDrive: one object per entry of sys/block that has a device of
+//     its own (not loop, RAM, device-mapper or RAID devices), CD and DVD
+//     drives left out, in name order. PNPDeviceID (BLOCK\<kernel name>, as
+//     in BLOCK\sda), Name (the /dev path), Index (its place in that order, from 0),
+//     Model (the device's model text, "" when it has none).
+//
+// ExecQuery keeps no state between calls, so it may also run on a worker
+// thread.
 class SysfsManagementQuery : public IManagementQuery {
  public:
   SysfsManagementQuery(std::string root, InterfaceAddressReader addresses);
@@ -45,6 +53,7 @@ class SysfsManagementQuery : public IManagementQuery {
   bool ReadVolumes(std::vector<ManagementObject>& objects) const;
   bool ReadNetworkAdapters(std::vector<ManagementObject>& objects) const;
   bool ReadAdapterConfigurations(std::vector<ManagementObject>& objects) const;
+  bool ReadDiskDrives(std::vector<ManagementObject>& objects) const;
 
   // The interface names below sys/class/net, sorted; false when the folder
   // cannot be listed.

@@ -111,7 +111,7 @@ TEST_F(SysfsManagementQueryTest, QueriesItCannotAnswerFail) {
     const char* query;
     const char* logged;
   } cases[] = {
-      {"SELECT * FROM Win32_DiskDrive", "SysfsManagementQuery::ExecQuery: unknown class Win32_DiskDrive"},
+      {"SELECT * FROM Win32_Processor", "SysfsManagementQuery::ExecQuery: unknown class Win32_Processor"},
       {"SELECT * FROM Win32_Volume WHERE Label='Bob's'", "SysfsManagementQuery::ExecQuery: not a query"},
   };
   for (const Case& c : cases) {
@@ -123,6 +123,59 @@ TEST_F(SysfsManagementQueryTest, QueriesItCannotAnswerFail) {
   EXPECT_TRUE(Run("SELECT * FROM Win32_Volume", false).empty());
   std::filesystem::remove_all(root_.Path() + "/sys/class/net");
   EXPECT_TRUE(Run("SELECT * FROM Win32_NetworkAdapter", false).empty());
+}
+
+}  // namespace
+
+namespace {
+
+class SysfsDiskDriveTest : public SysfsManagementQueryTest {
+ protected:
+  // A disk of sys/block; `model` null for a device without one.
+  void AddBlock(const std::string& name, bool hasDevice, const char* model = nullptr, const char* type = nullptr) {
+    ASSERT_TRUE(root_.Write("sys/block/" + name + "/size", "2048\n"));
+    if (hasDevice) std::filesystem::create_directories(root_.Path() + "/sys/block/" + name + "/device");
+    if (model != nullptr) {
+      ASSERT_TRUE(root_.Write("sys/block/" + name + "/device/model", model));
+    }
+    if (type != nullptr) {
+      ASSERT_TRUE(root_.Write("sys/block/" + name + "/device/type", type));
+    }
+  }
+};
+
+TEST_F(SysfsDiskDriveTest, WholeDisksWithADeviceInNameOrder) {
+  AddBlock("sdb", true, "Samsung SSD 870   \n", "0\n");
+  AddBlock("loop0", false);
+  AddBlock("dm-0", false);
+  AddBlock("nvme0n1", true, "WDC PC SN730\n");
+  AddBlock("sr0", true, "DVD-RW\n", "5\n");
+  AddBlock("vda", true);
+
+  auto disks = Run("SELECT * from Win32_DiskDrive");
+  struct Row {
+    const char* pnp;
+    const char* name;
+    const char* index;
+    const char* model;
+  } expected[] = {
+      {"BLOCK\\nvme0n1", "/dev/nvme0n1", "0", "WDC PC SN730"},
+      {"BLOCK\\sdb", "/dev/sdb", "1", "Samsung SSD 870"},
+      {"BLOCK\\vda", "/dev/vda", "2", ""},
+  };
+  ASSERT_EQ(disks.size(), std::size(expected));
+  for (size_t i = 0; i < disks.size(); ++i) {
+    EXPECT_EQ(disks[i].GetPropertyText("PNPDeviceID"), expected[i].pnp) << expected[i].name;
+    EXPECT_EQ(disks[i].GetPropertyText("Name"), expected[i].name) << expected[i].name;
+    EXPECT_EQ(disks[i].GetPropertyText("Index"), expected[i].index) << expected[i].name;
+    EXPECT_EQ(disks[i].GetPropertyText("Model"), expected[i].model) << expected[i].name;
+  }
+}
+
+TEST_F(SysfsDiskDriveTest, NoBlockFolderIsAFailedQuery) {
+  EXPECT_TRUE(Run("SELECT * FROM Win32_DiskDrive", false).empty());
+  std::filesystem::create_directories(root_.Path() + "/sys/block");
+  EXPECT_TRUE(Run("SELECT * FROM Win32_DiskDrive").empty());
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+#include "sysdesc/SysDesController.h"
+
+#include <vector>
+
+#include <wx/dynlib.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include "common/XmlText.h"
+#include "common/Xml2Document.h"
+#include "platform/ThreadAffinity.h"
+#include "sysdesc/HardDiskInfo.h"
+#include "sysdesc/SystemProbes.h"
+#include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_02_03.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_07_21.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_09_21.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_10_29a.h"
+#include "sysdesc/parsers/SysDesParseSIW_2011_10_29b.h"
+#include "sysdesc/parsers/SysDesParseSIW_2012_01_25.h"
+#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesParseSIW_NULL.h"
+
+namespace {
+
+constexpr const char* kQuery = "SysDesController::QuerySysDesc";
+constexpr const char* SYSINFO_LIBRARY = "siw.so";
+constexpr unsigned SIW_SOFTWARE_OPTIONS = 0xFFF;
+constexpr unsigned SIW_HARDWARE_OPTIONS = 0x147FF;
+constexpr unsigned SIW_NETWORK_OPTIONS = 7;
+
+using GetInfoFunction = const char* (*)();
+using SetOptionsFunction = void (*)(unsigned);
+
+// The report releases in the order of their version numbers.
+constexpr const char* kReportTitles[] = {
+    "SIW 1.0.20091002", "SIW 1.1.20110203",  "SIW 1.1.20110203a", "SIW 1.1.20110721", "SIW 1.1.20110921",
+    "SIW 1.1.20111029a", "SIW 1.1.20111029b", "SIW 1.1.20120125",  "SIW 1.1.20120323",
+};
+
+std::unique_ptr<SysDesParse> MakeParser(int version, Xml2Document& document) {
+  switch (version) {
+    case 1: return std::make_unique<SysDesParseSIW_2011_02_03>(document);
+    case 2: return std::make_unique<SysDesParseSIW_2011_02_03a>(document);
+    case 3: return std::make_unique<SysDesParseSIW_2011_07_21>(document);
+    case 4: return std::make_unique<SysDesParseSIW_2011_09_21>(document);
+    case 5: return std::make_unique<SysDesParseSIW_2011_10_29a>(document);
+    case 6: return std::make_unique<SysDesParseSIW_2011_10_29b>(document);
+    case 7: return std::make_unique<SysDesParseSIW_2012_01_25>(document);
+    case 8: return std::make_unique<SysDesParseSIW_2012_03_23>(document);
+    default: return std::make_unique<SysDesParseSIW_2009_10_02>(document);
+  }
+}
+
+}  // namespace
+
+SysDesController::SysDesController() : SysDesController(DefaultLibraryPath()) {}
+
+SysDesController::SysDesController(const wxString& libraryPath) : libraryPath_(libraryPath) {}
+
+SysDesController::~SysDesController() = default;
+
+wxString SysDesController::DefaultLibraryPath() {
+  wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+  return wxFileName(program.GetPath(), SYSINFO_LIBRARY).GetFullPath();
+}
+
+std::unique_ptr<SysDesController> SysDesController::CreateFromDocument(const Xml2Node& sysinfo) {
+  auto controller = std::make_unique<SysDesController>(wxString());
+  controller->document_ = std::make_unique<Xml2Document>();
+  controller->document_->SetVersion("1.0");
+  controller->document_->SetRoot(Xml2Node::CloneFrom(sysinfo));
+  controller->ChooseParser();
+  return controller;
+}
+
+bool SysDesController::QuerySysDesc(bool full) {
+  parser_.reset();
+  reportTitle_.clear();
+  document_.reset();
+  if (!full) {
+    CreateEmptyDocument();
+    wxLogVerbose("%s: system description complete (empty)", kQuery);
+    return true;
+  }
+
+  std::vector<int> processors;
+  const bool haveAffinity = platform::ThreadAffinity::Get(processors);
+  if (!QueryLibrary()) return false;
+  AddAdditionalInfo();
+  wxLogVerbose("%s: system description complete", kQuery);
+
+  std::vector<int> processorsNow;
+  if (haveAffinity && platform::ThreadAffinity::Get(processorsNow) && processorsNow != processors &&
+      !platform::ThreadAffinity::Set(processors))
+    wxLogVerbose("%s: unable to restore the processor affinity", kQuery);
+  return true;
+}
+
+bool SysDesController::QueryLibrary() {
+  wxDynamicLibrary library;
+  library.Load(libraryPath_, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
+  if (!library.IsLoaded()) {
+    wxLogVerbose("%s: failed to load system description library", kQuery);
+    return false;
+  }
+  const struct {
+    const char* name;
+    const char* missing;
+  } symbols[] = {
+      {"GetInfoA", "%s: failed to get the main symbol from the system description library"},
+      {"SetSoftwareOptions", "%s: failed to get the software symbol from the system description library"},
+      {"SetHardwareOptions", "%s: failed to get the hardware symbol from the system description library"},
+      {"SetNetworkOptions", "%s: failed to get the network symbol from the system description library"},
+  };
+  void* found[4] = {};
+  for (size_t i = 0; i < 4; ++i) {
+    found[i] = wxDynamicLibrary::RawGetSymbol(library.GetLibHandle(), symbols[i].name);
+    if (found[i] == nullptr) {
+      wxLogVerbose(symbols[i].missing, kQuery);
+      return false;
+    }
+  }
+  reinterpret_cast<SetOptionsFunction>(found[1])(SIW_SOFTWARE_OPTIONS);
+  reinterpret_cast<SetOptionsFunction>(found[2])(SIW_HARDWARE_OPTIONS);
+  reinterpret_cast<SetOptionsFunction>(found[3])(SIW_NETWORK_OPTIONS);
+  const char* report = reinterpret_cast<GetInfoFunction>(found[0])();
+
+  Xml2Document reportDocument;
+  if (report == nullptr || !reportDocument.LoadString(FromCString(report), true) ||
+      !reportDocument.GetRoot().IsValid()) {
+    wxLogVerbose("%s: system description returned invalid results", kQuery);
+    return false;
+  }
+  CreateEmptyDocument();
+  document_->GetRoot().AppendCopy(reportDocument.GetRoot());
+  ChooseParser();
+  return true;
+}
+
+void SysDesController::CreateEmptyDocument() {
+  document_ = std::make_unique<Xml2Document>();
+  document_->SetRoot(Xml2Node::CreateElement(*document_, "sysinfo"));
+}
+
+void SysDesController::ChooseParser() {
+  reportTitle_.clear();
+  parser_.reset();
+  if (document_ == nullptr) return;
+  Xml2Node report;
+  if (document_->GetRoot().IsValid()) report = document_->FindNode(reportPath_);
+  if (report.IsValid() && report.HasProp("Title")) reportTitle_ = report.GetProp("Title");
+  if (report.IsValid())
+    parser_ = MakeParser(GetReportVersion(), *document_);
+  else
+    parser_ = std::make_unique<SysDesParseSIW_NULL>(*document_);
+}
+
+int SysDesController::GetReportVersion() const {
+  for (size_t version = 0; version < std::size(kReportTitles); ++version)
+    if (reportTitle_ == kReportTitles[version]) return static_cast<int>(version);
+  return 0;
+}
+
+wxString SysDesController::GetDocumentText() const {
+  if (document_ == nullptr || !document_->IsValid() || !document_->GetRoot().IsValid()) return wxString();
+  return document_->ToString(true);
+}
+
+wxString SysDesController::GetCurrentResolution() const {
+  if (document_ == nullptr || !document_->IsValid() || parser_ == nullptr) return wxString();
+  return parser_->GetCurrentResolution();
+}
+
+Xml2Node SysDesController::FindAdditional() const { return document_->FindNode(additionalPath_); }
+
+void SysDesController::AddAdditionalInfo() {
+  document_->GetRoot().NewChild("additional");
+  AddGraphics();
+  AddHDVideoCapture();
+  AddKeyboard();
+  AddDirectX();
+  AddDotNet();
+  AddVisualEffects();
+  AddProcessorScheduling();
+  AddDiskDrivePolicies();
+  AddInternetProxy();
+}
+
+void SysDesController::AddGraphics() {
+  if (!sysdesc::AddGraphics(FindAdditional()) && parser_ != nullptr) parser_->AddGraphicsFromReport();
+}
+
+void SysDesController::AddHDVideoCapture() { sysdesc::AddHDVideoCapture(FindAdditional()); }
+void SysDesController::AddKeyboard() { sysdesc::AddKeyboard(FindAdditional()); }
+void SysDesController::AddDirectX() { sysdesc::AddDirectX(FindAdditional()); }
+void SysDesController::AddDotNet() { sysdesc::AddDotNet(FindAdditional()); }
+void SysDesController::AddVisualEffects() { sysdesc::AddVisualEffects(FindAdditional()); }
+void SysDesController::AddProcessorScheduling() { sysdesc::AddProcessorScheduling(FindAdditional()); }
+
+void SysDesController::AddDiskDrivePolicies() {
+  HardDiskInfo disks;
+  disks.Collect();
+  if (!disks.IsFound()) return;
+  std::vector<sysdesc::DiskDriveEntry> entries;
+  for (int i = 0; i < disks.GetDiskCount(); ++i) {
+    if (disks.GetPNPDeviceID(i).empty()) continue;
+    entries.push_back({disks.GetName(i), disks.GetIndex(i), disks.GetModel(i), disks.GetPNPDeviceID(i)});
+  }
+  sysdesc::AddDiskDrivePolicies(FindAdditional(), entries);
+}
+
+void SysDesController::AddInternetProxy() { sysdesc::AddInternetProxy(FindAdditional()); }

@@ -1,0 +1,8 @@
+#include "sysdesc/WMI.h"
+
+WMI::WMI() {
+  if (!Initialize()) {
+    valid_ = false;
+    Disconnect();
+  }
+}

@@ -1,0 +1,37 @@
+# Libraries in place of the system-information library: the real stand-in
+# over a fixture machine folder, and a scripted one, whole and without each
+# of its functions.
+set(SIW_FIXTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/siw-fixtures)
+siw_library(SiwFixtureMachine ${CMAKE_CURRENT_LIST_DIR}/fixtures/machine ${SIW_FIXTURE_DIR})
+
+set(SIW_SCRIPTED_TARGETS)
+foreach(missing "" GetInfoA SetSoftwareOptions SetHardwareOptions SetNetworkOptions)
+  set(target SiwScripted${missing})
+  if(missing)
+    set(target SiwScriptedWithout${missing})
+  endif()
+  add_library(${target} SHARED ${CMAKE_CURRENT_LIST_DIR}/fixtures/SiwScripted.cpp)
+  if(missing)
+    target_compile_definitions(${target} PRIVATE SIW_WITHOUT_${missing})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${SIW_FIXTURE_DIR})
+  list(APPEND SIW_SCRIPTED_TARGETS ${target})
+endforeach()
+
+add_dependencies(test_sysdesc siw SiwFixtureMachine ${SIW_SCRIPTED_TARGETS})
+target_compile_definitions(test_sysdesc PRIVATE
+  SIW_LIBRARY_PATH="$<TARGET_FILE:siw>"
+  SIW_FIXTURE_MACHINE_PATH="$<TARGET_FILE:SiwFixtureMachine>"
+  SIW_SCRIPTED_PATH="$<TARGET_FILE:SiwScripted>"
+  SIW_SCRIPTED_DIR="${SIW_FIXTURE_DIR}"
+  VANTORA_SOURCE_DIR_FOR_FIXTURES="${PROJECT_SOURCE_DIR}")
+
+# The harness loads siw.so from its program's folder; its tests run it inside
+# the test program, next to which the scripted stand-in takes that name.
+if(TARGET test_harness)
+  add_dependencies(test_harness SiwScripted)
+  add_custom_command(TARGET test_harness POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
+    VERBATIM)
+endif()
