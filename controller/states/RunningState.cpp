@@ -18,6 +18,7 @@
 #include "controller/ResultItem.h"
 #include "controller/ResultsFile.h"
 #include "harness/Scenario.h"
+#include "sysdesc/SysDesController.h"
 
 namespace {
 
@@ -308,6 +309,17 @@ void RunningState::StoreSystemInformation(const MessageData& response) {
   results.SetSysInfo(document.ToString(true));
   // Kept on disk at once: a reboot step may come before the next save.
   results.Save(state.GetResultsFileName().GetFullPath());
+
+  // The resolution is read back from the stored text, as the results file
+  // will hold it, through the parser of the report's own release.
+  Xml2Document stored;
+  stored.LoadString(results.GetSysInfo(), false);
+  if (!stored.IsValid()) return;
+  std::unique_ptr<SysDesController> description = SysDesController::CreateFromDocument(stored.GetRoot());
+  if (description == nullptr || state.GetNoSysInfo()) return;
+  const wxString resolution = description->GetCurrentResolution();
+  state.SetScreenResolution(resolution);
+  wxLogVerbose("%s: save current screen resolution %s", kProcess, resolution);
 }
 
 uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requestId) {

@@ -191,6 +191,41 @@ TEST(RunningStateTest, SystemDescriptionIsOnDiskBeforeTheNextStep) {
   EXPECT_NE(resultsAtNextStep.find("<keyboard>us</keyboard>"), std::string::npos) << resultsAtNextStep;
 }
 
+// The resolution comes from the stored description through its report's
+// parser, and the settings check after it compares against that resolution.
+TEST(RunningStateTest, SystemDescriptionSetsTheResolutionTheSettingsCheckSends) {
+  const char* const doc =
+      "<sysinfo><report Title=\"SIW 1.1.20120323\"><hardware><page Title=\"Video\">"
+      "<item Property=\"Monitor\" Value=\"DP-1\"><item Property=\"Current Resolution\" Value=\"1920 x 1080\"/>"
+      "</item></page></hardware></report><additional/></sysinfo>";
+  struct Case {
+    const char* name;
+    bool noSysInfo;
+    const char* width;
+    const char* height;
+  } cases[] = {{"resolution saved", false, "1920", "1080"}, {"nosysinfo keeps the old one", true, "", ""}};
+  for (const Case& c : cases) {
+    ControllerRun run("<checkpoint/><systeminfo/><verifysettings/>");
+    run.State().SetNoSysInfo(c.noSysInfo);
+    run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+      MessageData answer = FakeHarness::Success(request);
+      if (request.GetType() == REQUEST_SYSTEM_INFO) answer.SetString("doc", doc);
+      return answer;
+    });
+    ASSERT_TRUE(run.Start()) << c.name;
+    ASSERT_TRUE(run.RunToEnd()) << c.name;
+    const MessageData* verify = nullptr;
+    for (const MessageData& request : run.harness.received)
+      if (request.GetType() == REQUEST_VERIFY_SETTINGS) verify = &request;
+    ASSERT_NE(verify, nullptr) << c.name;
+    wxString width, height;
+    verify->GetString("originalwidth", width);
+    verify->GetString("originalheight", height);
+    EXPECT_EQ(width, c.width) << c.name;
+    EXPECT_EQ(height, c.height) << c.name;
+  }
+}
+
 TEST(RunningStateTest, ScenarioFileThatDisappearsEndsTheRunKeepingEarlierResults) {
   ControllerRun run(
       "<iteration><scenario section=\"scripts\" group=\"A\">%BENCHMARK_DIR%/Scenarios/Alpha.xml</scenario>"
