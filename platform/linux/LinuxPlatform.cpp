@@ -6,6 +6,7 @@
 #include "platform/SteadyClock.h"
 #include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
+#include "platform/XdgAutostart.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
 #include "platform/linux/LinuxMachineSleep.h"
@@ -39,6 +40,8 @@ void InstallLinuxPlatform() {
   Install<ICommandRunner>(&commandRunner);
   static LinuxSystemClock systemClock;
   Install<ISystemClock>(&systemClock);
+  static XdgAutostart logonStart;
+  Install<ILogonStart>(&logonStart);
 }
 
 }  // namespace platform
