@@ -4,6 +4,8 @@ namespace platform {
 
 OsVersion GetOsVersion() { return OsVersion(); }
 
+bool IsWindowsVersion6() { return GetOsVersion().major == 6; }
+
 bool IsWindowsVista() {
   const OsVersion version = GetOsVersion();
   return version.major == 6 && version.minor == 0;

@@ -13,6 +13,8 @@ struct OsVersion {
 
 OsVersion GetOsVersion();
 
+// Major version 6, whatever the minor one.
+bool IsWindowsVersion6();
 // Version 6.0.
 bool IsWindowsVista();
 // Version 6.1.

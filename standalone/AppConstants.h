@@ -33,7 +33,6 @@ inline constexpr int kHelpCommandId = 5015;
 inline constexpr int kTrayStopId = 0;
 inline constexpr int kControllerStartTimerId = 6001;
 inline constexpr int kControllerStartDelayMs = 3000;
-inline constexpr unsigned short kHarnessServerPort = 3001;
 
 inline constexpr int kMaxScenarioGroups = 8;
 

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "common/ClientMessage.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/LocalMessage.h"
 #include "common/StateChangedEvent.h"
@@ -146,20 +147,23 @@ bool StandAloneApp::CreateBenchmark() {
   }
   harness_.reset();
   if (!state->GetLocal()) {
-    // The socket channel to a harness server is not part of this program.
-    wxLogError("%s: no channel to a remote harness at %s:%d", kMethod, state->GetIpAddress(),
-               static_cast<int>(app::kHarnessServerPort));
-    return false;
-  }
-  harness_ = std::make_unique<Harness>();
-  harness_->SetVersion(app::kVersion);
-  auto controllerEnd = std::make_unique<LocalMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, nullptr);
-  auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
-  controller_->SetConnection(std::move(controllerEnd));
-  harness_->SetMessage(harnessEnd);
-  if (!harnessEnd->Connect()) {
-    wxLogError("%s: local message subsystem failed to initialize", kMethod);
-    return false;
+    // Connected later, by Controller::Run.
+    wxIPV4address address;
+    address.Hostname(state->GetIpAddress());
+    address.Service(HARNESS_SERVER_PORT);
+    controller_->SetConnection(
+        std::make_unique<ClientMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, address, CLIENT_CONNECT_TIMEOUT));
+  } else {
+    harness_ = std::make_unique<Harness>();
+    harness_->SetVersion(app::kVersion);
+    auto controllerEnd = std::make_unique<LocalMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, nullptr);
+    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
+    controller_->SetConnection(std::move(controllerEnd));
+    harness_->SetMessage(harnessEnd);
+    if (!harnessEnd->Connect()) {
+      wxLogError("%s: local message subsystem failed to initialize", kMethod);
+      return false;
+    }
   }
   if (!controller_->Initialize()) {
     wxLogError("%s: failed to initialized the controller", kMethod);

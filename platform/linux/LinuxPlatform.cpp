@@ -1,17 +1,22 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/EnvironmentProxySettings.h"
 #include "platform/PipeCommandRunner.h"
 #include "platform/Platform.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/RegistryStore.h"
 #include "platform/SteadyClock.h"
+#include "platform/SysfsGraphicsAdapters.h"
 #include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
 #include "platform/XdgAutostart.h"
+#include "platform/SysfsTunerDevices.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
 #include "platform/linux/LinuxMachineSleep.h"
 #include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/LinuxSystemClock.h"
+#include "platform/x11/X11DesktopComposition.h"
 #include "platform/linux/X11InputBlocker.h"
 #include "platform/linux/X11ScreenSaver.h"
 
@@ -42,6 +47,16 @@ void InstallLinuxPlatform() {
   Install<ISystemClock>(&systemClock);
   static XdgAutostart logonStart;
   Install<ILogonStart>(&logonStart);
+  static RegistryStore registry("/", RegistryStore::UserStoreFile());
+  Install<IRegistry>(&registry);
+  static SysfsGraphicsAdapters graphicsAdapters("/");
+  Install<IGraphicsAdapters>(&graphicsAdapters);
+  static SysfsTunerDevices tunerDevices("/");
+  Install<ITunerDevices>(&tunerDevices);
+  static EnvironmentProxySettings proxySettings;
+  Install<IProxySettings>(&proxySettings);
+  static X11DesktopComposition desktopComposition;
+  Install<IDesktopComposition>(&desktopComposition);
 }
 
 }  // namespace platform

@@ -1,0 +1,83 @@
+#include "common/ServerMessage.h"
+
+#include <wx/log.h>
+
+ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address)
+    : SocketMessage(owner, eventId) {
+  address_ = address;
+  Bind(wxEVT_SOCKET, &ServerMessage::OnSocketEvent, this, SERVER_SOCKET_ID);
+  Bind(wxEVT_SOCKET, &ServerMessage::OnConnectionEvent, this, eventId);
+}
+
+ServerMessage::~ServerMessage() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  Disconnect(0);
+  ReleaseListener();
+}
+
+void ServerMessage::ReleaseListener() {
+  if (listener_ == nullptr) return;
+  listener_->Destroy();
+  listener_ = nullptr;
+}
+
+bool ServerMessage::Connect() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!HasAddressHost() || IsConnected(0)) return false;
+  ReleaseListener();
+  // Address reuse lets a restarted server listen at once while connections
+  // of its previous run linger in TIME_WAIT; a port another program listens
+  // on still cannot be taken.
+  auto* listener = new wxSocketServer(address_, wxSOCKET_NOWAIT | wxSOCKET_REUSEADDR);
+  listener->SetEventHandler(*this, SERVER_SOCKET_ID);
+  listener->SetNotify(wxSOCKET_CONNECTION_FLAG | wxSOCKET_LOST_FLAG);
+  listener->Notify(true);
+  if (!listener->IsOk()) {
+    wxLogError("%s: cannot listen on %s port %u", "ServerMessage::Connect", address_.OrigHostname(),
+               static_cast<unsigned>(address_.Service()));
+    listener->Destroy();
+    return false;
+  }
+  listener_ = listener;
+  return true;
+}
+
+bool ServerMessage::GetListenAddress(wxIPV4address& address) const {
+  return listener_ != nullptr && listener_->GetLocal(address);
+}
+
+void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (listener_ == nullptr || event.GetSocketEvent() != wxSOCKET_CONNECTION) return;
+  wxSocketBase* socket = listener_->Accept(false);
+  if (socket == nullptr) return;
+  if (!socket->IsConnected()) {
+    socket->Destroy();
+    return;
+  }
+  // The connection's notices pass through this end first, so that a lost
+  // connection leaves the list whichever index it had; the owner then hears
+  // of it under the end's event id.
+  socket->SetEventHandler(*this, eventId_);
+  socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
+  socket->Notify(true);
+  socket->SetFlags(wxSOCKET_NOWAIT);
+  sockets_.Add(socket);
+  if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_CONNECTION).Clone());
+}
+
+void ServerMessage::OnConnectionEvent(wxSocketEvent& event) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const int index = sockets_.IndexOf(event.GetSocket());
+  if (index < 0) return;
+  switch (event.GetSocketEvent()) {
+    case wxSOCKET_INPUT:
+      if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_INPUT).Clone());
+      break;
+    case wxSOCKET_LOST:
+      DropConnection(index);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/sckaddr.h>
+#include <wx/socket.h>
+
+#include "common/SocketMessage.h"
+
+// Event id of the listening socket's own notices.
+constexpr int SERVER_SOCKET_ID = 101;
+// Every local IPv4 address.
+constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
+
+// The harness server's end: listens on its address and adds every
+// controller that connects as one more connection. The owner (the harness)
+// gets input and lost events of the connections with the end's event id,
+// and a connection event when one is accepted. Only connection 0 is served
+// by the harness; any lost connection is taken out of the list before the
+// owner hears of it.
+class ServerMessage : public SocketMessage {
+ public:
+  ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address);
+  // Closes connection 0, the listening socket and every other connection.
+  ~ServerMessage() override;
+
+  // Starts listening (again, replacing an earlier listening socket). False
+  // without a host, while connection 0 is up, or when the address cannot be
+  // listened on.
+  bool Connect() override;
+
+  // The address actually listened on (its port when port 0 was asked for);
+  // false when not listening.
+  bool GetListenAddress(wxIPV4address& address) const;
+
+  void OnSocketEvent(wxSocketEvent& event);
+
+ private:
+  void OnConnectionEvent(wxSocketEvent& event);
+  void ReleaseListener();
+
+  wxSocketServer* listener_ = nullptr;
+};

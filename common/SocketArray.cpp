@@ -1,0 +1,36 @@
+#include "common/SocketArray.h"
+
+SocketArray::~SocketArray() { Clear(); }
+
+void SocketArray::Add(wxSocketBase* socket) {
+  if (socket == nullptr) return;
+  entries_.push_back(std::make_unique<Entry>(Entry{socket, FrameReader()}));
+}
+
+wxSocketBase* SocketArray::GetSocket(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return entries_[static_cast<size_t>(index)]->socket;
+}
+
+FrameReader* SocketArray::GetReader(int index) const {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return &entries_[static_cast<size_t>(index)]->reader;
+}
+
+int SocketArray::IndexOf(const wxSocketBase* socket) const {
+  for (size_t index = 0; index < entries_.size(); ++index)
+    if (entries_[index]->socket == socket) return static_cast<int>(index);
+  return -1;
+}
+
+bool SocketArray::Remove(int index) {
+  if (index < 0 || index >= GetCount()) return false;
+  wxSocketBase* socket = entries_[static_cast<size_t>(index)]->socket;
+  entries_.erase(entries_.begin() + index);
+  socket->Destroy();
+  return true;
+}
+
+void SocketArray::Clear() {
+  while (!entries_.empty()) Remove(GetCount() - 1);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/socket.h>
+
+#include "common/WireFrame.h"
+
+// The connected sockets of one channel end, in the order they were added;
+// a connection's index is its position. Each socket keeps the frame it is
+// part way through reading. The array owns its sockets and releases them
+// with Destroy(), so events already queued for one never reach freed memory.
+class SocketArray {
+ public:
+  SocketArray() = default;
+  ~SocketArray();
+  SocketArray(const SocketArray&) = delete;
+  SocketArray& operator=(const SocketArray&) = delete;
+
+  // Takes ownership.
+  void Add(wxSocketBase* socket);
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+  // Null for an index out of range.
+  wxSocketBase* GetSocket(int index) const;
+  FrameReader* GetReader(int index) const;
+  // -1 when `socket` is not in the array.
+  int IndexOf(const wxSocketBase* socket) const;
+  // Closes and releases the socket at `index`; false when out of range.
+  bool Remove(int index);
+  void Clear();
+
+ private:
+  struct Entry {
+    wxSocketBase* socket;
+    FrameReader reader;
+  };
+  std::vector<std::unique_ptr<Entry>> entries_;
+};

@@ -1,0 +1,156 @@
+#include "common/SocketMessage.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <wx/log.h>
+
+namespace {
+
+constexpr size_t kReadChunkBytes = 16 * 1024;
+
+// Waits without running the event loop: a handler run from inside a send
+// could send again on the same socket.
+bool WaitWritable(wxSOCKET_T fd, int timeoutMs) {
+  if (fd == wxSOCKET_T(-1)) return false;
+  pollfd entry{static_cast<int>(fd), POLLOUT, 0};
+  int ready = 0;
+  do {
+    ready = poll(&entry, 1, timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  return ready == 1 && (entry.revents & POLLOUT) != 0 && (entry.revents & (POLLERR | POLLHUP)) == 0;
+}
+
+}  // namespace
+
+SocketMessage::SocketMessage(wxEvtHandler* owner, int eventId) : Message(owner, eventId) {}
+
+SocketMessage::~SocketMessage() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  sockets_.Clear();
+}
+
+bool SocketMessage::IsConnected(int connection) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (connection >= sockets_.GetCount()) return false;
+  if (connection >= 0) return sockets_.GetSocket(connection)->IsConnected();
+  for (int index = 0; index < sockets_.GetCount(); ++index)
+    if (sockets_.GetSocket(index)->IsConnected()) return true;
+  return false;
+}
+
+bool SocketMessage::Disconnect(int connection) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (connection >= sockets_.GetCount()) return false;
+  if (connection >= 0) return sockets_.Remove(connection);
+  sockets_.Clear();
+  return true;
+}
+
+bool SocketMessage::Send(const MessageData& record, bool /*post*/, int connection) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!IsConnected(connection)) return false;
+  const std::string frame = EncodeFrame(record);
+  if (frame.empty()) return false;
+  if (connection >= 0) return WriteFrame(connection, frame);
+  bool allWritten = true;
+  for (int index = 0; index < sockets_.GetCount();) {
+    const int countBefore = sockets_.GetCount();
+    if (!WriteFrame(index, frame)) allWritten = false;
+    // A connection that broke was dropped: the next one now has its index.
+    if (sockets_.GetCount() == countBefore) ++index;
+  }
+  return allWritten;
+}
+
+bool SocketMessage::WriteFrame(int index, const std::string& frame) {
+  wxSocketBase* socket = sockets_.GetSocket(index);
+  if (socket == nullptr || !socket->IsConnected()) return false;
+  size_t written = 0;
+  while (written < frame.size()) {
+    socket->Write(frame.data() + written, static_cast<wxUint32>(frame.size() - written));
+    written += socket->LastWriteCount();
+    if (written >= frame.size()) break;
+    const bool wouldBlock = !socket->Error() || socket->LastError() == wxSOCKET_WOULDBLOCK;
+    if (!wouldBlock || !WaitWritable(socket->GetSocket(), WRITE_STALL_SECONDS * 1000)) {
+      wxLogError("%s: connection %d took %zu of %zu bytes of a frame; it is closed",
+                 "SocketMessage::Send", index, written, frame.size());
+      DropConnection(index);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool SocketMessage::Receive(MessageData& record, int connection) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (connection >= sockets_.GetCount()) return false;
+  if (connection < 0) {
+    for (int index = 0; index < sockets_.GetCount() && connection < 0; ++index)
+      if (HasBytesWaiting(index)) connection = index;
+    if (connection < 0) return false;
+  }
+  return ReadFrame(connection, record);
+}
+
+bool SocketMessage::ReadFrame(int index, MessageData& record) {
+  wxSocketBase* socket = sockets_.GetSocket(index);
+  FrameReader* reader = sockets_.GetReader(index);
+  char chunk[kReadChunkBytes];
+  while (reader->GetState() == FrameReader::State::Incomplete) {
+    const size_t wanted = std::min(reader->GetBytesWanted(), sizeof(chunk));
+    socket->Read(chunk, static_cast<wxUint32>(wanted));
+    const size_t got = socket->LastReadCount();
+    if (got == 0) break;
+    reader->Append(chunk, got);
+  }
+  switch (reader->GetState()) {
+    case FrameReader::State::Complete:
+      record.Parse(reader->TakeText());
+      return true;
+    case FrameReader::State::Oversize:
+      wxLogError("%s: connection %d announced a frame beyond %u bytes; it is closed",
+                 "SocketMessage::Receive", index, FRAME_MAX_PAYLOAD_BYTES);
+      DropConnection(index);
+      return false;
+    case FrameReader::State::Incomplete:
+      break;
+  }
+  return false;
+}
+
+bool SocketMessage::HasBytesWaiting(int index) {
+  FrameReader* reader = sockets_.GetReader(index);
+  if (reader != nullptr && reader->HasPartialFrame()) return true;
+  wxSocketBase* socket = sockets_.GetSocket(index);
+  if (socket == nullptr || socket->GetSocket() == wxSOCKET_T(-1)) return false;
+  int available = 0;
+  return ioctl(static_cast<int>(socket->GetSocket()), FIONREAD, &available) == 0 && available > 0;
+}
+
+bool SocketMessage::HasData(int connection) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!IsConnected(0) || connection >= sockets_.GetCount()) return false;
+  if (connection >= 0) return HasBytesWaiting(connection);
+  for (int index = 0; index < sockets_.GetCount(); ++index)
+    if (HasBytesWaiting(index)) return true;
+  return false;
+}
+
+int SocketMessage::GetConnectionCount() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return sockets_.GetCount();
+}
+
+int SocketMessage::GetSocketIndex(wxSocketBase* socket) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return sockets_.IndexOf(socket);
+}
+
+void SocketMessage::DropConnection(int index) {
+  if (!sockets_.Remove(index)) return;
+  if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_LOST).Clone());
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/string.h>
+
+class wxWindow;
+
+// Where the server's message boxes go: the toolkit's modal box, or a stand-in
+// that a test installs (a modal box would wait for a click forever).
+using MessageBoxFunction =
+    std::function<int(const wxString& text, const wxString& caption, long style, wxWindow* parent)>;
+
+// The sink in use; empty means the toolkit's box.
+MessageBoxFunction& MessageBoxSink();
+
+int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent = nullptr);

@@ -1,0 +1,126 @@
+#include "server/ServerApp.h"
+
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sckaddr.h>
+#include <wx/utils.h>
+
+#include "common/ClientMessage.h"
+#include "common/HarnessState.h"
+#include "common/NetLog.h"
+#include "common/ServerMessage.h"
+#include "common/Utils.h"
+#include "harness/Harness.h"
+#include "platform/IWindowActivator.h"
+#include "platform/Platform.h"
+#include "server/MessageBoxSink.h"
+#include "server/ProgramFolder.h"
+#include "server/ServerFrame.h"
+#include "server/ServerProduct.h"
+
+ServerApp::ServerApp() : listenHost_(SERVER_LISTEN_ADDRESS), listenPort_(HARNESS_SERVER_PORT) {}
+
+ServerApp::~ServerApp() = default;
+
+void ServerApp::SetListenAddress(const wxString& host, unsigned short port) {
+  listenHost_ = host;
+  listenPort_ = port;
+}
+
+wxString ServerApp::MakeAppTitle() const {
+  return wxString::Format("%s %s %s", SERVER_MAKER, SERVER_PRODUCT, SERVER_VERSION);
+}
+
+bool ServerApp::OnInit() {
+  SetVendorName(SERVER_MAKER);
+  SetAppName(SERVER_PRODUCT);
+  wxInitAllImageHandlers();
+  const wxString title = MakeAppTitle();
+
+  instance_ = std::make_unique<platform::SingleInstanceLock>(SERVER_INSTANCE_NAME,
+                                                             platform::SingleInstanceLock::DefaultFolder());
+  if (instance_->IsAnotherRunning()) {
+    platform::IWindowActivator* activator = platform::Get<platform::IWindowActivator>();
+    if (activator != nullptr) activator->BringWindowToFront(title);
+    return false;
+  }
+
+  if (!wxGetEnv("BENCHMARK_DIR", nullptr)) {
+    ShowMessageBox(wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
+                   wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
+    return false;
+  }
+
+  // Until the window shows the log, lines go to the console. The toolkit's
+  // own default would hold them for a modal box that waits for a click,
+  // and the server starts unattended after every reboot of a run.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
+
+  const wxString appPath = GetAppPath();
+  if (!appPath.empty()) wxSetWorkingDirectory(appPath);
+
+  if (!CleanHarnessState(HARNESS_STATE_FILE)) {
+    wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnInit", HARNESS_STATE_FILE);
+    return false;
+  }
+
+  auto* frame = new ServerFrame(nullptr, wxID_ANY);
+  SetTopWindow(frame);
+  frame->SetTitle(title);
+  frame->Show(true);
+
+  wxIPV4address address;
+  address.Hostname(listenHost_);
+  address.Service(listenPort_);
+
+  harness_ = std::make_unique<Harness>();
+  harness_->SetVersion(SERVER_VERSION);
+  channel_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, address);
+  harness_->SetMessage(channel_);
+
+  if (!channel_->Connect()) {
+    wxLogMessage("%s: server connection failed", "ServerApp::OnInit");
+    // The toolkit does not call OnExit after a failed start: release here.
+    harness_.reset();
+    channel_ = nullptr;
+    frame->Destroy();
+    return false;
+  }
+
+  netLog_ = new NetLog(channel_);
+  wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
+  return true;
+}
+
+int ServerApp::OnExit() {
+  // The forwarding target refers to the channel end, which goes with the
+  // harness: it leaves the log chain first, so that lines an action logs
+  // while the harness halts it reach neither.
+  if (netLog_ != nullptr) {
+    if (wxLog::GetActiveTarget() == netLog_) {
+      wxLog::SetActiveTarget(nullptr);
+      netLog_->SetChannel(nullptr);
+      netLog_->DetachOldLog();
+      delete netLog_;
+    } else {
+      netLog_->SetChannel(nullptr);
+    }
+    netLog_ = nullptr;
+  }
+  harness_.reset();
+  channel_ = nullptr;
+  instance_.reset();
+  return wxApp::OnExit();
+}
+
+wxString ServerApp::GetAppPath() {
+  wxString searchPath;
+  wxGetEnv("PATH", &searchPath);
+  const wxString folder = argc >= 1 ? FindProgramFolder(argv[0], wxGetCwd(), searchPath) : wxString();
+  if (folder.empty()) wxLogVerbose("%s: application path not found.", "ServerApp::GetAppPath");
+  return folder;
+}
+
+bool ServerApp::CleanHarnessState(const wxString& path) { return CleanLeftoverHarnessState(path); }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/string.h>
+
+#include "platform/SingleInstanceLock.h"
+
+class Harness;
+class NetLog;
+class ServerMessage;
+
+// The harness server: one window with the log, a harness, and a listening
+// channel end through which one remote controller drives the harness.
+class ServerApp : public wxApp {
+ public:
+  ServerApp();
+  ~ServerApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // The folder of the running program, found from the first command-line
+  // argument; "" when it cannot be found.
+  wxString GetAppPath();
+  // Puts back the files a leftover harness state file lists and removes
+  // it; true when there was none.
+  bool CleanHarnessState(const wxString& path);
+
+  // Where to listen; the program listens on every local IPv4 address on
+  // the harness server port.
+  void SetListenAddress(const wxString& host, unsigned short port);
+
+ private:
+  wxString MakeAppTitle() const;
+
+  std::unique_ptr<platform::SingleInstanceLock> instance_;
+  std::unique_ptr<Harness> harness_;
+  ServerMessage* channel_ = nullptr;  // owned by the harness
+  NetLog* netLog_ = nullptr;          // in the log chain while it exists
+  wxString listenHost_;
+  unsigned short listenPort_;
+};

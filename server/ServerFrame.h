@@ -1,0 +1,30 @@
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+// The harness server's window: a File menu and the server's log. While it
+// exists, its text-control log target is the active one (or sits below the
+// forwarding target that the application puts in front of it); when the
+// window goes, that target leaves the log chain with it.
+class ServerFrame : public wxFrame {
+ public:
+  explicit ServerFrame(wxWindow* parent = nullptr, wxWindowID id = wxID_ANY);
+  ~ServerFrame() override;
+
+  void OnQuit(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+
+  wxTextCtrl* GetLogControl() const { return text_; }
+  wxLog* GetLogTarget() const { return log_; }
+
+ private:
+  void DetachLogTarget();
+
+  wxTextCtrl* text_ = nullptr;
+  wxLogTextCtrl* log_ = nullptr;
+  // Active again when the window goes while its own target is the active
+  // one; not owned.
+  wxLog* previousLog_ = nullptr;
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/sckaddr.h>
+
+#include "common/ClientMessage.h"
+#include "common/MessageTypes.h"
+#include "tests/support/RecordingHandler.h"
+#include "tests/support/RunLoop.h"
+
+namespace socket_testing {
+
+// A plain TCP listener on 127.0.0.1 and an ephemeral port, standing in for
+// a peer that writes and reads raw bytes.
+class RawPeer {
+ public:
+  RawPeer() {
+    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listenFd_, 4);
+    socklen_t length = sizeof(address);
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~RawPeer() {
+    CloseConnection();
+    if (listenFd_ >= 0) close(listenFd_);
+  }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  unsigned short Port() const { return port_; }
+  bool Accept() {
+    pollfd entry{listenFd_, POLLIN, 0};
+    if (poll(&entry, 1, 2000) != 1) return false;
+    connectionFd_ = accept(listenFd_, nullptr, nullptr);
+    return connectionFd_ >= 0;
+  }
+  bool Write(const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t count = send(connectionFd_, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+      if (count <= 0) return false;
+      written += static_cast<size_t>(count);
+    }
+    return true;
+  }
+  // Reads until `count` bytes came or the peer closed; what came.
+  std::string Read(size_t count) {
+    std::string bytes;
+    char chunk[65536];
+    while (bytes.size() < count) {
+      pollfd entry{connectionFd_, POLLIN, 0};
+      if (poll(&entry, 1, 5000) != 1) break;
+      const ssize_t got = recv(connectionFd_, chunk, std::min(sizeof(chunk), count - bytes.size()), 0);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes;
+  }
+  // Whether the other side closed the connection (within two seconds).
+  bool SeesClosed() {
+    pollfd entry{connectionFd_, POLLIN, 0};
+    if (poll(&entry, 1, 2000) != 1) return false;
+    char byte = 0;
+    return recv(connectionFd_, &byte, 1, MSG_PEEK) == 0;
+  }
+  void CloseConnection() {
+    if (connectionFd_ >= 0) close(connectionFd_);
+    connectionFd_ = -1;
+  }
+
+ private:
+  int listenFd_ = -1;
+  int connectionFd_ = -1;
+  unsigned short port_ = 0;
+};
+
+inline wxIPV4address LoopbackAddress(unsigned short port) {
+  wxIPV4address address;
+  address.Hostname("127.0.0.1");
+  address.Service(port);
+  return address;
+}
+
+// A frame as the other program writes it, built by hand.
+inline std::string Frame(const std::string& text) {
+  std::string frame;
+  const size_t length = text.size();
+  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+  return frame + text;
+}
+
+// An event handler that takes one record from `channel` per input event, as
+// the controller and the harness do, and keeps what it got.
+struct ChannelOwner {
+  testing_support::RecordingHandler handler;
+  Message* channel = nullptr;
+  std::vector<MessageData> records;
+  int failedReceives = 0;
+
+  ChannelOwner() {
+    handler.onEvent = [this](const wxSocketEvent& event) {
+      if (event.GetSocketEvent() != wxSOCKET_INPUT || channel == nullptr) return;
+      MessageData record;
+      if (channel->Receive(record, 0))
+        records.push_back(record);
+      else
+        ++failedReceives;
+    };
+  }
+  int Count(wxSocketNotify kind) const {
+    int count = 0;
+    for (const auto& event : handler.events)
+      if (event.kind == kind) ++count;
+    return count;
+  }
+};
+
+}  // namespace socket_testing

@@ -1,0 +1,100 @@
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "platform/EnvironmentProxySettings.h"
+#include "platform/Platform.h"
+#include "sysdesc/SystemProbes.h"
+#include "tests/sysdesc/ProbeDocument.h"
+
+namespace {
+
+// Fixed settings, or a failing query.
+class FixedProxySettings : public platform::IProxySettings {
+ public:
+  bool answers = true;
+  platform::ProxySettings settings;
+  bool QueryProxySettings(platform::ProxySettings& result) override {
+    if (answers) result = settings;
+    return answers;
+  }
+};
+
+TEST(InternetProxyTest, WritesTheFlagsAndTheAddressesThatGoWithThem) {
+  using Flags = platform::ProxySettings;
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    const char* server;
+    const char* script;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"auto-detect only", Flags::kDirect | Flags::kAutoDetect, "", "",
+       "AutoDetect=Enabled,AutoProxy=Disabled,ProxyServer=Disabled"},
+      {"script and server", Flags::kAutoProxyUrl | Flags::kProxy, "proxy:8080", "http://wpad/wpad.dat",
+       "AutoDetect=Disabled,AutoProxy=Enabled,AutoProxySettings{Address=http://wpad/wpad.dat},ProxyServer=Enabled,"
+       "ProxyServerSettings{Address=proxy:8080}"},
+      {"addresses without their flags", Flags::kDirect, "proxy:8080", "http://wpad/wpad.dat",
+       "AutoDetect=Disabled,AutoProxy=Disabled,ProxyServer=Disabled"},
+      {"flags without addresses", Flags::kAutoProxyUrl | Flags::kProxy, "", "",
+       "AutoDetect=Disabled,AutoProxy=Enabled,ProxyServer=Enabled"},
+  };
+  for (const Case& c : cases) {
+    FixedProxySettings source;
+    source.settings.flags = c.flags;
+    source.settings.proxyServer = c.server;
+    source.settings.autoConfigUrl = c.script;
+    platform::ScopedPlatform<platform::IProxySettings> installed(source);
+    testing_support::ProbeDocument document;
+    sysdesc::AddInternetProxy(document.Additional());
+    EXPECT_EQ("InternetProxy{" + c.expected + "}", document.Added()) << c.name;
+  }
+}
+
+TEST(InternetProxyTest, FailedQueryLeavesTheElementEmpty) {
+  FixedProxySettings source;
+  source.answers = false;
+  platform::ScopedPlatform<platform::IProxySettings> installed(source);
+  testing_support::ProbeDocument document;
+  sysdesc::AddInternetProxy(document.Additional());
+  EXPECT_EQ("InternetProxy", document.Added());
+}
+
+TEST(InternetProxyTest, TakesTheProxyFromTheEnvironment) {
+  struct Case {
+    const char* name;
+    std::map<wxString, wxString> environment;
+    std::string expected;
+  };
+  const std::string none = "AutoDetect=Disabled,AutoProxy=Disabled,ProxyServer=Disabled";
+  const std::string server = "AutoDetect=Disabled,AutoProxy=Disabled,ProxyServer=Enabled,ProxyServerSettings";
+  const Case cases[] = {
+      {"nothing set", {}, none},
+      {"blank variable", {{"http_proxy", "  "}}, none},
+      {"one proxy for every protocol",
+       {{"http_proxy", "http://p:3128"}, {"https_proxy", "http://p:3128"}, {"ftp_proxy", "http://p:3128"}},
+       server + "{Address=http://p:3128}"},
+      {"upper case when lower case is missing, per protocol",
+       {{"HTTP_PROXY", "h:1"}, {"https_proxy", "s:2"}, {"HTTPS_PROXY", "ignored:9"}},
+       server + "{Address=http=h:1;https=s:2}"},
+      {"all_proxy only when no protocol has one", {{"all_proxy", "socks5://a:1080"}},
+       server + "{Address=socks5://a:1080}"},
+      {"all_proxy beside a protocol proxy", {{"all_proxy", "a:1"}, {"ftp_proxy", "f:21"}},
+       server + "{Address=ftp=f:21}"},
+  };
+  for (const Case& c : cases) {
+    platform::EnvironmentProxySettings source([&c](const wxString& name, wxString& value) {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return false;
+      value = found->second;
+      return true;
+    });
+    platform::ScopedPlatform<platform::IProxySettings> installed(source);
+    testing_support::ProbeDocument document;
+    sysdesc::AddInternetProxy(document.Additional());
+    EXPECT_EQ("InternetProxy{" + c.expected + "}", document.Added()) << c.name;
+  }
+}
+
+}  // namespace
