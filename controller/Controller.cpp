@@ -20,7 +20,7 @@
 #include "controller/states/BatteryState.h"
 #include "controller/states/ConnectedState.h"
 #include "controller/states/DoneState.h"
-#include "controller/states/ErrorFallbackState.h"
+#include "controller/states/ErrorState.h"
 #include "controller/states/ReadyState.h"
 #include "controller/states/ReconnectState.h"
 #include "controller/states/RunningState.h"
@@ -53,7 +53,7 @@ bool Controller::Initialize() {
   states_[TRANSITION_RECONNECT] = std::make_unique<ReconnectState>(self);
   states_[TRANSITION_RUNNING] = std::make_unique<RunningState>(self);
   states_[TRANSITION_BATTERY] = std::make_unique<BatteryState>(self);
-  states_[TRANSITION_ERROR] = std::make_unique<ErrorFallbackState>(self);
+  states_[TRANSITION_ERROR] = std::make_unique<ErrorState>(self);
   states_[TRANSITION_DONE] = std::make_unique<DoneState>(self);
   current_ = states_[TRANSITION_READY].get();
   ++transitions_;
@@ -92,6 +92,7 @@ void Controller::Transition(uint32_t transition) {
     wxLogVerbose("%s: transition the controller from %s to the %s", "Controller::Transition",
                  current_->GetName(), target->GetName());
     FlushLog();
+    current_->Leave();
     current_ = target;
     const uint64_t entered = ++transitions_;
     wxLogVerbose("%s: the controller is in the %s", "Controller::Transition", current_->GetName());

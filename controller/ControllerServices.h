@@ -5,9 +5,11 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include "controller/IRetryPrompt.h"
+
 // What the controller takes from its surroundings besides its channel and its
-// event sink: the clock, the synchronous launcher of outside programs and the
-// reconnection timings. The defaults are the real ones; tests hand in their
+// event sink: the clock, the synchronous launcher of outside programs, the
+// retry offer and the reconnection timings. The defaults are the real ones; tests hand in their
 // own to run fast and to see what would have been launched.
 
 class IClock {
@@ -40,8 +42,10 @@ struct ControllerTimings {
 struct ControllerServices {
   std::shared_ptr<IClock> clock;
   std::shared_ptr<ISyncProcessRunner> processRunner;
+  RetryPromptFactory retryPrompt;
   ControllerTimings timings;
 
-  // The system clock, the toolkit's synchronous launch and the timings above.
+  // The system clock, the toolkit's synchronous launch, the retry dialog and
+  // the timings above.
   static ControllerServices Defaults();
 };

@@ -6,6 +6,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "controller/ui/HUD.h"
 #include "standalone/CommandLine.h"
 #include "standalone/StandAloneFrame.h"
 
@@ -13,7 +14,6 @@ class BufferLog;
 class Controller;
 class ControllerDoneEvent;
 class Harness;
-class IRunDisplay;
 class StateChangedEvent;
 class StatusEvent;
 namespace platform {
@@ -79,7 +79,7 @@ class StandAloneApp : public wxApp {
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<Harness> harness_;
   wxWeakRef<StandAloneFrame> frame_;
-  std::unique_ptr<IRunDisplay> display_;
+  wxWeakRef<HUD> hud_;
   std::unique_ptr<wxTimer> startTimer_;
   BufferLog* log_ = nullptr;
   wxString windowTitle_;

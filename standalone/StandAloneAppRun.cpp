@@ -21,7 +21,6 @@
 #include "platform/Platform.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
-#include "standalone/RunDisplay.h"
 #include "standalone/StandAloneApp.h"
 
 namespace {
@@ -132,7 +131,7 @@ bool StandAloneApp::StartController() {
     frame_->Hide();
     frame_->SetRunningIcon();
   }
-  if (display_) display_->SlideIn();
+  if (hud_) hud_->Show();
   startTimer_ = std::make_unique<wxTimer>(this, app::kControllerStartTimerId);
   startTimer_->StartOnce(app::kControllerStartDelayMs);
   return true;
@@ -173,17 +172,17 @@ bool StandAloneApp::CreateBenchmark() {
 }
 
 void StandAloneApp::InitHUD() {
-  if (!display_) return;
+  if (!hud_) return;
   const ControllerState& state = *controller_->GetControllerState();
-  display_->SetProject(state.GetProjectName());
-  display_->SetScenario(" ");
+  hud_->SetProject(state.GetProjectName());
+  hud_->SetScenario(" ");
   // A state file that carries no script count shows no progress rather
   // than dividing by zero.
   const int32_t total = state.GetTotalScripts();
-  display_->SetProgress(total > 0 ? state.GetScriptCount() * 100 / total : 0);
-  display_->SetStatus("Starting test...");
-  display_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
-  display_->Repaint();
+  hud_->SetProgress(total > 0 ? state.GetScriptCount() * 100 / total : 0);
+  hud_->SetStatus("Starting test...");
+  hud_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
+  hud_->Refresh();
 }
 
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
@@ -191,7 +190,7 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
     wxLogError("%s: failed to start the controller", "StandAloneApp::OnControllerStart");
-    if (display_) display_->SlideOut();
+    if (hud_) hud_->SlideOut();
     ShowMainWindow();
     ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
   }
@@ -207,27 +206,27 @@ void StandAloneApp::ShowMainWindow() {
 
 void StandAloneApp::OnStop(wxCommandEvent&) {
   if (controller_) controller_->Abort();
-  if (display_) display_->SlideOut();
+  if (hud_) hud_->SlideOut();
   ShowMainWindow();
 }
 
 void StandAloneApp::OnStatusEvent(StatusEvent& event) {
-  if (!display_ || !controller_) return;
+  if (!hud_ || !controller_) return;
   const ControllerState& state = *controller_->GetControllerState();
-  if (event.IsProgressValid()) display_->SetProgress(event.GetProgress());
-  if (event.IsStatusMessageValid()) display_->SetStatus(event.GetStatusMessage());
-  if (event.IsProjectValid()) display_->SetProject(event.GetProject());
-  if (event.IsScenarioValid()) display_->SetScenario(ScenarioText(event.GetScenario(), state.GetRetryCount()));
-  display_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
+  if (event.IsProgressValid()) hud_->SetProgress(event.GetProgress());
+  if (event.IsStatusMessageValid()) hud_->SetStatus(event.GetStatusMessage());
+  if (event.IsProjectValid()) hud_->SetProject(event.GetProject());
+  if (event.IsScenarioValid()) hud_->SetScenario(ScenarioText(event.GetScenario(), state.GetRetryCount()));
+  hud_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
 }
 
 void StandAloneApp::OnStateChanged(StateChangedEvent& event) {
   const wxString text = StateText(event.GetStateId());
   if (!text.empty()) {
-    if (display_) display_->Repaint();
+    if (hud_) hud_->Refresh();
     if (frame_) frame_->SetTrayTooltip(text);
   } else {
-    if (display_) display_->SlideOut();
+    if (hud_) hud_->SlideOut();
     if (frame_) frame_->SetTrayTooltip("Invalid");
   }
 }
@@ -239,14 +238,14 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (state.GetExitApplication()) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
-    if (display_) display_->Close(true);
+    if (hud_) hud_->Close(true);
     LaunchResultsViewer(resultsFile);
     Cleanup();
     MoveApplicationLogToResult();
     ExitMainLoop();
     return;
   }
-  if (display_) display_->SlideOut();
+  if (hud_) hud_->SlideOut();
   if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);

@@ -27,7 +27,6 @@
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
-#include "standalone/RunDisplayLog.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
 
@@ -228,7 +227,7 @@ bool StandAloneApp::StartUp() {
 
   frame_ = new StandAloneFrame(plan);
   SetTopWindow(frame_);
-  display_ = std::make_unique<RunDisplayLog>();
+  hud_ = new HUD(frame_);
   frame_->SetTitle(windowTitle_);
   frame_->FillFromState(state, plan);
 
@@ -253,7 +252,7 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
   Cleanup();
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;
-  if (display_) display_->Close(false);
+  if (hud_) hud_->Close(false);
 }
 
 int StandAloneApp::OnExit() {
@@ -261,7 +260,6 @@ int StandAloneApp::OnExit() {
   harness_.reset();
   instanceLock_.reset();
   startTimer_.reset();
-  display_.reset();
   if (log_ != nullptr) {
     delete log_;
     log_ = nullptr;

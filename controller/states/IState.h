@@ -36,6 +36,8 @@ class IState {
                         const wxString& fileName);
   // The user's stop, while this state is current.
   virtual void OnAbort() {}
+  // The controller is leaving this state for another one.
+  virtual void Leave() {}
 
  protected:
   static uint32_t NoTransition() { return TRANSITION_NONE; }

@@ -97,10 +97,33 @@ RecordingSink::RecordingSink() {
   Bind(EVENT_TYPE_CONTROLLER_DONE, [this](ControllerDoneEvent&) { ++doneEvents; });
 }
 
-ControllerServices FastServices() {
+int ScriptedRetryPrompt::ShowModal() {
+  shown_ = true;
+  if (script_->whileShown) script_->whileShown();
+  shown_ = false;
+  if (endedWith_) return *endedWith_;
+  if (script_->answers.empty()) return DIALOG_RESULT_CANCEL;
+  const int answer = script_->answers.front();
+  script_->answers.erase(script_->answers.begin());
+  return answer;
+}
+
+void ScriptedRetryPrompt::EndWithResult(int result) {
+  ++script_->ended;
+  if (shown_) endedWith_ = result;
+}
+
+ControllerServices FastServices(std::shared_ptr<RetryScript> retries) {
   ControllerServices services = ControllerServices::Defaults();
   services.clock = std::make_shared<FixedClock>();
   services.processRunner = std::make_shared<RecordingProcessRunner>();
+  if (!retries) retries = std::make_shared<RetryScript>();
+  services.retryPrompt = [retries](const wxString& title, const wxString& message, int seconds, int) {
+    retries->titles.push_back(title);
+    retries->messages.push_back(message);
+    retries->seconds.push_back(seconds);
+    return std::unique_ptr<IRetryPrompt>(new ScriptedRetryPrompt(retries));
+  };
   services.timings.firstReconnectMs = 5;
   services.timings.firstReconnectNoRebootMs = 5;
   services.timings.retryReconnectMs = 2;
@@ -123,7 +146,7 @@ ControllerRun::ControllerRun(const std::string& measureXml, int iterations, bool
   folder.WriteFile("Config/Vantora2012.agt", plan);
   InstallSchemas(folder);
 
-  controller = std::make_unique<Controller>(&sink, FastServices());
+  controller = std::make_unique<Controller>(&sink, FastServices(retries));
   controller->SetBenchmarkName("Vantora 2012");
   controller->SetVersion("1.0.2.128");
   Aggregation& aggregation = *controller->GetAggregation();
@@ -171,6 +194,10 @@ bool ControllerRun::RunToEnd(int milliseconds) {
       std::chrono::milliseconds(milliseconds));
   testing_support::DrainEvents();
   return done;
+}
+
+RecordingProcessRunner& ControllerRun::Runner() {
+  return static_cast<RecordingProcessRunner&>(*controller->GetServices().processRunner);
 }
 
 ControllerState& ControllerRun::State() { return *controller->GetControllerState(); }

@@ -82,8 +82,36 @@ class RecordingProcessRunner : public ISyncProcessRunner {
   std::vector<wxString> programs;
 };
 
-// Test timings: every reconnection wait a few milliseconds.
-ControllerServices FastServices();
+// What the retry offer answers in a test, and what it was asked.
+struct RetryScript {
+  // Answers in order; Cancel once they run out.
+  std::vector<int> answers;
+  // Runs while the offer is shown, before it answers; an end it brings
+  // (the controller's abort, a lost connection) is what the offer returns.
+  std::function<void()> whileShown;
+  std::vector<wxString> titles;
+  std::vector<wxString> messages;
+  std::vector<int> seconds;
+  int ended = 0;
+};
+
+// The retry offer without a window: answers from a RetryScript.
+class ScriptedRetryPrompt : public IRetryPrompt {
+ public:
+  explicit ScriptedRetryPrompt(std::shared_ptr<RetryScript> script) : script_(std::move(script)) {}
+  int ShowModal() override;
+  bool IsShown() const override { return shown_; }
+  void EndWithResult(int result) override;
+
+ private:
+  std::shared_ptr<RetryScript> script_;
+  bool shown_ = false;
+  std::optional<int> endedWith_;
+};
+
+// Test timings: every reconnection wait a few milliseconds; the retry offer
+// answers from `retries` (Cancel when none is given).
+ControllerServices FastServices(std::shared_ptr<RetryScript> retries = nullptr);
 
 // A benchmark folder with a plan of `measureXml` (the children of
 // "measure"), groups A (overall) and B (overall) and C (not overall), and a
@@ -106,8 +134,10 @@ class ControllerRun {
   testing_support::TempBenchmarkDir folder;
   RecordingSink sink;
   FakeHarness harness;
+  std::shared_ptr<RetryScript> retries = std::make_shared<RetryScript>();
   std::unique_ptr<Controller> controller;
 
+  RecordingProcessRunner& Runner();
   ControllerState& State();
   ResultsFile& Results();
   std::string ResultsText();
