@@ -1,12 +1,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
+#include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -83,6 +85,36 @@ TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(config, nullptr);
   EXPECT_FALSE(fs::exists(fs::path(config) / "autostart/StartVantora.desktop")) << "the log-on entry goes at the end";
+}
+
+// The program started after the reboot that ended a run: the state file
+// says the run is complete, so start-up goes straight to its end, whatever
+// the command line says.
+TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
+  ControllerState state;
+  state.SetResume(true);
+  state.SetCompletedRun(true);
+  state.SetExitApplication(true);
+  state.SetProjectName("Done");
+  state.SetIteration(1);
+  state.SetCurrentIteration(1);
+  state.SetTimestamp(1331000000);
+  state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Done.fdr"));
+  ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
+  ResultsFile results;
+  ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+  ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+  ASSERT_TRUE(folder_.WriteFile("bin/applog.txt", "2012-03-06 00:00:00: before the reboot\r\n"));
+
+  ASSERT_EQ(RunProgram("-p Ignored --bogus"), 0) << folder_.ReadFile("program-output");
+  const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
+  EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+  const std::string movedLog = (fs::path(resultsFile).parent_path() / "applog.txt").string();
+  std::ifstream log(movedLog);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
+  EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
 }
 
 }  // namespace
