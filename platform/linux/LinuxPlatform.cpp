@@ -9,6 +9,7 @@
 #include "platform/SysfsGraphicsAdapters.h"
 #include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
+#include "platform/XdgAutostart.h"
 #include "platform/SysfsTunerDevices.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
@@ -44,6 +45,8 @@ void InstallLinuxPlatform() {
   Install<ICommandRunner>(&commandRunner);
   static LinuxSystemClock systemClock;
   Install<ISystemClock>(&systemClock);
+  static XdgAutostart logonStart;
+  Install<ILogonStart>(&logonStart);
   static RegistryStore registry("/", RegistryStore::UserStoreFile());
   Install<IRegistry>(&registry);
   static SysfsGraphicsAdapters graphicsAdapters("/");

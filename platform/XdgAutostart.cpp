@@ -1,0 +1,90 @@
+#include "platform/XdgAutostart.h"
+
+#include <cstdio>
+#include <string>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+namespace platform {
+namespace {
+
+// Written next to the target, flushed, then renamed over it.
+bool WriteWhole(const wxString& path, const std::string& bytes) {
+  const std::string target(path.utf8_str());
+  const std::string temporary = target + ".tmp";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !flushed || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+wxString XdgAutostart::EntryFile(const wxString& name) const {
+  wxString folder = configFolder_;
+  if (folder.empty() && (!wxGetEnv("XDG_CONFIG_HOME", &folder) || folder.empty() || !wxIsAbsolutePath(folder))) {
+    wxString home;
+    if (!wxGetEnv("HOME", &home) || home.empty()) return wxString();
+    folder = home + "/.config";
+  }
+  return folder + "/autostart/" + name + ".desktop";
+}
+
+wxString XdgAutostart::QuoteExecArgument(const wxString& argument) {
+  // Inside quotes the four characters below take a backslash; "%" is the
+  // field-code character everywhere and is doubled.
+  bool needsQuotes = argument.empty();
+  wxString quoted;
+  for (const wxUniChar character : argument) {
+    if (wxString(" \t\n\"'\\><~|&;$*?#()`=").Find(character) != wxNOT_FOUND) needsQuotes = true;
+    if (character == '"' || character == '`' || character == '$' || character == '\\') quoted += '\\';
+    if (character == '%') quoted += '%';
+    quoted += character;
+  }
+  return needsQuotes ? "\"" + quoted + "\"" : quoted;
+}
+
+bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) {
+  const wxString file = EntryFile(name);
+  if (file.empty() || !wxIsAbsolutePath(program)) {
+    wxLogError("XdgAutostart::Set: no place for the entry %s of %s", name, program);
+    return false;
+  }
+  const wxString folder = wxFileName(file).GetPath();
+  if (!wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL)) {
+    wxLogError("XdgAutostart::Set: unable to create %s", folder);
+    return false;
+  }
+  for (const wxString& text : {name, program, benchmarkDir}) {
+    if (text.find_first_of("\r\n") != wxString::npos) {
+      wxLogError("XdgAutostart::Set: a line break in %s", text);
+      return false;
+    }
+  }
+  const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=env " +
+                         QuoteExecArgument("BENCHMARK_DIR=" + benchmarkDir) + " " + QuoteExecArgument(program) +
+                         "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  const wxScopedCharBuffer bytes = entry.utf8_str();
+  if (!WriteWhole(file, std::string(bytes.data(), bytes.length()))) {
+    wxLogError("XdgAutostart::Set: unable to write %s", file);
+    return false;
+  }
+  return true;
+}
+
+bool XdgAutostart::Remove(const wxString& name) {
+  const wxString file = EntryFile(name);
+  if (file.empty() || !wxFileExists(file)) return true;
+  return wxRemoveFile(file);
+}
+
+}  // namespace platform

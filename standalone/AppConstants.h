@@ -1,0 +1,39 @@
+#pragma once
+
+// Names, numbers and ids the benchmark program shares between its windows and
+// its application object.
+namespace app {
+
+inline constexpr char kProductName[] = "Vantora 2012";
+inline constexpr char kMakerName[] = "Tovix";
+inline constexpr char kVersion[] = "1.0.2.128";
+inline constexpr char kBitness[] = "64";
+inline constexpr char kProgramFileName[] = "Vantora 2012";
+inline constexpr char kInstanceName[] = "Vantora 2012.exe";
+inline constexpr char kResultBrowserFile[] = "Vantora 2012 Result Browser";
+inline constexpr char kResultBrowserName[] = "Vantora 2012 Result Browser";
+inline constexpr char kSystemConfigFile[] = "System Configuration";
+inline constexpr char kSystemConfigName[] = "Vantora 2012 System Configuration";
+inline constexpr char kLogonEntryName[] = "StartVantora";
+
+inline constexpr char kLogFolder[] = "%BENCHMARK_DIR%/bin/";
+inline constexpr char kLogFileName[] = "applog.txt";
+inline constexpr char kAggregationFile[] = "%BENCHMARK_DIR%/Config/Vantora2012.agt";
+
+inline constexpr int kSystemConfigButtonId = 5019;
+inline constexpr int kResultsButtonId = 5020;
+inline constexpr int kHelpButtonId = 5021;
+inline constexpr int kAboutButtonId = 5022;
+inline constexpr int kExitButtonId = 5023;
+inline constexpr int kRunBenchmarkId = 5024;
+inline constexpr int kScenarioLabelFirstId = 5025;
+inline constexpr int kQuitCommandId = 5006;
+inline constexpr int kAboutCommandId = 5014;
+inline constexpr int kHelpCommandId = 5015;
+inline constexpr int kTrayStopId = 0;
+inline constexpr int kControllerStartTimerId = 6001;
+inline constexpr int kControllerStartDelayMs = 3000;
+
+inline constexpr int kMaxScenarioGroups = 8;
+
+}  // namespace app

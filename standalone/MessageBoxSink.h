@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+
+#include <wx/string.h>
+
+// Every message box of the program goes through here, so that tests can
+// record them instead of leaving a modal box open on their display.
+namespace app {
+
+using MessageBoxSink = std::function<void(const wxString& text, const wxString& caption, long style)>;
+
+// Shows a modal box with one OK button (wxMessageBox) unless a sink is set.
+void ShowMessageBox(const wxString& text, const wxString& caption, long style);
+
+// Replaces the sink for the lifetime of the guard.
+class ScopedMessageBoxSink {
+ public:
+  explicit ScopedMessageBoxSink(MessageBoxSink sink);
+  ~ScopedMessageBoxSink();
+  ScopedMessageBoxSink(const ScopedMessageBoxSink&) = delete;
+  ScopedMessageBoxSink& operator=(const ScopedMessageBoxSink&) = delete;
+
+ private:
+  MessageBoxSink previous_;
+};
+
+}  // namespace app

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "controller/ui/HUD.h"
+#include "standalone/CommandLine.h"
+#include "standalone/StandAloneFrame.h"
+
+class BufferLog;
+class Controller;
+class ControllerDoneEvent;
+class Harness;
+class StateChangedEvent;
+class StatusEvent;
+namespace platform {
+class InstanceLock;
+}
+
+// The benchmark program's application object: starts up (single instance,
+// log, controller, plan, resumption after a reboot, command line), wires a
+// controller and a harness for each run, shows the run's progress, and ends
+// a run (result browser, clean-up, log moved to the results). Main thread
+// only.
+class StandAloneApp : public wxApp {
+ public:
+  StandAloneApp();
+  ~StandAloneApp() override;
+
+  // The program's arguments as the system gave them (UTF-8); set by main
+  // before the toolkit starts.
+  static void SetRawArguments(int argc, char** argv);
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // Restores a leftover harness state, removes the log-on entry and the
+  // state files, writes the log out, then shows `message` in an error box.
+  void ReportFatalError(const wxString& method, const wxString& message);
+  void Cleanup();
+  bool RestoreHarnessState(const wxString& fileName);
+  // Compatibility layers exist only on the original platform.
+  bool IsCompatibilityMode() { return false; }
+  wxString GetAppPath();
+  wxString GetExecutableFullPath();
+
+  void OnQuit(wxCommandEvent& event);
+  void OnStart(wxCommandEvent& event);
+  bool StartController();
+  bool CreateBenchmark();
+  void InitHUD();
+  void OnControllerStart(wxTimerEvent& event);
+  void OnStop(wxCommandEvent& event);
+  void OnStatusEvent(StatusEvent& event);
+  void OnStateChanged(StateChangedEvent& event);
+  void OnControllerDone(ControllerDoneEvent& event);
+  void LaunchResultsViewer(const wxString& resultsFileName);
+  void LaunchSystemConfig();
+  void MoveApplicationLogToResult();
+  void OnAbout(wxCommandEvent& event);
+  void OnResultsButton(wxCommandEvent& event);
+  void OnSystemConfigButton(wxCommandEvent& event);
+
+  // The texts the tray tooltip shows for a controller state id.
+  static wxString StateText(uint32_t stateId);
+  // The scenario line: the name, and " (n retry|retries)" while retrying.
+  static wxString ScenarioText(const wxString& scenario, int retryCount);
+
+ private:
+  void Fatal(const wxString& message) { ReportFatalError("StandAloneApp::OnInit", message); }
+  bool StartUp();
+  void ShowMainWindow();
+
+  CommandLine commandLine_;
+  std::unique_ptr<platform::InstanceLock> instanceLock_;
+  std::unique_ptr<Controller> controller_;
+  std::unique_ptr<Harness> harness_;
+  wxWeakRef<StandAloneFrame> frame_;
+  wxWeakRef<HUD> hud_;
+  std::unique_ptr<wxTimer> startTimer_;
+  BufferLog* log_ = nullptr;
+  wxString windowTitle_;
+};
+
+wxDECLARE_APP(StandAloneApp);

@@ -1,0 +1,308 @@
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "common/ClientMessage.h"
+#include "common/ControllerDoneEvent.h"
+#include "common/LocalMessage.h"
+#include "common/StateChangedEvent.h"
+#include "common/StatusEvent.h"
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/Controller.h"
+#include "controller/ControllerIds.h"
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "harness/Harness.h"
+#include "platform/ILogonStart.h"
+#include "platform/IProcessLauncher.h"
+#include "platform/Platform.h"
+#include "standalone/AppConstants.h"
+#include "standalone/MessageBoxSink.h"
+#include "standalone/StandAloneApp.h"
+
+namespace {
+
+constexpr char kOnStart[] = "StandAloneApp::OnStart";
+
+// Starts `arguments` without waiting and without asking for its end.
+bool LaunchDetached(const std::vector<wxString>& arguments) {
+  auto* launcher = platform::Get<platform::IProcessLauncher>();
+  if (launcher == nullptr) return false;
+  platform::ProcessCommand command;
+  command.arguments = arguments;
+  const platform::LaunchResult result = launcher->Launch(command, nullptr, wxID_ANY);
+  if (!result.Started()) return false;
+  launcher->Detach(result.pid);
+  return true;
+}
+
+}  // namespace
+
+wxString StandAloneApp::StateText(uint32_t stateId) {
+  switch (stateId) {
+    case STATE_READY: return "Ready";
+    case STATE_CONNECTED: return "Connected";
+    case STATE_RECONNECT: return "Reconnecting";
+    case STATE_RUNNING: return "Running";
+    case STATE_ERROR: return "Error";
+    case STATE_DONE: return "Done";
+    default: return wxString();
+  }
+}
+
+wxString StandAloneApp::ScenarioText(const wxString& scenario, int retryCount) {
+  if (retryCount <= 0) return scenario;
+  return scenario + wxString::Format(" (%d %s)", retryCount, retryCount == 1 ? "retry" : "retries");
+}
+
+void StandAloneApp::OnStart(wxCommandEvent&) {
+  if (!controller_) {
+    ReportFatalError(kOnStart, "Invalid controller object");
+    return;
+  }
+  controller_->DeleteStates();
+  controller_->ResetResultsFile();
+  ControllerState* state = controller_->GetControllerState();
+  if (state == nullptr) {
+    ReportFatalError(kOnStart, "Invalid state file object");
+    return;
+  }
+  state->Reset();
+  Aggregation* plan = controller_->GetAggregation();
+  if (plan == nullptr) {
+    ReportFatalError(kOnStart, "Invalid aggregation file object");
+    return;
+  }
+  ResultsFile* results = controller_->GetResultsFile();
+  if (results == nullptr) {
+    ReportFatalError(kOnStart, "Invalid results file object");
+    return;
+  }
+  results->SetCommandLine(commandLine_.GetCommandLine());
+  state->SetTimestamp(wxDateTime::Now().GetTicks());
+  if (frame_) {
+    frame_->SetTrayTooltip("Collecting input...");
+    frame_->ReadInputs(*state, *plan);
+  }
+  state->SetResultsFileName(
+      wxFileName(wxString::Format("%s%s.fdr", state->GetResultsDir(), state->GetProjectName())));
+  plan->SetIterationCount(state->GetIteration());
+  const int32_t first = state->GetConditioningRun() ? 0 : 1;
+  plan->SetCurrentIteration(first);
+  state->SetCurrentIteration(first);
+  plan->ResetCursor();
+  int32_t total = plan->GetTotalScripts(!state->GetDebug(), state->GetConditioningRun());
+  if (total < 1) {
+    wxLogWarning("%s: unable to get total number of scripts from aggregation file", kOnStart);
+    total = 1;
+  }
+  state->SetTotalScripts(total);
+  state->SetScriptCount(0);
+  state->SetFirstRun(true);
+
+  wxString benchmarkDir;
+  wxGetEnv("BENCHMARK_DIR", &benchmarkDir);
+  if (auto* logon = platform::Get<platform::ILogonStart>())
+    logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir);
+
+  if (StartController()) {
+    wxLogVerbose("%s: controller started successfully", kOnStart);
+  } else {
+    ReportFatalError(kOnStart, "Unable to start controller");
+  }
+}
+
+bool StandAloneApp::StartController() {
+  ControllerState* state = controller_->GetControllerState();
+  if (state == nullptr) {
+    wxLogError("%s: invalid state file object", "StandAloneApp::StartController");
+    return false;
+  }
+  if (controller_->GetAggregation() == nullptr) {
+    wxLogError("%s: invalid aggregation object", "StandAloneApp::StartController");
+    return false;
+  }
+  if (!CreateBenchmark()) return false;
+  InitHUD();
+  if (state->GetLocal() && frame_) {
+    frame_->Hide();
+    frame_->SetRunningIcon();
+  }
+  if (hud_) hud_->Show();
+  startTimer_ = std::make_unique<wxTimer>(this, app::kControllerStartTimerId);
+  startTimer_->StartOnce(app::kControllerStartDelayMs);
+  return true;
+}
+
+bool StandAloneApp::CreateBenchmark() {
+  constexpr char kMethod[] = "StandAloneApp::CreateBenchmark";
+  ControllerState* state = controller_->GetControllerState();
+  if (state == nullptr) {
+    wxLogError("%s: invalid state file object", kMethod);
+    return false;
+  }
+  harness_.reset();
+  if (!state->GetLocal()) {
+    // Connected later, by Controller::Run.
+    wxIPV4address address;
+    address.Hostname(state->GetIpAddress());
+    address.Service(HARNESS_SERVER_PORT);
+    controller_->SetConnection(
+        std::make_unique<ClientMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, address, CLIENT_CONNECT_TIMEOUT));
+  } else {
+    harness_ = std::make_unique<Harness>();
+    harness_->SetVersion(app::kVersion);
+    auto controllerEnd = std::make_unique<LocalMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, nullptr);
+    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
+    controller_->SetConnection(std::move(controllerEnd));
+    harness_->SetMessage(harnessEnd);
+    if (!harnessEnd->Connect()) {
+      wxLogError("%s: local message subsystem failed to initialize", kMethod);
+      return false;
+    }
+  }
+  if (!controller_->Initialize()) {
+    wxLogError("%s: failed to initialized the controller", kMethod);
+    return false;
+  }
+  return true;
+}
+
+void StandAloneApp::InitHUD() {
+  if (!hud_) return;
+  const ControllerState& state = *controller_->GetControllerState();
+  hud_->SetProject(state.GetProjectName());
+  hud_->SetScenario(" ");
+  // A state file that carries no script count shows no progress rather
+  // than dividing by zero.
+  const int32_t total = state.GetTotalScripts();
+  hud_->SetProgress(total > 0 ? state.GetScriptCount() * 100 / total : 0);
+  hud_->SetStatus("Starting test...");
+  hud_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
+  hud_->Refresh();
+}
+
+void StandAloneApp::OnControllerStart(wxTimerEvent&) {
+  if (controller_ && controller_->Run()) {
+    wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
+  } else {
+    wxLogError("%s: failed to start the controller", "StandAloneApp::OnControllerStart");
+    if (hud_) hud_->SlideOut();
+    ShowMainWindow();
+    ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
+  }
+  startTimer_.reset();
+}
+
+void StandAloneApp::ShowMainWindow() {
+  if (!frame_) return;
+  frame_->SetIdleIcon();
+  frame_->Show();
+  frame_->Raise();
+}
+
+void StandAloneApp::OnStop(wxCommandEvent&) {
+  if (controller_) controller_->Abort();
+  if (hud_) hud_->SlideOut();
+  ShowMainWindow();
+}
+
+void StandAloneApp::OnStatusEvent(StatusEvent& event) {
+  if (!hud_ || !controller_) return;
+  const ControllerState& state = *controller_->GetControllerState();
+  if (event.IsProgressValid()) hud_->SetProgress(event.GetProgress());
+  if (event.IsStatusMessageValid()) hud_->SetStatus(event.GetStatusMessage());
+  if (event.IsProjectValid()) hud_->SetProject(event.GetProject());
+  if (event.IsScenarioValid()) hud_->SetScenario(ScenarioText(event.GetScenario(), state.GetRetryCount()));
+  hud_->SetIteration(state.GetCurrentIteration(), state.GetIteration(), state.GetDebug());
+}
+
+void StandAloneApp::OnStateChanged(StateChangedEvent& event) {
+  const wxString text = StateText(event.GetStateId());
+  if (!text.empty()) {
+    if (hud_) hud_->Refresh();
+    if (frame_) frame_->SetTrayTooltip(text);
+  } else {
+    if (hud_) hud_->SlideOut();
+    if (frame_) frame_->SetTrayTooltip("Invalid");
+  }
+}
+
+void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
+  if (!controller_) return;
+  ControllerState& state = *controller_->GetControllerState();
+  const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  if (state.GetExitApplication()) {
+    if (frame_) frame_->CloseAll();
+    frame_ = nullptr;
+    if (hud_) hud_->Close(true);
+    LaunchResultsViewer(resultsFile);
+    Cleanup();
+    MoveApplicationLogToResult();
+    ExitMainLoop();
+    return;
+  }
+  if (hud_) hud_->SlideOut();
+  if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
+  ShowMainWindow();
+  LaunchResultsViewer(resultsFile);
+  Cleanup();
+  MoveApplicationLogToResult();
+}
+
+void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
+  constexpr char kMethod[] = "StandAloneApp::LaunchResultsViewer";
+  wxLogVerbose("%s: launching %s", kMethod, app::kResultBrowserName);
+  const wxString program = GetAppPath() + "/" + app::kResultBrowserFile;
+  if (wxFileExists(program)) {
+    std::vector<wxString> arguments{program};
+    if (!resultsFileName.empty()) {
+      wxFileName results(ExpandPath(resultsFileName));
+      results.MakeAbsolute();
+      arguments.push_back(results.GetFullPath());
+    }
+    if (!LaunchDetached(arguments)) wxLogError("%s: failed to launch %s", kMethod, app::kResultBrowserName);
+    return;
+  }
+  const wxString message = resultsFileName.empty() ? wxString("Unable to launch Result Browser, not installed")
+                                                   : wxString("Test completed.\nUnable to launch Result Browser, not installed");
+  app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
+  wxLogWarning("%s: %s", kMethod, message);
+}
+
+void StandAloneApp::LaunchSystemConfig() {
+  constexpr char kMethod[] = "StandAloneApp::LaunchSystemConfig";
+  const wxString program = GetAppPath() + "/" + app::kSystemConfigFile;
+  if (wxFileExists(program)) {
+    wxLogVerbose("%s: launching %s", kMethod, app::kSystemConfigName);
+    if (!LaunchDetached({program})) wxLogError("%s: failed to launch %s", kMethod, app::kSystemConfigName);
+    return;
+  }
+  app::ShowMessageBox("Unable to launch System Config, not installed",
+                      wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+}
+
+void StandAloneApp::MoveApplicationLogToResult() {
+  if (!controller_) return;
+  const wxString source = ExpandPath(wxString(app::kLogFolder) + app::kLogFileName);
+  const wxString target = ExpandPath(controller_->GetControllerState()->GetResultsDir() + app::kLogFileName);
+  if (wxCopyFile(source, target, true)) {
+    wxRemoveFile(source);
+  } else {
+    wxLogWarning("%s: unable to copy logfile from %s to %s", "StandAloneApp::MoveApplicationLogToResult", source,
+                 target);
+  }
+}
+
+void StandAloneApp::OnAbout(wxCommandEvent&) {
+  if (!frame_) return;
+  wxCommandEvent about(wxEVT_BUTTON, app::kAboutButtonId);
+  frame_->GetEventHandler()->ProcessEvent(about);
+}
+
+void StandAloneApp::OnResultsButton(wxCommandEvent&) { LaunchResultsViewer(wxString()); }
+
+void StandAloneApp::OnSystemConfigButton(wxCommandEvent&) { LaunchSystemConfig(); }

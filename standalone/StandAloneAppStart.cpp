@@ -1,0 +1,268 @@
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/msgout.h>
+#include <wx/stdpaths.h>
+
+#include "common/BufferLog.h"
+#include "common/ControllerDoneEvent.h"
+#include "common/HarnessState.h"
+#include "common/StateChangedEvent.h"
+#include "common/StatusEvent.h"
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/Controller.h"
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "harness/Harness.h"
+#include "platform/ILogonStart.h"
+#include "platform/IWindowActivator.h"
+#include "platform/InstanceLock.h"
+#include "platform/Platform.h"
+#include "standalone/AppConstants.h"
+#include "standalone/AppIcons.h"
+#include "standalone/MessageBoxSink.h"
+#include "standalone/StandAloneApp.h"
+#include "standalone/StandAloneFrame.h"
+
+namespace {
+
+std::vector<std::string>& RawArguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+// The parser's syntax errors and the usage listing, shown in a box.
+class MessageOutputBox : public wxMessageOutput {
+ public:
+  void Output(const wxString& text) override { app::ShowMessageBox(text, app::kProductName, wxOK | wxICON_INFORMATION); }
+};
+
+}  // namespace
+
+StandAloneApp::StandAloneApp() {
+  Bind(wxEVT_MENU, &StandAloneApp::OnQuit, this, app::kQuitCommandId);
+  Bind(wxEVT_BUTTON, &StandAloneApp::OnQuit, this, app::kExitButtonId);
+  Bind(wxEVT_BUTTON, &StandAloneApp::OnStart, this, app::kRunBenchmarkId);
+  Bind(wxEVT_MENU, &StandAloneApp::OnAbout, this, app::kAboutCommandId);
+  Bind(wxEVT_BUTTON, &StandAloneApp::OnResultsButton, this, app::kResultsButtonId);
+  Bind(wxEVT_BUTTON, &StandAloneApp::OnSystemConfigButton, this, app::kSystemConfigButtonId);
+  Bind(wxEVT_MENU, &StandAloneApp::OnStop, this, app::kTrayStopId);
+  Bind(EVENT_TYPE_STATUS, &StandAloneApp::OnStatusEvent, this);
+  Bind(EVENT_TYPE_CONTROLLER_DONE, &StandAloneApp::OnControllerDone, this);
+  Bind(wxEVT_TIMER, &StandAloneApp::OnControllerStart, this, app::kControllerStartTimerId);
+  Bind(EVENT_TYPE_STATE_CHANGED, &StandAloneApp::OnStateChanged, this, 0);
+}
+
+StandAloneApp::~StandAloneApp() = default;
+
+void StandAloneApp::SetRawArguments(int argc, char** argv) {
+  RawArguments().assign(argv, argv + argc);
+}
+
+wxString StandAloneApp::GetExecutableFullPath() {
+  // The system knows where our program file is; argv[0] may be a bare name
+  // found on PATH.
+  const wxString path = wxStandardPaths::Get().GetExecutablePath();
+  if (!path.empty() && wxIsAbsolutePath(path) && wxFileExists(path)) return path;
+  wxLogVerbose("%s: full path not found.", "StandAloneApp::GetExecutableFullPath");
+  return wxString();
+}
+
+wxString StandAloneApp::GetAppPath() {
+  const wxString path = GetExecutableFullPath();
+  if (path.empty()) {
+    wxLogVerbose("%s: application path not found.", "StandAloneApp::GetAppPath");
+    return wxString();
+  }
+  return wxFileName(path).GetPath();
+}
+
+bool StandAloneApp::RestoreHarnessState(const wxString& fileName) { return CleanLeftoverHarnessState(fileName); }
+
+void StandAloneApp::Cleanup() {
+  if (auto* logon = platform::Get<platform::ILogonStart>()) logon->Remove(app::kLogonEntryName);
+  const wxString controllerState = ExpandPath(CONTROLLER_STATE_FILE);
+  if (wxFileExists(controllerState) && !wxRemoveFile(controllerState)) {
+    wxLogVerbose("%s: could not delete controller state file", "StandAloneApp::Cleanup");
+    return;
+  }
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  if (wxFileExists(harnessState) && !wxRemoveFile(harnessState))
+    wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
+}
+
+void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message) {
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
+  Cleanup();
+  wxLogError("%s: %s", method, message);
+  if (auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget()))
+    log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  app::ShowMessageBox(message, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+}
+
+bool StandAloneApp::OnInit() {
+  SetVendorName(app::kMakerName);
+  SetAppName(app::kProductName);
+  app::InstallImageHandlers();
+  windowTitle_ = wxString::Format("%s %s %s", app::kMakerName, app::kProductName, app::kVersion);
+  delete wxMessageOutput::Set(new MessageOutputBox);
+
+  instanceLock_ = std::make_unique<platform::InstanceLock>(app::kInstanceName);
+  if (instanceLock_->IsAnotherRunning()) {
+    if (auto* activator = platform::Get<platform::IWindowActivator>()) activator->BringWindowToFront(windowTitle_);
+    return false;
+  }
+  wxString benchmarkDir;
+  if (!wxGetEnv("BENCHMARK_DIR", &benchmarkDir)) {
+    app::ShowMessageBox(
+        wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
+        wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+    return false;
+  }
+  // Log lines go to the buffer and on to the standard error output, never
+  // into dialogs.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  log_ = new BufferLog;
+  log_->SetLogFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);
+  return StartUp();
+}
+
+bool StandAloneApp::StartUp() {
+  const wxString appPath = GetAppPath();
+  if (!appPath.empty() && wxSetWorkingDirectory(appPath))
+    wxLogVerbose("%s: application path set to %s", "StandAloneApp::OnInit", appPath);
+  wxString multiplier;
+  double factor = 1.0;
+  if (wxGetEnv("BENCHMARK_TIMEOUT_MULT", &multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
+    wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::OnInit", factor);
+
+  controller_ = std::make_unique<Controller>(this);
+  controller_->SetVersion(app::kVersion);
+  controller_->SetBenchmarkName(app::kProductName);
+  ControllerState& state = *controller_->GetControllerState();
+  Aggregation& plan = *controller_->GetAggregation();
+  state.SetRetryMax(5);
+  state.SetRetryWait(120);
+  state.SetIteration(3);
+
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  const wxString harnessFile = ExpandPath(HARNESS_STATE_FILE);
+  bool resumed = false;
+  if (wxFileExists(stateFile)) {
+    wxLogVerbose("%s: reading state file %s", "StandAloneApp::OnInit", stateFile);
+    if (!state.Read(stateFile, true)) {
+      Fatal(wxString::Format("Failed to read the state file %s", stateFile));
+      return false;
+    }
+    if (!state.GetResume()) {
+      Fatal("Unexpected reboot occured");
+      return false;
+    }
+    state.SetResume(false);
+    if (!state.Save(stateFile)) {
+      Fatal(wxString::Format("Failed to save the state file %s", stateFile));
+      return false;
+    }
+    resumed = true;
+  }
+  if (!RestoreHarnessState(harnessFile)) {
+    Fatal(wxString::Format("Invalid harness state file %s", harnessFile));
+    return false;
+  }
+  if (!resumed) {
+    std::vector<char*> argv;
+    for (std::string& argument : RawArguments()) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (!commandLine_.Parse(&state, static_cast<int>(RawArguments().size()), argv.data())) {
+      commandLine_.Usage();
+      return false;
+    }
+  }
+  if (!state.GetDebug()) {
+    state.SetInstrument(false);
+    state.SetNoReboot(false);
+    state.SetNoSysInfo(false);
+    if (IsCompatibilityMode()) {
+      Fatal(wxString::Format("cannot run %s in compatibility mode", app::kProductName));
+      return false;
+    }
+  }
+  if (state.GetNoReboot()) {
+    state.SetRetryMax(0);
+    state.SetRetryWait(0);
+  }
+  wxLog::SetVerbose(state.GetVerbose());
+
+  wxLogVerbose("%s: reading the aggregation file", "StandAloneApp::OnInit");
+  const wxString planFile = ExpandPath(app::kAggregationFile);
+  if (!plan.Read(planFile, !state.GetDebug())) {
+    Fatal(wxString::Format("Failed to read the aggregation file %s", planFile));
+    return false;
+  }
+  if (resumed) {
+    wxLogVerbose("%s: reading the results file", "StandAloneApp::OnInit");
+    const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+    if (!controller_->GetResultsFile()->Read(resultsFile, !state.GetDebug())) {
+      Fatal(wxString::Format("Failed to read the results file %s", resultsFile));
+      return false;
+    }
+    state.GetSelectedGroups(plan.GetGroupItemList());
+  } else {
+    if (!commandLine_.SelectGroups(plan, state.GetDebug())) {
+      commandLine_.Usage();
+      return false;
+    }
+    state.SetSelectedGroups(plan.GetGroupItemList());
+  }
+  plan.SetCurrentIteration(state.GetCurrentIteration());
+  plan.SetIterationCount(state.GetIteration());
+  plan.SetMeasureItemIndex(state.GetMeasureItemIndex());
+
+  frame_ = new StandAloneFrame(plan);
+  SetTopWindow(frame_);
+  hud_ = new HUD(frame_);
+  frame_->SetTitle(windowTitle_);
+  frame_->FillFromState(state, plan);
+
+  if (resumed && state.GetCompletedRun()) {
+    wxQueueEvent(this, new ControllerDoneEvent(CONTROLLER_DONE_COMPLETED));
+  } else if (resumed) {
+    if (!StartController()) {
+      Fatal("Unable to start controller");
+      return false;
+    }
+  } else if (commandLine_.HasProject()) {
+    state.SetExitApplication(true);
+    wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, app::kRunBenchmarkId));
+  } else {
+    frame_->Show();
+  }
+  return true;
+}
+
+void StandAloneApp::OnQuit(wxCommandEvent&) {
+  harness_.reset();
+  Cleanup();
+  if (frame_ != nullptr) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(false);
+}
+
+int StandAloneApp::OnExit() {
+  controller_.reset();
+  harness_.reset();
+  instanceLock_.reset();
+  startTimer_.reset();
+  if (log_ != nullptr) {
+    delete log_;
+    log_ = nullptr;
+  }
+  return wxApp::OnExit();
+}

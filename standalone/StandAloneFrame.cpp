@@ -1,0 +1,404 @@
+#include "standalone/StandAloneFrame.h"
+
+#include <wx/accel.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/region.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/ControllerState.h"
+#include "standalone/AboutDialog.h"
+#include "standalone/AppConstants.h"
+#include "standalone/AppIcons.h"
+#include "standalone/MessageBoxSink.h"
+#include "standalone/Taskbar.h"
+#include "standalone/wxImagePanel.h"
+#include "standalone/wxStaticBitmapTransparent.h"
+#include "standalone/wxStaticTextTransparent.h"
+
+namespace {
+
+constexpr char kInvalidCharacters[] = "\\/:*?\"|<>";
+
+void Warn(const wxString& text) { app::ShowMessageBox(text, app::kProductName, wxOK | wxICON_WARNING); }
+
+wxBitmap LoadPng(const wxString& file) {
+  wxImage image;
+  if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG)) return wxBitmap();
+  return wxBitmap(image);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(StandAloneFrame, wxFrame)
+  EVT_CLOSE(StandAloneFrame::OnClose)
+  EVT_BUTTON(app::kAboutButtonId, StandAloneFrame::OnAbout)
+  EVT_BUTTON(app::kHelpButtonId, StandAloneFrame::OnHelp)
+  EVT_BUTTON(app::kRunBenchmarkId, StandAloneFrame::OnRunBenchmark)
+  EVT_MENU(app::kHelpCommandId, StandAloneFrame::OnHelp)
+  EVT_LEFT_DOWN(StandAloneFrame::OnLeftDown)
+  EVT_LEFT_UP(StandAloneFrame::OnLeftUp)
+  EVT_MOTION(StandAloneFrame::OnMouseMove)
+  EVT_MOUSE_CAPTURE_LOST(StandAloneFrame::OnCaptureLost)
+  EVT_TEXT_MAXLEN(wxID_ANY, StandAloneFrame::OnMaxLength)
+wxEND_EVENT_TABLE()
+
+StandAloneFrame::StandAloneFrame(Aggregation& plan, wxWindow* parent, wxWindowID id)
+    : wxFrame(parent, id, app::kProductName, wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE | wxFRAME_SHAPED, "frame") {
+  app::InstallImageHandlers();
+  SetIcon(app::LoadAppIcon("TOVIX_ICON"));
+  BuildImageNames();
+  smallFont_ = wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+  normalFont_ = wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+  boldFont_ = wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+
+  taskbar_ = std::make_unique<Taskbar>(this);
+  taskbar_->SetIdleIcon(app::LoadAppIcon("TOVIX_ICON"));
+  taskbar_->SetRunIcon(app::LoadAppIcon("TOVIX_RUN_ICON"));
+  taskbar_->SetIcon(app::LoadAppIcon("TOVIX_ICON"), app::kProductName);
+
+  BuildOuterPanel();
+  BuildInputPanel(plan);
+
+  wxAcceleratorEntry keys[] = {
+      wxAcceleratorEntry(wxACCEL_CTRL, 'Q', app::kQuitCommandId),
+      wxAcceleratorEntry(wxACCEL_CTRL, 'A', app::kAboutCommandId),
+      wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, '?', app::kAboutCommandId),
+      wxAcceleratorEntry(wxACCEL_NORMAL, WXK_F1, app::kHelpCommandId),
+  };
+  SetAcceleratorTable(wxAcceleratorTable(4, keys));
+  ApplyOutline();
+  inputPanel_->Show();
+}
+
+StandAloneFrame::~StandAloneFrame() { RemoveTaskbar(); }
+
+void StandAloneFrame::BuildImageNames() {
+  const wxString images = ExpandPath("%BENCHMARK_DIR%/Images");
+  backgroundImage_ = images + "/backgrounds" + "/bg-night-curvy-top-ver2.png";
+  outlineImage_ = images + "/backgrounds" + "/bg-crop-30.png";
+  const char* tabs[] = {"config", "results", "help", "about", "exit"};
+  for (int index = 0; index < 5; ++index) {
+    buttonImages_[index][0] = images + "/tabs/" + tabs[index] + "-normal-v0.png";
+    buttonImages_[index][1] = images + "/tabs/" + tabs[index] + "-hover-v0.png";
+    buttonImages_[index][2] = images + "/tabs/" + tabs[index] + "-activate-v0.png";
+  }
+  buttonImages_[5][0] = images + "/buttons" + "/runbenchmark-normal.png";
+  buttonImages_[5][1] = images + "/buttons" + "/runbenchmark-hover.png";
+  buttonImages_[5][2] = images + "/buttons" + "/runbenchmark-activate.png";
+}
+
+void StandAloneFrame::BuildOuterPanel() {
+  outerPanel_ = new wxImagePanel(this, wxID_ANY, backgroundImage_, wxDefaultPosition, wxDefaultSize,
+                                 wxNO_BORDER | wxTAB_TRAVERSAL, "panel");
+  auto* frameBox = new wxBoxSizer(wxVERTICAL);
+  frameBox->Add(outerPanel_, 1, wxEXPAND);
+  SetSizer(frameBox);
+  SetBackgroundColour(wxColour("white"));
+
+  auto* version = new wxStaticTextTransparent(outerPanel_, wxID_ANY,
+                                              wxString::Format("Version %s (%s bit)", app::kVersion, app::kBitness),
+                                              wxDefaultPosition, wxSize(265, -1), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+  version->SetFont(normalFont_);
+  version->SetForegroundColour(*wxBLACK);
+
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(325, 325);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  row->Add(column);
+  column->Add(65, 65);
+  auto* versionRow = new wxBoxSizer(wxHORIZONTAL);
+  versionRow->Add(version);
+  versionRow->Add(50, 0);
+  column->Add(versionRow);
+
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(100, 29);
+  const int order[] = {0, 1, 3, 2, 4};  // configuration, results, About, help, exit
+  for (int place = 0; place < 5; ++place) {
+    const int index = order[place];
+    auto* button = new wxStaticBitmapTransparent(outerPanel_, app::kSystemConfigButtonId + index,
+                                                 LoadPng(buttonImages_[index][0]));
+    button->SetHoverBitmap(LoadPng(buttonImages_[index][1]));
+    button->SetPressedBitmap(LoadPng(buttonImages_[index][2]));
+    if (place > 0) buttons->Add(20, 10);
+    buttons->Add(button, 0, wxALIGN_RIGHT);
+  }
+  auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+  buttonRow->Add(150, 150);
+  buttonRow->Add(buttons);
+  buttonRow->Add(25, 0);
+  column->Add(buttonRow);
+  column->Add(200, 200);
+  outerPanel_->SetSizer(row);
+}
+
+void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
+  inputPanel_ = new wxImagePanel(outerPanel_, wxID_ANY, wxString(), wxPoint(20, 125), wxSize(445, 272));
+  inputPanel_->Hide();
+  auto* box = new wxBoxSizer(wxVERTICAL);
+  const auto label = [&](const wxString& text) {
+    auto* control = new wxStaticTextTransparent(inputPanel_, wxID_ANY, text);
+    control->SetFont(boldFont_);
+    return control;
+  };
+
+  box->Add(10, 10);
+  auto* projectRow = new wxBoxSizer(wxHORIZONTAL);
+  projectRow->Add(15, 15);
+  projectRow->Add(label("Project name:"), 0, wxALIGN_CENTER_VERTICAL);
+  projectField_ = new wxTextCtrl(inputPanel_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(250, -1));
+  projectField_->SetFont(smallFont_);
+  const int limit = GetMaxProjectNameLength();
+  projectField_->SetMaxLength(limit > 0 ? static_cast<unsigned long>(limit) : 1);
+  projectRow->Add(projectField_, 1, wxALL | wxEXPAND, 3);
+  box->Add(projectRow, 1, wxEXPAND);
+
+  auto* scenariosRow = new wxBoxSizer(wxHORIZONTAL);
+  scenariosRow->Add(15, 15);
+  scenariosRow->Add(label("Scenarios:"));
+  box->Add(scenariosRow);
+
+  // More groups than the grid has places are not shown.
+  GroupItemList groups = plan.GetGroupItemList();
+  if (groups.size() > static_cast<size_t>(app::kMaxScenarioGroups)) {
+    wxLogWarning("%s: the plan has %d groups, only the first %d are shown", "StandAloneFrame::StandAloneFrame",
+                 static_cast<int>(groups.size()), app::kMaxScenarioGroups);
+    groups.resize(app::kMaxScenarioGroups);
+  }
+  for (size_t index = 0; index < groups.size(); ++index) {
+    auto* box = new wxCheckBox(inputPanel_, wxID_ANY, wxString());
+    auto* text = new wxStaticTextTransparent(inputPanel_, app::kScenarioLabelFirstId + static_cast<int>(index),
+                                             groups[index]->GetDisplayName());
+    text->SetFont(boldFont_);
+    scenarioBoxes_.push_back(box);
+    scenarioLabels_.push_back(text);
+    const GroupItem* group = groups[index];
+    if (group->IsRequired()) {
+      box->SetValue(true);
+      box->Disable();
+    } else if (plan.IsGroupAvailable(group)) {
+      box->SetValue(group->IsSelected());
+    } else {
+      box->SetValue(false);
+      box->Disable();
+    }
+  }
+  auto* grid = new wxFlexGridSizer(4, 5, 0, 0);
+  const size_t split = LeftColumnCount(groups.size());
+  for (size_t row = 0; row < 4; ++row) {
+    for (int side = 0; side < 2; ++side) {
+      const size_t index = side == 0 ? row : split + row;
+      const bool present = side == 0 ? index < split : index < groups.size();
+      if (present) {
+        grid->Add(scenarioBoxes_[index], 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(scenarioLabels_[index], 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 10);
+      } else {
+        grid->Add(0, 0);
+        grid->Add(16, 16);
+      }
+      if (side == 0) grid->Add(20, 1);
+    }
+  }
+  auto* gridRow = new wxBoxSizer(wxHORIZONTAL);
+  gridRow->Add(15, 15);
+  gridRow->Add(20, 20);
+  gridRow->Add(grid);
+  box->Add(gridRow);
+
+  auto* options = new wxFlexGridSizer(3, 0, 0);
+  options->Add(1, 10);
+  options->Add(20, 1);
+  options->Add(1, 10);
+  options->Add(label("Iterations"), 0, wxALIGN_CENTER_VERTICAL);
+  options->Add(20, 1);
+  iterationsField_ = new wxSpinCtrl(inputPanel_, wxID_ANY, "3", wxDefaultPosition, wxSize(60, -1),
+                                    wxSP_ARROW_KEYS, 1, 1000, 3);
+  iterationsField_->SetFont(smallFont_);
+  options->Add(iterationsField_);
+  options->Add(1, 5);
+  options->Add(20, 1);
+  options->Add(1, 5);
+  options->Add(label("Conditioning Run:"), 0, wxALIGN_CENTER_VERTICAL);
+  options->Add(20, 1);
+  conditioningBox_ = new wxCheckBox(inputPanel_, wxID_ANY, wxString());
+  options->Add(conditioningBox_);
+  auto* optionsRow = new wxBoxSizer(wxHORIZONTAL);
+  optionsRow->Add(15, 15);
+  optionsRow->Add(options);
+  box->Add(optionsRow);
+
+  box->Add(18, 18);
+  auto* runRow = new wxBoxSizer(wxHORIZONTAL);
+  runRow->Add(165, 165);
+  auto* run = new wxStaticBitmapTransparent(inputPanel_, app::kRunBenchmarkId, LoadPng(buttonImages_[5][0]));
+  run->SetHoverBitmap(LoadPng(buttonImages_[5][1]));
+  run->SetPressedBitmap(LoadPng(buttonImages_[5][2]));
+  runRow->Add(run);
+  box->Add(runRow);
+  inputPanel_->SetSizer(box);
+}
+
+void StandAloneFrame::ApplyOutline() {
+  const wxBitmap outline = LoadPng(outlineImage_);
+  if (outline.IsOk()) SetShape(wxRegion(outline, wxColour("white"), 0));
+  if (outerPanel_->HasBitmap()) SetClientSize(outerPanel_->GetBitmapSize());
+  const wxSize full = GetSize();
+  const wxSize client = GetClientSize();
+  borderX_ = (full.GetWidth() - client.GetWidth()) / 2;
+  borderY_ = (full.GetHeight() - client.GetHeight()) - borderX_;
+}
+
+int StandAloneFrame::GetMaxProjectNameLength() {
+  wxString folder;
+  wxGetEnv("BENCHMARK_DIR", &folder);
+  return (220 - static_cast<int>(folder.length())) / 2;
+}
+
+void StandAloneFrame::FillFromState(const ControllerState& state, Aggregation& plan) {
+  projectField_->ChangeValue(state.GetProjectName());
+  conditioningBox_->SetValue(state.GetConditioningRun());
+  iterationsField_->SetValue(state.GetIteration());
+  const GroupItemList groups = plan.GetGroupItemList();
+  for (size_t index = 0; index < groups.size() && index < scenarioBoxes_.size(); ++index) {
+    const GroupItem* group = groups[index];
+    wxCheckBox* box = scenarioBoxes_[index];
+    if (!group->IsRequired() || state.GetDebug()) {
+      const bool available = plan.IsGroupAvailable(group);
+      box->SetValue(available && group->IsSelected());
+      box->Enable(available);
+    } else {
+      box->SetValue(true);
+      box->Disable();
+    }
+  }
+}
+
+void StandAloneFrame::ReadInputs(ControllerState& state, Aggregation& plan) {
+  state.SetProjectName(projectField_->GetValue());
+  state.SetConditioningRun(conditioningBox_->GetValue());
+  state.SetIteration(iterationsField_->GetValue());
+  const GroupItemList groups = plan.GetGroupItemList();
+  for (size_t index = 0; index < groups.size(); ++index)
+    groups[index]->SetSelected(index < scenarioBoxes_.size() && scenarioBoxes_[index]->GetValue());
+  state.SetSelectedGroups(groups);
+}
+
+void StandAloneFrame::SetTrayTooltip(const wxString& tooltip) {
+  if (taskbar_) taskbar_->SetTooltip(tooltip);
+}
+
+void StandAloneFrame::SetRunningIcon() {
+  if (taskbar_) taskbar_->ShowRunning();
+}
+
+void StandAloneFrame::SetIdleIcon() {
+  if (taskbar_) taskbar_->ShowIdle();
+}
+
+void StandAloneFrame::RemoveTaskbar() {
+  if (!taskbar_) return;
+  taskbar_->RemoveIcon();
+  taskbar_.reset();
+}
+
+void StandAloneFrame::CloseAll() {
+  RemoveTaskbar();
+  Close(true);
+}
+
+bool StandAloneFrame::ValidateProjectName() {
+  const wxString name = projectField_->GetValue();
+  if (name.empty() || name.find_first_not_of(" \t\r") == wxString::npos) {
+    Warn("Invalid project name");
+    return false;
+  }
+  if (name.find_first_of(kInvalidCharacters) != wxString::npos) {
+    Warn(wxString::Format("Invalid Project name:\n%s\nInvalid characters include: %s", name, kInvalidCharacters));
+    return false;
+  }
+  if (static_cast<int>(name.length()) > GetMaxProjectNameLength()) {
+    Warn("Project name is too long");
+    return false;
+  }
+  return true;
+}
+
+bool StandAloneFrame::ValidateScenarios() {
+  if (scenarioBoxes_.empty()) return false;
+  for (const wxCheckBox* box : scenarioBoxes_) {
+    if (box == nullptr) return false;
+    if (box->GetValue()) return true;
+  }
+  Warn("No Scenarios selected");
+  return false;
+}
+
+bool StandAloneFrame::ValidateIterations() {
+  if (iterationsField_ == nullptr) return false;
+  const unsigned value = static_cast<unsigned>(iterationsField_->GetValue());
+  if (value <= 100) return true;
+  Warn(wxString::Format("Invalid iteration value (%d)", static_cast<int>(value)));
+  return false;
+}
+
+void StandAloneFrame::OnRunBenchmark(wxCommandEvent& event) {
+  if (ValidateProjectName() && ValidateScenarios() && ValidateIterations()) event.Skip();
+}
+
+void StandAloneFrame::OnAbout(wxCommandEvent&) {
+  AboutDialog dialog(this, wxID_ANY, wxString::Format("About %s", app::kProductName), wxDefaultPosition,
+                     wxSize(682, 565), wxDEFAULT_DIALOG_STYLE);
+  dialog.ShowModal();
+}
+
+void StandAloneFrame::OnHelp(wxCommandEvent&) {
+  const wxString page = ExpandPath("%BENCHMARK_DIR%/Help/index.html");
+  if (!wxLaunchDefaultBrowser("file://" + page))
+    wxLogWarning("%s: unable to open %s", "StandAloneFrame::OnHelp", page);
+}
+
+void StandAloneFrame::OnLeftDown(wxMouseEvent& event) {
+  pressPosition_ = event.GetPosition();
+  dragging_ = true;
+  if (!HasCapture()) CaptureMouse();
+}
+
+void StandAloneFrame::OnMouseMove(wxMouseEvent& event) {
+  if (!dragging_) return;
+  const wxPoint screen = ClientToScreen(event.GetPosition());
+  Move(screen.x - pressPosition_.x - borderX_, screen.y - pressPosition_.y - borderY_);
+}
+
+void StandAloneFrame::OnLeftUp(wxMouseEvent& event) {
+  const int id = event.GetId();
+  if (id >= app::kScenarioLabelFirstId && id < app::kScenarioLabelFirstId + app::kMaxScenarioGroups) {
+    const size_t index = static_cast<size_t>(id - app::kScenarioLabelFirstId);
+    if (index < scenarioBoxes_.size() && scenarioBoxes_[index]->IsEnabled())
+      scenarioBoxes_[index]->SetValue(!scenarioBoxes_[index]->GetValue());
+    return;
+  }
+  pressPosition_ = wxDefaultPosition;
+  dragging_ = false;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void StandAloneFrame::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  dragging_ = false;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void StandAloneFrame::OnMaxLength(wxCommandEvent&) {}
+
+void StandAloneFrame::OnClose(wxCloseEvent&) {
+  RemoveTaskbar();
+  Destroy();
+}
