@@ -38,8 +38,7 @@ bool ServerApp::OnInit() {
   wxInitAllImageHandlers();
   const wxString title = MakeAppTitle();
 
-  instance_ = std::make_unique<platform::SingleInstanceLock>(SERVER_INSTANCE_NAME,
-                                                             platform::SingleInstanceLock::DefaultFolder());
+  instance_ = std::make_unique<platform::InstanceLock>(SERVER_INSTANCE_NAME);
   if (instance_->IsAnotherRunning()) {
     platform::IWindowActivator* activator = platform::Get<platform::IWindowActivator>();
     if (activator != nullptr) activator->BringWindowToFront(title);

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
-#include "platform/SingleInstanceLock.h"
+#include "platform/InstanceLock.h"
 
 class Harness;
 class NetLog;
@@ -35,7 +35,7 @@ class ServerApp : public wxApp {
  private:
   wxString MakeAppTitle() const;
 
-  std::unique_ptr<platform::SingleInstanceLock> instance_;
+  std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<Harness> harness_;
   ServerMessage* channel_ = nullptr;  // owned by the harness
   NetLog* netLog_ = nullptr;          // in the log chain while it exists

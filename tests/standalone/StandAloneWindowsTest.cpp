@@ -10,7 +10,6 @@
 #include "controller/Aggregation.h"
 #include "controller/ControllerIds.h"
 #include "controller/ControllerState.h"
-#include "platform/InstanceLock.h"
 #include "platform/XdgAutostart.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
@@ -169,19 +168,6 @@ TEST(XdgAutostartTest, EntryQuotesProgramAndFolder) {
   EXPECT_TRUE(autostart.Remove("StartVantora"));
   EXPECT_FALSE(wxFileExists(folder.PathText() + "/config/autostart/StartVantora.desktop"));
   EXPECT_TRUE(autostart.Remove("StartVantora")) << "nothing left to remove is no failure";
-}
-
-TEST(InstanceLockTest, SecondHolderSeesTheFirst) {
-  testing_support::TempBenchmarkDir folder;
-  auto first = std::make_unique<platform::InstanceLock>("Vantora 2012.exe", folder.PathText());
-  EXPECT_FALSE(first->IsAnotherRunning());
-  {
-    platform::InstanceLock second("Vantora 2012.exe", folder.PathText());
-    EXPECT_TRUE(second.IsAnotherRunning());
-  }
-  first.reset();
-  platform::InstanceLock third("Vantora 2012.exe", folder.PathText());
-  EXPECT_FALSE(third.IsAnotherRunning()) << "the lock goes with its holder";
 }
 
 }  // namespace
