@@ -6,32 +6,19 @@
 # results file is.
 #
 # Environment: PROJECT (default Demo), ITERATIONS (default 1), EXTRA_SWITCHES
-# (default "-n -d -v": no reboot, debug mode, verbose log).
+# (default "-n -v": no retries, verbose log; signatures and hashes are
+# checked, as in a real run; add -d for debug mode).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 ./tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j4 --target vantora_program sample_benchmark Haldrin haldrin-log vantora-sign
+cmake --build build -j "$(nproc)" --target vantora_program sample_benchmark Haldrin haldrin-log vantora-sign
 
 project="${PROJECT:-Demo}"
 iterations="${ITERATIONS:-1}"
-switches="${EXTRA_SWITCHES:--n -d -v}"
+switches="${EXTRA_SWITCHES:--n -v}"
 benchmark="$root/build/benchmark"
-
-# Until the harness answers the system-description step, a plan holding it
-# would wait for that answer for ever: run a copy of the folder whose plan
-# leaves the step out, signed again.
-if grep -q '"ActionGetSystemDescription", false, nullptr' harness/ActionFactory.cpp; then
-  run="$root/build/benchmark-run"
-  rm -rf "$run"
-  cp -a "$benchmark" "$run"
-  plan="$run/Config/Vantora2012.agt"
-  sed -i -e 's#<systeminfo/>##' "$plan"
-  BENCHMARK_DIR="$run" ./build/tools/vantora-sign sign "$plan" >/dev/null
-  benchmark="$run"
-  echo "note: the harness has no system-description step yet; running $run without it"
-fi
 
 machine_log="$root/build/run-benchmark-machine.log"
 : > "$machine_log"
