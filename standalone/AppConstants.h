@@ -1,13 +1,15 @@
 #pragma once
 
+#include "common/ProductInfo.h"
+
 // Names, numbers and ids the benchmark program shares between its windows and
 // its application object.
 namespace app {
 
-inline constexpr char kProductName[] = "Vantora 2012";
-inline constexpr char kMakerName[] = "Tovix";
-inline constexpr char kVersion[] = "1.0.2.128";
-inline constexpr char kBitness[] = "64";
+using product::kBitness;
+using product::kMakerName;
+using product::kProductName;
+using product::kVersion;
 inline constexpr char kProgramFileName[] = "Vantora 2012";
 inline constexpr char kInstanceName[] = "Vantora 2012.exe";
 inline constexpr char kResultBrowserFile[] = "Vantora 2012 Result Browser";

@@ -9,14 +9,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "common/ProductInfo.h"
 #include "common/Utils.h"
 #include "controller/ui/ProgressBar.h"
 #include "controller/ui/wxStaticTextClipped.h"
 
 namespace {
-
-const char kProductVersion[] = "1.0.2.128";
-const char kBitness[] = "64";
 
 // A missing or unreadable picture leaves an empty one in its place.
 wxImage LoadPicture(const wxString& path) {
@@ -76,7 +74,7 @@ void HUD::BuildLayout() {
   labelled->Add(values, 1, wxEXPAND | wxLEFT | wxRIGHT, border_);
   groupSizer->Add(labelled, 0);
 
-  version_ = new wxStaticText(this, wxID_ANY, wxString::Format("%s (%s bit)", kProductVersion, kBitness));
+  version_ = new wxStaticText(this, wxID_ANY, wxString::Format("%s (%s bit)", product::kVersion, product::kBitness));
   iteration_ = new wxStaticText(this, wxID_ANY, "Unknown", wxDefaultPosition, wxDefaultSize,
                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
   for (wxStaticText* text : {version_, iteration_}) {
