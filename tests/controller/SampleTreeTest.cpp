@@ -16,6 +16,7 @@
 #include "controller/ActionNameMap.h"
 #include "controller/Aggregation.h"
 #include "tests/controller/ControllerTestSupport.h"
+#include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -25,12 +26,7 @@ namespace {
 class SampleTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("VANTORA_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const std::filesystem::path generated = std::filesystem::path(binary) / "benchmark";
-    ASSERT_TRUE(std::filesystem::exists(generated / "Config/Vantora2012.agt")) << generated;
-    std::filesystem::copy(generated, dir_.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(dir_.Path()));
   }
 
   testing_support::TempBenchmarkDir dir_;

@@ -31,6 +31,7 @@
 #include "tests/controller/ControllerTestSupport.h"
 #include "tests/controller/RunFixture.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -56,12 +57,7 @@ class WholeRunTest : public testing::Test {
         clockGuard_(clock_) {}
 
   void SetUp() override {
-    const char* binary = std::getenv("VANTORA_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    const std::filesystem::path generated = std::filesystem::path(binary) / "benchmark";
-    ASSERT_TRUE(std::filesystem::exists(generated / "Config/Vantora2012.agt")) << generated;
-    std::filesystem::copy(generated, folder_.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
     unsetenv("HALDRIN_DIR");
     unsetenv("BENCHMARK_TIMEOUT_MULT");
   }

@@ -10,6 +10,7 @@
 #include "common/KeyTable.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
+#include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 class WholeProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("VANTORA_BINARY_DIR");
-    ASSERT_NE(binary, nullptr);
-    fs::copy(fs::path(binary) / "benchmark", folder_.Path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
     programDir_ = folder_.File("program");
     fs::create_directories(programDir_);
     fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");

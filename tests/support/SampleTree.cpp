@@ -1,0 +1,26 @@
+#include "tests/support/SampleTree.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+bool CopyGeneratedSampleTree(const std::string& destination) {
+  const char* binary = std::getenv("VANTORA_BINARY_DIR");
+  if (binary == nullptr) return false;
+  const fs::path generated = fs::path(binary) / "benchmark";
+  if (!fs::exists(generated / "Config/Vantora2012.agt")) return false;
+  std::error_code error;
+  fs::copy(generated, destination, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
+  if (error) return false;
+  const fs::path target(destination);
+  for (const char* runProduct : {"Results", "Work", "bin/ctrstate.xml", "bin/harstate.xml", "bin/applog.txt",
+                                 "bin/haldrin"})
+    fs::remove_all(target / runProduct, error);
+  return true;
+}
+
+}  // namespace testing_support
