@@ -1,10 +1,9 @@
 // The disk drives of SysfsManagementQuery: the whole disks the kernel lists
 // in sys/block that sit on a device of their own.
-#include <dirent.h>
 
-#include <algorithm>
 #include <filesystem>
 
+#include "platform/FolderEntries.h"
 #include "platform/SysfsManagementQuery.h"
 
 namespace platform {
@@ -30,14 +29,7 @@ std::string Trimmed(const std::string& text) {
 
 bool SysfsManagementQuery::ReadDiskDrives(std::vector<ManagementObject>& objects) const {
   std::vector<std::string> names;
-  DIR* folder = opendir(Path("sys/block").c_str());
-  if (folder == nullptr) return false;
-  while (dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
+  if (!ListFolderEntries(Path("sys/block"), names)) return false;
 
   int index = 0;
   for (const std::string& name : names) {

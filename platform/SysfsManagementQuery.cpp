@@ -1,12 +1,10 @@
 #include "platform/SysfsManagementQuery.h"
 
-#include <algorithm>
 #include <fstream>
-
-#include <dirent.h>
 
 #include <wx/log.h>
 
+#include "platform/FolderEntries.h"
 #include "platform/ManagementQueryText.h"
 
 namespace platform {
@@ -52,16 +50,7 @@ bool SysfsManagementQuery::ExecQuery(const wxString& query, std::vector<Manageme
 }
 
 bool SysfsManagementQuery::ListInterfaces(std::vector<std::string>& names) const {
-  names.clear();
-  DIR* folder = opendir(Path("sys/class/net").c_str());
-  if (folder == nullptr) return false;
-  while (dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
-  return true;
+  return ListFolderEntries(Path("sys/class/net"), names);
 }
 
 bool SysfsManagementQuery::ReadLine(const std::string& relative, std::string& line) const {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include <dirent.h>
+#include "platform/FolderEntries.h"
 
 namespace platform {
 
@@ -29,16 +29,7 @@ bool IsMainsType(const std::string& type) { return type == "Mains" || type.rfind
 SysfsPowerSupply::SysfsPowerSupply(std::string root) : root_(std::move(root)) {}
 
 bool SysfsPowerSupply::ListSupplies(std::vector<std::string>& names) const {
-  names.clear();
-  DIR* folder = opendir(root_.c_str());
-  if (folder == nullptr) return errno == ENOENT;
-  while (dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    names.push_back(name);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end());
+  if (!ListFolderEntries(root_, names)) return errno == ENOENT;
   return true;
 }
 

@@ -1,12 +1,12 @@
 // The volumes of SysfsManagementQuery: labels from udev's by-label links,
 // mount points and file systems from the kernel's mount table.
-#include <dirent.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/FolderEntries.h"
 #include "platform/SysfsManagementQuery.h"
 
 namespace platform {
@@ -110,14 +110,7 @@ bool SysfsManagementQuery::ReadVolumes(std::vector<ManagementObject>& objects) c
   };
 
   std::vector<std::string> labels;
-  if (DIR* folder = opendir(Path("dev/disk/by-label").c_str())) {
-    while (dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") labels.push_back(name);
-    }
-    closedir(folder);
-  }
-  std::sort(labels.begin(), labels.end());
+  ListFolderEntries(Path("dev/disk/by-label"), labels);
 
   std::vector<std::string> labelledDevices;
   for (const std::string& link : labels) {
