@@ -8,6 +8,31 @@ function(vantora_glob_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# Gives `target` an include folder in the build tree that holds links to the
+# headers directly in each of `dirs` (relative to the calling folder), laid out
+# under their paths from the source root. A library thus shows the layers above
+# it its own headers and nothing else: `#include "controller/Controller.h"`
+# compiles only in code that links the controller, and a folder's subfolder
+# built as a library of its own (controller/ui) stays out of its parent's.
+# The folder is made afresh at each configure, so a removed header leaves no
+# link behind; a new or removed header re-runs the configure by itself.
+function(vantora_expose_headers target)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(dir IN LISTS ARGN)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ABSOLUTE)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+    file(GLOB headers CONFIGURE_DEPENDS "${folder}/*.h")
+    foreach(header IN LISTS headers)
+      get_filename_component(header_name ${header} NAME)
+      file(MAKE_DIRECTORY ${root}/${relative})
+      file(CREATE_LINK ${header} ${root}/${relative}/${header_name} SYMBOLIC)
+    endforeach()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # Each folder's library is made of the .cpp files it holds, so adding a source
 # file needs no edit here. A folder without sources yet yields no target.
 function(vantora_library name)
@@ -17,7 +42,7 @@ function(vantora_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  vantora_expose_headers(${name} ${ARG_DIRS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
 endfunction()
 

@@ -1,7 +1,5 @@
 #include "common/BufferLog.h"
 
-#include <unistd.h>
-
 #include <wx/datetime.h>
 #include <wx/file.h>
 #include <wx/filefn.h>

@@ -13,6 +13,11 @@ class Xml2Document;
 //
 // After a failed Load or Read the object holds no document until the next
 // successful one; every operation then fails (false, or a null document).
+//
+// A subclass whose own Load or Read takes a flag instead of the root name
+// keeps the base form in view (`using`) and deletes every other second
+// argument: a root name given as a literal would otherwise convert to the
+// flag and silently mean "true".
 class ConfigFile {
  public:
   ConfigFile();

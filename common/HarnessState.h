@@ -29,6 +29,11 @@ class HarnessState : public ConfigFile {
   // fails the check leaves no document behind, so nothing it lists can be
   // acted on.
   bool Read(const wxString& fileName, bool verify);
+  // The base form with a root name stays callable; any second argument but
+  // the flag or a wxString does not compile (see ConfigFile).
+  using ConfigFile::Read;
+  template <typename T>
+  bool Read(const wxString&, T) = delete;
   // After a successful Read: puts every listed file back in its encrypted
   // form, then removes the state file. A file that could not be put back
   // keeps the state file in place (false).

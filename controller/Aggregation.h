@@ -36,6 +36,11 @@ class Aggregation : public ConfigFile {
   // Reads and parses the aggregation file at `path`, checking its signature
   // when `verify` is set. A file that fails its check is never parsed.
   bool Read(const wxString& path, bool verify);
+  // The base form with a root name stays callable; any second argument but
+  // the flag or a wxString does not compile (see ConfigFile).
+  using ConfigFile::Read;
+  template <typename T>
+  bool Read(const wxString&, T) = delete;
 
   // Fills the groups and the steps from the held document. A missing
   // "groups" element fails the parse, but the steps are still read.

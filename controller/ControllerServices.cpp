@@ -2,8 +2,6 @@
 
 #include <wx/utils.h>
 
-#include "controller/ui/RetryDialog.h"
-
 namespace {
 
 class SystemClock : public IClock {
@@ -28,8 +26,5 @@ ControllerServices ControllerServices::Defaults() {
   ControllerServices services;
   services.clock = std::make_shared<SystemClock>();
   services.processRunner = std::make_shared<ToolkitSyncProcessRunner>();
-  services.retryPrompt = [](const wxString& title, const wxString& message, int seconds, int step) {
-    return std::unique_ptr<IRetryPrompt>(new RetryDialog(nullptr, title, message, seconds, step));
-  };
   return services;
 }

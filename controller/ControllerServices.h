@@ -9,8 +9,10 @@
 
 // What the controller takes from its surroundings besides its channel and its
 // event sink: the clock, the synchronous launcher of outside programs, the
-// retry offer and the reconnection timings. The defaults are the real ones; tests hand in their
-// own to run fast and to see what would have been launched.
+// retry offer and the reconnection timings. The defaults are the real ones
+// but for the retry offer, which is a window: the program hands in its dialog
+// (RetryDialog::Prompts), so the controller core never depends on its windows.
+// Tests hand in their own to run fast and to see what would have been launched.
 
 class IClock {
  public:
@@ -42,10 +44,11 @@ struct ControllerTimings {
 struct ControllerServices {
   std::shared_ptr<IClock> clock;
   std::shared_ptr<ISyncProcessRunner> processRunner;
+  // Empty: a run that could be retried ends as if the offer was cancelled.
   RetryPromptFactory retryPrompt;
   ControllerTimings timings;
 
-  // The system clock, the toolkit's synchronous launch, the retry dialog and
+  // The system clock, the toolkit's synchronous launch, no retry offer and
   // the timings above.
   static ControllerServices Defaults();
 };

@@ -43,6 +43,11 @@ class ControllerState : public ConfigFile {
   // Replaces the held document by the file and parses it; the signature is
   // checked when `checkSignature` is set.
   bool Read(const wxString& fileName, bool checkSignature);
+  // The base form with a root name stays callable; any second argument but
+  // the flag or a wxString does not compile (see ConfigFile).
+  using ConfigFile::Read;
+  template <typename T>
+  bool Read(const wxString&, T) = delete;
   // Serialises, signs the whole document and writes it whole or not at all.
   bool Save(const wxString& fileName) override;
   bool Serialize() override;

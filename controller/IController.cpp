@@ -8,5 +8,4 @@ IController::IController(wxEvtHandler* sink, ControllerServices services)
   ControllerServices defaults = ControllerServices::Defaults();
   if (!services_.clock) services_.clock = defaults.clock;
   if (!services_.processRunner) services_.processRunner = defaults.processRunner;
-  if (!services_.retryPrompt) services_.retryPrompt = defaults.retryPrompt;
 }

@@ -26,6 +26,11 @@ class ResultsFile : public ConfigFile {
 
   // Reads a results file back; its signature is checked when `verify` is set.
   bool Read(const wxString& path, bool verify);
+  // The base form with a root name stays callable; any second argument but
+  // the flag or a wxString does not compile (see ConfigFile).
+  using ConfigFile::Read;
+  template <typename T>
+  bool Read(const wxString&, T) = delete;
   // Builds, signs and writes the file.
   bool Save(const wxString& path) override;
   bool Parse() override;

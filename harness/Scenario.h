@@ -25,6 +25,14 @@ class Scenario : public ConfigFile {
   bool Load(const wxString& text, bool checkSignature);
   // The same for a stored file name (variables and "\" expanded).
   bool Read(const wxString& fileName, bool checkSignature);
+  // The base forms with a root name stay callable; any second argument but
+  // the flag or a wxString does not compile (see ConfigFile).
+  using ConfigFile::Load;
+  template <typename T>
+  bool Load(const wxString&, T) = delete;
+  using ConfigFile::Read;
+  template <typename T>
+  bool Read(const wxString&, T) = delete;
 
   // Reads the document into the fields. Missing header values read as 0, a
   // missing section as an empty one; a loaded document always parses.

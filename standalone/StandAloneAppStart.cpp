@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/filefn.h>
@@ -19,6 +20,7 @@
 #include "controller/Controller.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
+#include "controller/ui/RetryDialog.h"
 #include "harness/Harness.h"
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
@@ -143,7 +145,9 @@ bool StandAloneApp::StartUp() {
   if (wxGetEnv("BENCHMARK_TIMEOUT_MULT", &multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
     wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::OnInit", factor);
 
-  controller_ = std::make_unique<Controller>(this);
+  ControllerServices services = ControllerServices::Defaults();
+  services.retryPrompt = RetryDialog::Prompts();
+  controller_ = std::make_unique<Controller>(this, std::move(services));
   controller_->SetVersion(app::kVersion);
   controller_->SetBenchmarkName(app::kProductName);
   ControllerState& state = *controller_->GetControllerState();
@@ -177,10 +181,10 @@ bool StandAloneApp::StartUp() {
     return false;
   }
   if (!resumed) {
-    std::vector<char*> argv;
-    for (std::string& argument : RawArguments()) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (!commandLine_.Parse(&state, static_cast<int>(RawArguments().size()), argv.data())) {
+    std::vector<char*> arguments;
+    for (std::string& argument : RawArguments()) arguments.push_back(argument.data());
+    arguments.push_back(nullptr);
+    if (!commandLine_.Parse(&state, static_cast<int>(RawArguments().size()), arguments.data())) {
       commandLine_.Usage();
       return false;
     }

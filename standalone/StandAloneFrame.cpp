@@ -175,21 +175,21 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
     groups.resize(app::kMaxScenarioGroups);
   }
   for (size_t index = 0; index < groups.size(); ++index) {
-    auto* box = new wxCheckBox(inputPanel_, wxID_ANY, wxString());
+    auto* check = new wxCheckBox(inputPanel_, wxID_ANY, wxString());
     auto* text = new wxStaticTextTransparent(inputPanel_, app::kScenarioLabelFirstId + static_cast<int>(index),
                                              groups[index]->GetDisplayName());
     text->SetFont(boldFont_);
-    scenarioBoxes_.push_back(box);
+    scenarioBoxes_.push_back(check);
     scenarioLabels_.push_back(text);
     const GroupItem* group = groups[index];
     if (group->IsRequired()) {
-      box->SetValue(true);
-      box->Disable();
+      check->SetValue(true);
+      check->Disable();
     } else if (plan.IsGroupAvailable(group)) {
-      box->SetValue(group->IsSelected());
+      check->SetValue(group->IsSelected());
     } else {
-      box->SetValue(false);
-      box->Disable();
+      check->SetValue(false);
+      check->Disable();
     }
   }
   auto* grid = new wxFlexGridSizer(4, 5, 0, 0);

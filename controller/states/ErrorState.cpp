@@ -170,8 +170,9 @@ uint32_t ErrorState::DoRetry() {
     return TRANSITION_NONE;
   }
   if (Classify(state.GetErrorCode()) == ErrorClass::kScript && retryCount < state.GetRetryMax()) {
-    retryDialog_ = Controller().GetServices().retryPrompt(
-        Controller().GetBenchmarkName(), state.GetErrorMessage(), state.GetRetryWait(), 1);
+    const RetryPromptFactory& prompts = Controller().GetServices().retryPrompt;
+    if (prompts)
+      retryDialog_ = prompts(Controller().GetBenchmarkName(), state.GetErrorMessage(), state.GetRetryWait(), 1);
     const int result = retryDialog_ ? retryDialog_->ShowModal() : DIALOG_RESULT_CANCEL;
     retryDialog_.reset();
     retrying_ = false;

@@ -6,6 +6,12 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+RetryPromptFactory RetryDialog::Prompts() {
+  return [](const wxString& title, const wxString& message, int seconds, int step) {
+    return std::unique_ptr<IRetryPrompt>(new RetryDialog(nullptr, title, message, seconds, step));
+  };
+}
+
 RetryDialog::RetryDialog(wxWindow* parent, const wxString& title, const wxString& message,
                          int seconds, int step)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,

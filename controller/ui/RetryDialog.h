@@ -24,6 +24,9 @@ class RetryDialog : public wxDialog, public IRetryPrompt {
               int step);
   ~RetryDialog() override;
 
+  // Makes the controller's retry offers as dialogs without a parent.
+  static RetryPromptFactory Prompts();
+
   int ShowModal() override;
   bool IsShown() const override { return wxDialog::IsShown(); }
   // Discards the count-down first, so no tick arrives after the end.

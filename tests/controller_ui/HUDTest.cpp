@@ -17,7 +17,7 @@ using testing_support::RunLoopUntil;
 // A window that goes away with the test.
 template <typename Window>
 struct Owned {
-  explicit Owned(Window* window) : window(window) {}
+  explicit Owned(Window* owned) : window(owned) {}
   ~Owned() {
     window->Destroy();
     testing_support::DrainEvents();
