@@ -1,3 +1,40 @@
+# The toolkit's headers cost about a second in nearly every file, through our
+# own headers if not directly. They are compiled once for all libraries and
+# once for all test programs (with the test framework's), together with the
+# standard headers most files use: a precompiled header takes several seconds
+# to make, so one per target would cost most of what it saves. GCC takes a
+# header only in code built the same way, position-independent for a library
+# (-fPIC) or for a program (-fPIE), hence two owners.
+set(VANTORA_PRECOMPILED_HEADERS
+  <algorithm> <cstdint> <functional> <map> <memory> <string> <vector>
+  <wx/app.h> <wx/datetime.h> <wx/dialog.h> <wx/event.h> <wx/filefn.h> <wx/filename.h> <wx/frame.h>
+  <wx/image.h> <wx/log.h> <wx/sizer.h> <wx/socket.h> <wx/stattext.h> <wx/string.h> <wx/timer.h>
+  <wx/utils.h>)
+
+# Makes the target `owner` that compiles `headers` for the targets that
+# reuse them; `libs` are what those targets link, so that the header is
+# built with their flags.
+function(vantora_precompiled_headers_owner owner)
+  cmake_parse_arguments(ARG "PROGRAM" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.cpp)
+  target_link_libraries(${owner} PRIVATE ${ARG_LIBS})
+  target_precompile_headers(${owner} PRIVATE ${ARG_HEADERS})
+  if(ARG_PROGRAM)
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${owner} PRIVATE -fPIE)
+  endif()
+endfunction()
+
+# GCC 12 loses track of which code is the standard library's once it comes
+# from a precompiled header, and then reports std::string's own copies, where
+# they are inlined, as out of bounds. Clang keeps these checks.
+function(vantora_reuse_precompiled_headers target owner)
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 # The .cpp files directly in each of `dirs` (relative to the calling folder).
 function(vantora_glob_sources out)
   set(sources)
@@ -42,6 +79,7 @@ function(vantora_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  vantora_reuse_precompiled_headers(${name} vantora_precompiled_library)
   vantora_expose_headers(${name} ${ARG_DIRS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
 endfunction()
@@ -57,6 +95,7 @@ function(vantora_test name)
     return()
   endif()
   add_executable(${name} ${sources})
+  vantora_reuse_precompiled_headers(${name} vantora_precompiled_test)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantora_test_support vantora_test_main_gui)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
