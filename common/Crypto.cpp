@@ -12,7 +12,7 @@
 
 #include <wx/log.h>
 
-#include "common/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, cons
     wxLogWarning("%s: cannot open %s", "DecryptFile", encryptedFile);
     return false;
   }
-  AtomicFile output(outputFile);
+  platform::AtomicFile output(outputFile);
   if (!output.Create()) {
     wxLogWarning("%s: cannot create %s", "DecryptFile", outputFile);
     return false;

@@ -1,12 +1,10 @@
 #include "common/SocketMessage.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include <wx/log.h>
+
+#include "platform/SocketDescriptor.h"
 
 namespace {
 
@@ -15,13 +13,7 @@ constexpr size_t kReadChunkBytes = 16 * 1024;
 // Waits without running the event loop: a handler run from inside a send
 // could send again on the same socket.
 bool WaitWritable(wxSOCKET_T fd, int timeoutMs) {
-  if (fd == wxSOCKET_T(-1)) return false;
-  pollfd entry{static_cast<int>(fd), POLLOUT, 0};
-  int ready = 0;
-  do {
-    ready = poll(&entry, 1, timeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  return ready == 1 && (entry.revents & POLLOUT) != 0 && (entry.revents & (POLLERR | POLLHUP)) == 0;
+  return fd != wxSOCKET_T(-1) && platform::WaitWritable(static_cast<int>(fd), timeoutMs);
 }
 
 }  // namespace
@@ -127,8 +119,7 @@ bool SocketMessage::HasBytesWaiting(int index) {
   if (reader != nullptr && reader->HasPartialFrame()) return true;
   wxSocketBase* socket = sockets_.GetSocket(index);
   if (socket == nullptr || socket->GetSocket() == wxSOCKET_T(-1)) return false;
-  int available = 0;
-  return ioctl(static_cast<int>(socket->GetSocket()), FIONREAD, &available) == 0 && available > 0;
+  return platform::HasBytesToRead(static_cast<int>(socket->GetSocket()));
 }
 
 bool SocketMessage::HasData(int connection) {

@@ -10,9 +10,9 @@
 #include <wx/log.h>
 
 #include "common/SystemNamespace.h"
-#include "common/AtomicFile.h"
 #include "common/Xml2Schema.h"
 #include "common/XmlText.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ int Xml2Document::Save(const wxString& fileName) const {
                  OutputEncoding());
     return -1;
   }
-  AtomicFile file(path);
+  platform::AtomicFile file(path);
   if (!file.Create() || !file.Write(bytes.get(), static_cast<size_t>(size)) || !file.Commit()) {
     wxLogWarning("%s: unable to write %s", "Xml2Document::Save", path);
     return -1;

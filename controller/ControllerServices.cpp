@@ -1,6 +1,6 @@
 #include "controller/ControllerServices.h"
 
-#include <wx/utils.h>
+#include "platform/ProgramRun.h"
 
 namespace {
 
@@ -11,13 +11,7 @@ class SystemClock : public IClock {
 
 class ToolkitSyncProcessRunner : public ISyncProcessRunner {
  public:
-  long Run(const wxString& program) override {
-    // Started from an argument vector so that blanks in the path never split
-    // it and no shell sees it.
-    const wxScopedCharBuffer path = program.utf8_str();
-    const char* argv[] = {path.data(), nullptr};
-    return wxExecute(argv, wxEXEC_SYNC);
-  }
+  long Run(const wxString& program) override { return platform::RunProgramAndWait(program); }
 };
 
 }  // namespace

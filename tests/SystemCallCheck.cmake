@@ -12,9 +12,6 @@ cmake_minimum_required(VERSION 3.25)
 set(headers "(unistd|fcntl|poll|signal|dirent|dlfcn|grp|pwd|spawn|termios|netdb|ifaddrs)\\.h|csignal|(sys|linux|X11|netinet|arpa)/[^>]*")
 set(calls system popen wxExecute wxShell wxKill wxShutdown)
 set(program_folders common sysdesc harness controller standalone server)
-# Files whose calls are still to move behind platform/.
-set(still_to_move common/AdminCheck.cpp common/AdminCheck.h common/AtomicFile.cpp common/EncryptedFiles.cpp
-  common/SocketMessage.cpp controller/ControllerServices.cpp)
 
 set(offenders)
 foreach(folder IN LISTS program_folders)
@@ -22,9 +19,6 @@ foreach(folder IN LISTS program_folders)
     "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.c")
   foreach(file IN LISTS sources)
     file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
-    if(relative IN_LIST still_to_move)
-      continue()
-    endif()
     file(STRINGS "${file}" lines)
     foreach(line IN LISTS lines)
       # What follows "//" is a comment, not a call.

@@ -2,10 +2,10 @@
 
 #include <wx/log.h>
 
-#include "common/AdminCheck.h"
+#include "platform/AdminCheck.h"
 
 ActionAdminCheck::ActionAdminCheck(wxEvtHandler* owner, int completionEventId)
-    : ActionAdminCheck(owner, completionEventId, &IsUserAdmin) {}
+    : ActionAdminCheck(owner, completionEventId, &platform::IsUserAdmin) {}
 
 ActionAdminCheck::ActionAdminCheck(wxEvtHandler* owner, int completionEventId, AdminProbe probe)
     : ActionNormal(owner, completionEventId), probe_(std::move(probe)) {
@@ -22,7 +22,7 @@ void ActionAdminCheck::DoWork() {
   // system call counts as no administrator rights.
   try {
     admin_ = probe_();
-  } catch (const SystemError& error) {
+  } catch (const platform::SystemError& error) {
     admin_ = false;
     wxLogError("%s: unable to determine administrator rights, system error %u", "ActionAdminCheck::DoWork",
                static_cast<unsigned>(error.code));

@@ -9,7 +9,7 @@
 class ActionAdminCheck : public ActionNormal {
  public:
   // Answers whether the process may administer the machine; may throw
-  // SystemError like IsUserAdmin, which is what the harness asks.
+  // platform::SystemError like platform::IsUserAdmin, which is what the harness asks.
   using AdminProbe = std::function<bool()>;
 
   ActionAdminCheck(wxEvtHandler* owner, int completionEventId);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/AdminCheck.h"
+#include "platform/AdminCheck.h"
 #include "harness/actions/ActionAdminCheck.h"
 #include "tests/harness/HarnessFixture.h"
 
@@ -14,7 +14,7 @@ TEST_F(ActionAdminCheckTest, AnswersWhetherTheProcessMayAdministerTheMachine) {
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_ADMIN_CHECK))) << log_.Dump();
   const MessageData* response = Find(GetResponseId(REQUEST_ADMIN_CHECK));
   EXPECT_EQ(Text(response, "status"), "0");
-  EXPECT_EQ(Text(response, "admin"), IsUserAdmin() ? "true" : "false");
+  EXPECT_EQ(Text(response, "admin"), platform::IsUserAdmin() ? "true" : "false");
 }
 
 TEST_F(ActionAdminCheckTest, AFailedSystemCallAnswersNoRightsAndIsLogged) {
@@ -26,7 +26,7 @@ TEST_F(ActionAdminCheckTest, AFailedSystemCallAnswersNoRightsAndIsLogged) {
   } cases[] = {
       {"administrator", [] { return true; }, "true", nullptr},
       {"no administrator", [] { return false; }, "false", nullptr},
-      {"system error", []() -> bool { throw SystemError{13}; }, "false",
+      {"system error", []() -> bool { throw platform::SystemError{13}; }, "false",
        "ActionAdminCheck::DoWork: unable to determine administrator rights, system error 13"},
   };
   for (const Case& c : cases) {

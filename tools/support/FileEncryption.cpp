@@ -10,8 +10,8 @@
 
 #include <wx/log.h>
 
-#include "common/AtomicFile.h"
 #include "common/Crypto.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 struct FileCloser {
@@ -29,7 +29,7 @@ bool EncryptFile(const wxString& plainFile, const wxString& encryptedFile, const
     wxLogError("%s: cannot open %s", "EncryptFile", plainFile);
     return false;
   }
-  AtomicFile output(encryptedFile);
+  platform::AtomicFile output(encryptedFile);
   if (!output.Create()) return false;
   try {
     CryptoPP::CFB_Mode<CryptoPP::AES>::Encryption cipher(key, sizeof key, iv);

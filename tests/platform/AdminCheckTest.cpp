@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/AdminCheck.h"
+#include "platform/AdminCheck.h"
 
 namespace {
+
+using platform::GroupIdLookup;
+using platform::IsAdminFrom;
+using platform::IsUserAdmin;
+using platform::SystemError;
 
 const std::map<wxString, gid_t> kGroupDatabase = {{"sudo", 27}, {"wheel", 10}, {"admin", 110}, {"users", 100}};
 

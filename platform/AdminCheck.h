@@ -9,6 +9,8 @@
 
 #include <wx/string.h>
 
+namespace platform {
+
 // A system call failed; `code` is its errno. Thrown by the administrator
 // check, whose callers must catch it.
 struct SystemError {
@@ -30,3 +32,5 @@ bool IsUserAdmin();
 
 // The decision itself: groups are only read for a uid other than 0.
 bool IsAdminFrom(uid_t effectiveUid, const GroupListReader& readGroups, const GroupIdLookup& lookupGroup);
+
+}  // namespace platform

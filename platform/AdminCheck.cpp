@@ -1,4 +1,4 @@
-#include "common/AdminCheck.h"
+#include "platform/AdminCheck.h"
 
 #include <grp.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace platform {
 namespace {
 
 const char* const kAdminGroups[] = {"sudo", "wheel", "admin"};
@@ -53,3 +54,5 @@ bool IsAdminFrom(uid_t effectiveUid, const GroupListReader& readGroups, const Gr
 }
 
 bool IsUserAdmin() { return IsAdminFrom(geteuid(), ReadProcessGroups, LookupGroupId); }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+namespace platform {
+
 // Writes a file whole or not at all: the bytes go to a temporary file in the
 // same folder, which is flushed to disk and then renamed over the final name.
 // A crash or reboot in between leaves the old file (or none), never half of
@@ -36,3 +38,5 @@ class AtomicFile {
   int fd_ = -1;
   bool committed_ = false;
 };
+
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "common/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+namespace platform {
 namespace {
 
 wxString ErrnoText(int error) { return wxString::FromUTF8(std::strerror(error)); }
@@ -108,3 +109,5 @@ void AtomicFile::Discard() {
   if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.utf8_str());
   tempPath_.clear();
 }
+
+}  // namespace platform
