@@ -21,10 +21,6 @@ constexpr uint32_t FRAME_MAX_PAYLOAD_BYTES = 64u * 1024u * 1024u;
 // FRAME_MAX_PAYLOAD_BYTES.
 std::string EncodeFrame(const MessageData& record);
 
-// UTF-8 bytes as text; each byte that starts no valid sequence becomes
-// U+FFFD and the rest is kept.
-wxString DecodeUtf8Leniently(const std::string& bytes);
-
 // Collects one frame from bytes that arrive in pieces. It asks for no more
 // than the rest of the current frame, so the bytes of the next frame stay in
 // the socket for the next input event.

@@ -4,6 +4,8 @@
 
 #include <wx/log.h>
 
+#include "common/Utf8Text.h"
+
 namespace {
 
 constexpr wxUint32 kReplacementCharacter = 0xFFFD;
@@ -55,58 +57,6 @@ std::string EncodeUtf8(const wxString& text, Keep keep) {
   return out;
 }
 
-// Decodes UTF-8, one U+FFFD for every byte that does not start a valid
-// sequence (overlong forms and surrogates included).
-wxString DecodeUtf8(const unsigned char* bytes, size_t length) {
-  std::wstring out;
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    unsigned char b = bytes[i];
-    if (b < 0x80) {
-      out += static_cast<wchar_t>(b);
-      ++i;
-      continue;
-    }
-    wxUint32 c = 0;
-    size_t extra = 0;
-    wxUint32 minimum = 0;
-    if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-      minimum = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-      minimum = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      extra = 3;
-      minimum = 0x10000;
-    } else {
-      out += static_cast<wchar_t>(kReplacementCharacter);
-      ++i;
-      continue;
-    }
-    bool ok = i + extra < length;
-    for (size_t k = 1; ok && k <= extra; ++k) {
-      unsigned char next = bytes[i + k];
-      if ((next & 0xC0) != 0x80)
-        ok = false;
-      else
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (!ok || c < minimum || !IsEncodable(c)) {
-      out += static_cast<wchar_t>(kReplacementCharacter);
-      ++i;
-      continue;
-    }
-    out += static_cast<wchar_t>(c);
-    i += extra + 1;
-  }
-  return wxString(out);
-}
-
 }  // namespace
 
 std::string ToXmlString(const wxString& text) { return EncodeUtf8(text, IsXmlCharacter); }
@@ -122,7 +72,7 @@ wxString FromCString(const char* text) {
 
 wxString FromCString(const char* text, size_t length) {
   if (text == nullptr || length == 0) return wxString();
-  return DecodeUtf8(reinterpret_cast<const unsigned char*>(text), length);
+  return DecodeUtf8Leniently(text, length);
 }
 
 namespace xml_text_detail {
