@@ -22,8 +22,6 @@ class MessageData {
   MessageData() = default;
   explicit MessageData(uint32_t type) : type_(type) {}
 
-  void CopyFrom(const MessageData& other) { *this = other; }
-
   uint32_t GetType() const { return type_; }
   bool SetType(uint32_t type) {
     type_ = type;

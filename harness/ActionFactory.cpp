@@ -59,35 +59,35 @@ std::unique_ptr<Action> MakeGetVersion(wxEvtHandler* owner, int completionEventI
 const std::vector<ActionFactory::Entry>& ActionFactory::Entries() {
   // The settings request 0x1019 is not here: the harness answers it itself.
   static const std::vector<Entry> entries = {
-      {REQUEST_REBOOT, "ActionReboot", false, &Make<ActionReboot>},
-      {REQUEST_OFF, "ActionOff", false, &Make<ActionOff>},
-      {REQUEST_SLEEP, "ActionSleep", false, &Make<ActionSleep>},
-      {REQUEST_IDLE, "ActionIdle", false, &Make<ActionIdle>},
-      {REQUEST_SCENARIO, "ActionRunScenario", true, &MakeWithDebug<ActionRunScenario>},
-      {REQUEST_SECURITY, "ActionCheckSecurity", true, &MakeWithDebug<ActionCheckSecurity>},
-      {REQUEST_DECRYPT, "ActionDecrypt", true, &MakeWithDebug<ActionDecrypt>},
-      {REQUEST_ENCRYPT, "ActionEncrypt", true, &MakeWithDebug<ActionEncrypt>},
-      {REQUEST_PROCESS_IDLE_TASKS, "ActionProcessIdleTasks", false, &Make<ActionProcessIdleTasks>},
-      {REQUEST_CHECKPOINT, "ActionCheckpoint", false, &Make<ActionCheckpoint>},
-      {REQUEST_SCREEN_CAPTURE, "ActionScreenCapture", false, &Make<ActionScreenCapture>},
-      {REQUEST_GET_POWER_SLEEP_TIMEOUT, "ActionGetPowerSleepTimeout", false, &Make<ActionGetPowerSleepTimeout>},
-      {REQUEST_GET_POWER_MONITOR_TIMEOUT, "ActionGetPowerMonitorTimeout", false, &Make<ActionGetPowerMonitorTimeout>},
-      {REQUEST_GET_POWER_DISK_TIMEOUT, "ActionGetPowerDiskTimeout", false, &Make<ActionGetPowerDiskTimeout>},
-      {REQUEST_GET_SCREENSAVER_TIMEOUT, "ActionGetScreensaverTimeout", false, &Make<ActionGetScreensaverTimeout>},
-      {REQUEST_SET_POWER_SLEEP_TIMEOUT, "ActionSetPowerSleepTimeout", false, &Make<ActionSetPowerSleepTimeout>},
-      {REQUEST_SET_POWER_MONITOR_TIMEOUT, "ActionSetPowerMonitorTimeout", false, &Make<ActionSetPowerMonitorTimeout>},
-      {REQUEST_SET_POWER_DISK_TIMEOUT, "ActionSetPowerDiskTimeout", false, &Make<ActionSetPowerDiskTimeout>},
-      {REQUEST_SET_SCREENSAVER_TIMEOUT, "ActionSetScreensaverTimeout", false, &Make<ActionSetScreensaverTimeout>},
-      {REQUEST_SET_SYSTEM_TIME, "ActionSetSystemTime", false, &Make<ActionSetSystemTime>},
-      {REQUEST_ADMIN_CHECK, "ActionAdminCheck", false, &Make<ActionAdminCheck>},
-      {REQUEST_GET_VERSION, "ActionGetVersion", false, &MakeGetVersion},
-      {REQUEST_PREFETCH_FOLDER, "ActionCleanPrefetchFolder", false, &Make<ActionCleanPrefetchFolder>},
-      {REQUEST_VERIFY_SETTINGS, "ActionVerifySettings", false, &Make<ActionVerifySettings>},
-      {REQUEST_SYSTEM_INFO, "ActionGetSystemDescription", false, &Make<ActionGetSystemDescription>},
-      {REQUEST_GET_POWER_STATE, "ActionGetPowerState", false, &Make<ActionGetPowerState>},
-      {REQUEST_GET_BATTERY_CONDITION, "ActionGetBatteryCondition", false, &Make<ActionGetBatteryCondition>},
-      {REQUEST_WIRELESS_ADAPTER_STATUS, "ActionWirelessAdapterStatus", false, &Make<ActionWirelessAdapterStatus>},
-      {REQUEST_VOLUME_CHECK, "ActionVolumeCheck", false, &Make<ActionVolumeCheck>},
+      {REQUEST_REBOOT, &Make<ActionReboot>},
+      {REQUEST_OFF, &Make<ActionOff>},
+      {REQUEST_SLEEP, &Make<ActionSleep>},
+      {REQUEST_IDLE, &Make<ActionIdle>},
+      {REQUEST_SCENARIO, &MakeWithDebug<ActionRunScenario>},
+      {REQUEST_SECURITY, &MakeWithDebug<ActionCheckSecurity>},
+      {REQUEST_DECRYPT, &MakeWithDebug<ActionDecrypt>},
+      {REQUEST_ENCRYPT, &MakeWithDebug<ActionEncrypt>},
+      {REQUEST_PROCESS_IDLE_TASKS, &Make<ActionProcessIdleTasks>},
+      {REQUEST_CHECKPOINT, &Make<ActionCheckpoint>},
+      {REQUEST_SCREEN_CAPTURE, &Make<ActionScreenCapture>},
+      {REQUEST_GET_POWER_SLEEP_TIMEOUT, &Make<ActionGetPowerSleepTimeout>},
+      {REQUEST_GET_POWER_MONITOR_TIMEOUT, &Make<ActionGetPowerMonitorTimeout>},
+      {REQUEST_GET_POWER_DISK_TIMEOUT, &Make<ActionGetPowerDiskTimeout>},
+      {REQUEST_GET_SCREENSAVER_TIMEOUT, &Make<ActionGetScreensaverTimeout>},
+      {REQUEST_SET_POWER_SLEEP_TIMEOUT, &Make<ActionSetPowerSleepTimeout>},
+      {REQUEST_SET_POWER_MONITOR_TIMEOUT, &Make<ActionSetPowerMonitorTimeout>},
+      {REQUEST_SET_POWER_DISK_TIMEOUT, &Make<ActionSetPowerDiskTimeout>},
+      {REQUEST_SET_SCREENSAVER_TIMEOUT, &Make<ActionSetScreensaverTimeout>},
+      {REQUEST_SET_SYSTEM_TIME, &Make<ActionSetSystemTime>},
+      {REQUEST_ADMIN_CHECK, &Make<ActionAdminCheck>},
+      {REQUEST_GET_VERSION, &MakeGetVersion},
+      {REQUEST_PREFETCH_FOLDER, &Make<ActionCleanPrefetchFolder>},
+      {REQUEST_VERIFY_SETTINGS, &Make<ActionVerifySettings>},
+      {REQUEST_SYSTEM_INFO, &Make<ActionGetSystemDescription>},
+      {REQUEST_GET_POWER_STATE, &Make<ActionGetPowerState>},
+      {REQUEST_GET_BATTERY_CONDITION, &Make<ActionGetBatteryCondition>},
+      {REQUEST_WIRELESS_ADAPTER_STATUS, &Make<ActionWirelessAdapterStatus>},
+      {REQUEST_VOLUME_CHECK, &Make<ActionVolumeCheck>},
   };
   return entries;
 }
@@ -102,7 +102,7 @@ std::unique_ptr<Action> ActionFactory::Create(const MessageData& request, wxEvtH
                                               int completionEventId, bool debug,
                                               const wxString& version) {
   const Entry* entry = FindEntry(request.GetType());
-  if (entry == nullptr || entry->make == nullptr) return nullptr;
+  if (entry == nullptr) return nullptr;
   std::unique_ptr<Action> action = entry->make(owner, completionEventId, debug, version);
   if (!action) return nullptr;
   if (action->GetRequestId() == 0) {

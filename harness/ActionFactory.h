@@ -16,20 +16,14 @@ class ActionFactory {
   using Maker = std::unique_ptr<Action> (*)(wxEvtHandler* owner, int completionEventId, bool debug,
                                             const wxString& version);
 
-  // One request id of the protocol and the class that serves it. `make` is
-  // null while that class is not part of this build: such a request is
-  // refused like an unknown one.
+  // One request id of the protocol and what makes the action serving it.
   struct Entry {
     uint32_t requestId;
-    const char* className;
-    // The class takes the debug flag in its constructor: its ReadRequest
-    // already depends on it.
-    bool debugAtConstruction;
     Maker make;
   };
 
   // The action for `request`, its keys read and the debug flag set, or null
-  // for an id that no available class serves. The caller owns the result.
+  // for an id outside the table.
   static std::unique_ptr<Action> Create(const MessageData& request, wxEvtHandler* owner,
                                         int completionEventId, bool debug, const wxString& version);
 

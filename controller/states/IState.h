@@ -24,7 +24,6 @@ class IState {
   // Handles the response the controller has just stored in its state object.
   virtual uint32_t ProcessMessage() { return NoTransition(); }
   virtual uint32_t ProcessTimer() { return NoTransition(); }
-  virtual uint32_t DialogExit() { return NoTransition(); }
   virtual uint32_t GetId() const { return id_; }
   // Asks the harness to halt and reboot its machine. False at once when
   // `reboot` is false, and when the request could not be sent.

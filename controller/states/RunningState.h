@@ -21,7 +21,6 @@ class RunningState : public IState {
   bool CreateMessageData(const MeasureItem& step, MessageData& record);
 
  private:
-  bool AddScenarioKeys(const MeasureItem& step, MessageData& record);
   bool AddScenarioDocument(const MeasureItem& step, MessageData& record, const wxString& label);
   bool SaveStateFile();
   bool SaveCheckpoint();

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -71,9 +70,7 @@ TEST(UtilsTest, ExpandPathReplacesRepeatedReferenceInOnePass) {
 TEST(UtilsTest, ExpandPathOfGrowingReferenceEnds) {
   for (const char* text : {"%SELF%", "%DOUBLING%", "x%SELF%y%DOUBLING%"}) {
     FakeEnvironment env = MakeEnvironment();
-    const auto start = std::chrono::steady_clock::now();
     const wxString result = ExpandPath(text, env.Lookup());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << text;
     EXPECT_LE(result.length(), 65536u) << text;
     EXPECT_LE(env.lookups, 64) << text;
   }

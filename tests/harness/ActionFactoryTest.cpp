@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
 #include "harness/ActionFactory.h"
 #include "harness/actions/ActionReboot.h"
 #include "tests/support/CapturingLog.h"
 
 namespace {
+
+// The class name of what the factory made.
+std::string ClassOf(const Action& action) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(typeid(action).name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 ? name.get() : typeid(action).name();
+}
 
 TEST(ActionFactoryTest, KnowsEveryRequestAndTheClassThatServesIt) {
   struct Row {
@@ -44,22 +57,13 @@ TEST(ActionFactoryTest, KnowsEveryRequestAndTheClassThatServesIt) {
       {0x101E, "ActionVolumeCheck"},
   };
   EXPECT_EQ(ActionFactory::Entries().size(), std::size(rows));
-  const std::set<uint32_t> debugAtConstruction = {0x1005, 0x1006, 0x1007, 0x1008};
   for (const Row& row : rows) {
-    const ActionFactory::Entry* entry = ActionFactory::FindEntry(row.id);
-    ASSERT_NE(entry, nullptr) << std::hex << row.id;
-    EXPECT_STREQ(entry->className, row.className) << std::hex << row.id;
-    EXPECT_EQ(entry->debugAtConstruction, debugAtConstruction.count(row.id) == 1) << row.className;
-    // Every class that is built answers for its own id; the others are
-    // refused like an unknown id.
+    ASSERT_NE(ActionFactory::FindEntry(row.id), nullptr) << std::hex << row.id;
     std::unique_ptr<Action> action = ActionFactory::Create(MessageData(row.id), nullptr, 0, false, "1.0");
-    if (entry->make == nullptr) {
-      EXPECT_EQ(action, nullptr) << row.className;
-    } else {
-      ASSERT_NE(action, nullptr) << row.className;
-      EXPECT_EQ(action->GetRequestId(), row.id) << row.className;
-      EXPECT_EQ(action->GetStatus(), -1) << row.className;
-    }
+    ASSERT_NE(action, nullptr) << row.className;
+    EXPECT_EQ(ClassOf(*action), row.className) << std::hex << row.id;
+    EXPECT_EQ(action->GetRequestId(), row.id) << row.className;
+    EXPECT_EQ(action->GetStatus(), -1) << row.className;
   }
 }
 

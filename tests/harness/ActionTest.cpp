@@ -85,8 +85,9 @@ TEST_F(ActionTest, HaltWaitsForTheWorkAndOneAnswerFollows) {
   ASSERT_TRUE(harness_->Start(std::move(action)));
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return worker->workStarted.load(); }));
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    worker->haltEntered.wait(false);
     release = true;
+    release.notify_all();
   });
   harness_->Halt();
   EXPECT_TRUE(worker->workReturned);
@@ -121,8 +122,9 @@ TEST_F(ActionTest, DestroyingTheHarnessWaitsForARunningWorker) {
   std::atomic<bool> finished{false};
   worker->finishedOutside = &finished;
   std::thread releaser([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    worker->haltEntered.wait(false);
     release = true;
+    release.notify_all();
   });
   // The destructor halts the action, which joins the worker before the
   // action's memory goes away.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "harness/ActionFactory.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/harness/TestActions.h"
 
@@ -74,21 +73,12 @@ TEST_F(HarnessTest, SecondRequestIsRefusedAndTheFirstStillAnswered) {
 }
 
 TEST_F(HarnessTest, RecordsItDoesNotServeAreLoggedAndDropped) {
-  // Some request of the table whose class this build lacks, while one does.
-  uint32_t unbuilt = 0x101F;
-  for (const ActionFactory::Entry& entry : ActionFactory::Entries())
-    if (entry.make == nullptr) {
-      unbuilt = entry.requestId;
-      break;
-    }
-  const std::string unbuiltLine = "ActionFactory failed to create action for id " + std::to_string(unbuilt);
   struct Case {
     const char* name;
     uint32_t type;
     const char* line;
   } cases[] = {
       {"id past the table", 0x101F, "ActionFactory failed to create action for id 4127"},
-      {"class not in this build", unbuilt, unbuiltLine.c_str()},
       {"response", 0x2005, "Harness::ProcessMessage: Called with invalid message type"},
       {"log line", LOG_MESSAGE_INFO, "Harness::ProcessMessage: Called with invalid message type"},
       {"status update", MESSAGE_TYPE_STATUS, "Harness::ProcessMessage: Called with invalid message type"},

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "harness/ActionNormal.h"
 #include "harness/ActionThread.h"
@@ -75,15 +73,23 @@ class WorkerAction : public ActionThread {
     SetStatusProgress(42);
     wxLogMessage("%s: worker reporting", "WorkerAction::DoWork");
     workStarted = true;
-    while (!release_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    release_.wait(false);
     SetStatus(0);
     workReturned = true;
     if (finishedOutside != nullptr) *finishedOutside = true;
   }
 
+  // Tells a test's releasing thread that the halt has begun.
+  void Halt() override {
+    haltEntered = true;
+    haltEntered.notify_all();
+    ActionThread::Halt();
+  }
+
   std::atomic<bool> ranOnMainThread{true};
   std::atomic<bool> workStarted{false};
   std::atomic<bool> workReturned{false};
+  std::atomic<bool> haltEntered{false};
   // Set when the work returns; outlives the action.
   std::atomic<bool>* finishedOutside = nullptr;
 
@@ -102,12 +108,13 @@ class StoppableWorkerAction : public ActionThread {
 
   void DoWork() override {
     workStarted = true;
-    while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop_.wait(false);
     SetStatus(3000);
     SetErrorText("stopped");
   }
   void Halt() override {
     stop_ = true;
+    stop_.notify_all();
     ActionThread::Halt();
   }
   std::atomic<bool> workStarted{false};
