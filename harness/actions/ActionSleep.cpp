@@ -9,7 +9,11 @@ ActionSleep::ActionSleep(wxEvtHandler* owner, int completionEventId) : ActionNor
   requestId_ = REQUEST_SLEEP;
 }
 
-void ActionSleep::ReadRequest(const MessageData& request) { request.GetLong("time", wakeTime_); }
+void ActionSleep::ReadRequest(const MessageData& request) {
+  if (request.GetLong("time", wakeTime_)) return;
+  wakeTime_ = 0;
+  if (request.HasKey("time")) request.GetString("time", badWakeTime_);
+}
 
 void ActionSleep::DoWork() { SetStatus(0); }
 
@@ -19,6 +23,14 @@ void ActionSleep::PostWork() {
 }
 
 bool ActionSleep::Sleep() {
+  if (!badWakeTime_.empty()) {
+    wxLogError("%s: invalid wake time '%s'", "ActionSleep::Sleep", badWakeTime_);
+    return false;
+  }
+  if (wakeTime_ < 1) {
+    wxLogError("%s: invalid wake time %ld", "ActionSleep::Sleep", wakeTime_);
+    return false;
+  }
   platform::IMachineSleep* machine = platform::Get<platform::IMachineSleep>();
   if (machine == nullptr) {
     wxLogError("Failed to put the machine to sleep");
