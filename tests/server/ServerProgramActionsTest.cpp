@@ -14,18 +14,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/ClientMessage.h"
+#include "common/KeyTable.h"
 #include "common/MessageTypes.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
+#include "tools/support/FileEncryption.h"
 
 extern char** environ;
 
@@ -108,12 +112,25 @@ class ServerProgramActionsTest : public testing::Test {
     ASSERT_TRUE(benchmarkDir_.WriteFile("Windows/Prefetch/sub/deeper/inner.pf", "trace"));
     ASSERT_TRUE(benchmarkDir_.WriteFile("Elsewhere/keep.txt", "keep"));
     std::filesystem::create_symlink(benchmarkDir_.File("Elsewhere"), benchmarkDir_.File("Windows/Prefetch/link"));
-
     port_ = FreeLoopbackPort();
-    const unsigned short port = port_;
+    client_ = std::make_unique<ClientMessage>(&controller_.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_),
+                                              CLIENT_CONNECT_TIMEOUT);
+    controller_.channel = client_.get();
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+  }
+
+  void TearDown() override {
+    controller_.channel = nullptr;
+    client_.reset();
+    StopServer(SIGTERM);
+    testing_support::DrainEvents();
+  }
+
+  // Starts the program and connects to it once it listens.
+  void StartServer() {
     const std::map<std::string, std::string> overrides = {
         {"VANTORA_MACHINE_CONTROL", "record:" + Record()},
-        {"VANTORA_SERVER_LISTEN", "127.0.0.1:" + std::to_string(port)},
+        {"VANTORA_SERVER_LISTEN", "127.0.0.1:" + std::to_string(port_)},
         {"DBUS_SYSTEM_BUS_ADDRESS", bus_.Address()},
         {"windir", benchmarkDir_.File("Windows")},
     };
@@ -131,28 +148,23 @@ class ServerProgramActionsTest : public testing::Test {
     const std::string output = benchmarkDir_.File("server-output.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const int spawned = posix_spawn(&server_, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(spawned, 0);
-
-    client_ = std::make_unique<ClientMessage>(&controller_.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port),
-                                              CLIENT_CONNECT_TIMEOUT);
-    controller_.channel = client_.get();
     ASSERT_TRUE(Reconnect()) << benchmarkDir_.ReadFile("server-output.txt");
   }
 
-  void TearDown() override {
-    controller_.channel = nullptr;
-    client_.reset();
-    if (server_ > 1 && server_ != ::getpid()) {
-      ::kill(server_, SIGTERM);
-      int status = 0;
-      ::waitpid(server_, &status, 0);
-    }
-    testing_support::DrainEvents();
+  // Ends the program with `signal`; whether that signal ended it.
+  bool StopServer(int signal) {
+    if (server_ <= 1 || server_ == ::getpid()) return false;
+    ::kill(server_, signal);
+    int status = 0;
+    const bool reaped = ::waitpid(server_, &status, 0) == server_;
+    server_ = 0;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == signal;
   }
 
   std::string Record() const { return benchmarkDir_.File("machine-control.log"); }
@@ -385,6 +397,69 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
   // The harness is free for the next request.
   EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
   EXPECT_EQ(Lines(Record()), (std::vector<std::string>{"blockinput 1", "blockinput 0"}));
+}
+
+// Every name below `folder` that holds ".tmp.": what a killed writer left.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(".tmp.") != std::string::npos) found.push_back(entry.path().string());
+  return found;
+}
+
+// The server killed with kill -9 while it decrypts a large file set for a
+// remote controller: its next start leaves no plain copy anywhere below the
+// benchmark folder and every file encrypted as shipped.
+TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterItsNextStart) {
+  std::mt19937 random(2012);
+  std::map<std::string, std::string> shipped;
+  for (int i = 1; i <= 12; ++i) {
+    char relative[32];
+    std::snprintf(relative, sizeof relative, "Bulk/part%02d.dat", i);
+    std::string plain(3 * 1024 * 1024, '\0');
+    for (char& c : plain) c = static_cast<char>(random());
+    ASSERT_TRUE(benchmarkDir_.WriteFile(std::string(relative) + ".plain", plain));
+    const std::string path = benchmarkDir_.File(relative);
+    ASSERT_TRUE(EncryptFile(wxString::FromUTF8(path + ".plain"), wxString::FromUTF8(path),
+                            GetKey(KEY_DECRYPT_PASSPHRASE), GetKey(KEY_DECRYPT_SALT)));
+    std::filesystem::remove(path + ".plain");
+    shipped[relative] = benchmarkDir_.ReadFile(relative);
+  }
+  std::ifstream scenarioFile(std::string(SCENARIO_FIXTURE_DIR) + "/Bulk.xml", std::ios::binary);
+  const std::string scenario((std::istreambuf_iterator<char>(scenarioFile)), std::istreambuf_iterator<char>());
+  MessageData decrypt(REQUEST_DECRYPT);
+  decrypt.SetString("scenario", wxString::FromUTF8(scenario));
+  ASSERT_TRUE(client_->Send(decrypt, true, 0));
+
+  // Stopped while the plain text of the seventh file or a later one is half
+  // written, then killed.
+  std::string caught;
+  while (caught.empty()) {
+    for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
+      if (std::atoi(temporary.c_str() + temporary.rfind("part") + 4) < 7) continue;
+      ::kill(server_, SIGSTOP);
+      if (std::filesystem::exists(temporary) && std::filesystem::file_size(temporary) > 0) {
+        caught = temporary;
+        break;
+      }
+      ::kill(server_, SIGCONT);
+    }
+    if (!caught.empty()) break;
+    testing_support::DrainEvents();
+    for (const MessageData& record : controller_.records)
+      ASSERT_NE(record.GetType(), GetResponseId(REQUEST_DECRYPT)) << "the decrypt ended before the kill";
+  }
+  EXPECT_TRUE(StopServer(SIGKILL));
+  ASSERT_FALSE(TemporaryFilesBelow(benchmarkDir_.Path()).empty());
+
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
+  EXPECT_EQ(TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>());
+  for (const auto& [relative, cipher] : shipped) {
+    EXPECT_TRUE(benchmarkDir_.ReadFile(relative) == cipher) << relative;
+    EXPECT_FALSE(std::filesystem::exists(benchmarkDir_.File(relative + ".enc"))) << relative;
+  }
+  EXPECT_FALSE(std::filesystem::exists(benchmarkDir_.File("bin/harstate.xml")));
 }
 
 }  // namespace
