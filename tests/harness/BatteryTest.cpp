@@ -156,6 +156,8 @@ class SuspendNoticeTest : public BatteryTest {
     ASSERT_TRUE(bus_.IsRunning());
     ASSERT_TRUE(login_.IsReady());
   }
+  // A harness subscribes to the notices: it goes first.
+  void TearDown() override { harness_.reset(); }
   void Announce(Notice notice) {
     if (notice == Notice::Standby)
       harness_->OnPowerBroadcast(PBT_APMSTANDBY);
@@ -259,12 +261,18 @@ TEST_F(SuspendNoticeTest, ANoticeFromAnImpostorIsIgnored) {
 
 // A machine without a system bus (a container, CI) runs on without
 // notices, after one warning however many harnesses it makes.
-TEST_F(BatteryTest, WithoutABusOneWarningAndTheHarnessWorks) {
-  platform::LogindSuspendNotices notices("unix:path=" + benchmarkDir_.File("no-bus"));
-  platform::ScopedPlatform<platform::ISuspendNotices> guard(notices);
+class NoBusTest : public BatteryTest {
+ protected:
+  void TearDown() override { harness_.reset(); }
+
+  platform::LogindSuspendNotices notices_{"unix:path=" + benchmarkDir_.File("no-bus")};
+  platform::ScopedPlatform<platform::ISuspendNotices> guard_{notices_};
+};
+
+TEST_F(NoBusTest, OneWarningAndTheHarnessWorks) {
   WireNewHarness();
   WireNewHarness();
-  EXPECT_FALSE(notices.IsListening());
+  EXPECT_FALSE(notices_.IsListening());
   EXPECT_EQ(log_.Count("suspend and resume notices are not heard"), 1) << log_.Dump();
   SetMains(true);
   SendToHarness(BatteryRequest("false"));
