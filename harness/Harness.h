@@ -63,7 +63,7 @@ class Harness : public wxEvtHandler {
   // The system is about to suspend (PBT_APMSUSPEND or PBT_APMSTANDBY; other
   // values are ignored). Called on the main thread for each suspend notice
   // of the installed platform::ISuspendNotices, which the harness subscribes
-  // to for its lifetime.
+  // to for its lifetime (the notices must outlive the harness).
   void OnPowerBroadcast(unsigned powerEvent);
 
   bool IsBusy() const { return busy_; }

@@ -1,5 +1,6 @@
 #include "platform/dbus/LogindSuspendNotices.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -56,6 +57,7 @@ LogindSuspendNotices::~LogindSuspendNotices() {
     }
     reader_.join();
   }
+  if (delayLock_ >= 0) ::close(delayLock_);
   if (slot_ != nullptr) sd_bus_slot_unref(static_cast<sd_bus_slot*>(slot_));
   if (bus_ != nullptr) sd_bus_flush_close_unref(Bus(bus_));
   if (stopFd_ >= 0) ::close(stopFd_);
@@ -111,7 +113,40 @@ bool LogindSuspendNotices::Open() {
   bus_ = bus;
   slot_ = slot;
   wxLogVerbose("%s: listening for suspend notices on %s", method, wxString::FromUTF8(where));
+  TakeDelayLock();
   return true;
+}
+
+void LogindSuspendNotices::TakeDelayLock() {
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* reply = nullptr;
+  int fd = -1;
+  if (sd_bus_call_method(Bus(bus_), kLoginName, kLoginPath, kLoginInterface, "Inhibit", &error, &reply, "ssss",
+                         "sleep", "Vantora 2012", "Ends the running step before the machine sleeps",
+                         "delay") >= 0 &&
+      sd_bus_message_read(reply, "h", &fd) >= 0) {
+    // The reply owns its descriptor: ours is a copy.
+    fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  } else {
+    fd = -1;
+  }
+  sd_bus_message_unref(reply);
+  sd_bus_error_free(&error);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (delayLock_ >= 0) ::close(delayLock_);
+  delayLock_ = fd;
+}
+
+bool LogindSuspendNotices::HoldsDelayLock() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return delayLock_ >= 0;
+}
+
+void LogindSuspendNotices::HandledOne(unsigned suspend) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (suspend != suspends_ || pending_ == 0 || --pending_ > 0) return;
+  if (delayLock_ >= 0) ::close(delayLock_);
+  delayLock_ = -1;
 }
 
 void LogindSuspendNotices::Run() {
@@ -122,6 +157,13 @@ void LogindSuspendNotices::Run() {
     }
     // The bus went away: no notices any more, but nothing else breaks.
     if (processed < 0) break;
+    bool retake = false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      retake = retake_;
+      retake_ = false;
+    }
+    if (retake) TakeDelayLock();
     pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0}, {stopFd_, POLLIN, 0}};
     if (::poll(fds, 2, PollTimeout(bus)) < 0 && errno != EINTR) break;
     if (fds[1].revents != 0) break;
@@ -131,9 +173,26 @@ void LogindSuspendNotices::Run() {
 
 void LogindSuspendNotices::Deliver(SuspendNotice notice) {
   std::lock_guard<std::mutex> guard(lock_);
+  if (notice == SuspendNotice::Resumed) {
+    retake_ = delayLock_ < 0;
+    pending_ = 0;
+  } else {
+    ++suspends_;
+    pending_ = static_cast<int>(subscribers_.size());
+    if (pending_ == 0 && delayLock_ >= 0) {
+      ::close(delayLock_);
+      delayLock_ = -1;
+    }
+  }
   for (const auto& entry : subscribers_) {
     Listener listener = entry.second.listener;
-    entry.second.target->CallAfter([listener, notice] { listener(notice); });
+    wxEvtHandler* target = entry.second.target;
+    const unsigned suspend = suspends_;
+    target->CallAfter([this, listener, notice, target, suspend] {
+      listener(notice);
+      // What the listener queued (the answer of a failed step) goes first.
+      if (notice == SuspendNotice::Suspending) target->CallAfter([this, suspend] { HandledOne(suspend); });
+    });
   }
 }
 

@@ -237,6 +237,32 @@ TEST_F(SuspendNoticeTest, NoticesFromTheBus) {
   harness_.reset();
 }
 
+// The harness holds the login manager's delay lock: the machine sleeps only
+// once the running step is answered, and the lock is taken again after the
+// wake-up.
+TEST_F(SuspendNoticeTest, TheSuspendWaitsUntilTheStepIsAnswered) {
+  SetMains(true);
+  WireNewHarness();
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 1; }));
+  EXPECT_TRUE(notices_.HoldsDelayLock());
+  ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO)));
+  ASSERT_TRUE(login_.Announce(true));
+  bool answeredFirst = false;
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] {
+    if (login_.Said("released") == 0) return false;
+    answeredFirst = Find(0x2005) != nullptr || controllerEnd_->HasData(0);
+    return true;
+  }));
+  EXPECT_TRUE(answeredFirst);
+  EXPECT_FALSE(notices_.HoldsDelayLock());
+  ASSERT_TRUE(WaitForRecord(0x2005));
+  EXPECT_EQ(Text(Find(0x2005), "status"), "1017");
+
+  ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }));
+  EXPECT_EQ(login_.Said("released"), 1);
+}
+
 // Anyone on a bus may send a signal of that name; only the login manager's
 // counts.
 TEST_F(SuspendNoticeTest, ANoticeFromAnImpostorIsIgnored) {

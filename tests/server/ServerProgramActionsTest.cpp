@@ -381,6 +381,9 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
   ASSERT_TRUE(client_->Send(idleTasks, true, 0));
   // Input is blocked from the start of the step: the action runs.
   ASSERT_TRUE(RunLoopUntil([&] { return !Lines(Record()).empty(); }, std::chrono::seconds(30)));
+  // The server holds the login manager's delay lock, and lets go once the
+  // step is answered.
+  EXPECT_EQ(login_.Said("inhibit sleep delay"), 1);
   ASSERT_TRUE(login_.Announce(true));
   const MessageData* answer = nullptr;
   ASSERT_TRUE(RunLoopUntil(
@@ -393,7 +396,9 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
       << benchmarkDir_.ReadFile("server-output.txt");
   EXPECT_EQ(Text(*answer, "status"), "1017");
   EXPECT_EQ(Text(*answer, "errormessage"), "Error - system went to sleep during battery run");
+  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("released") == 1; }, std::chrono::seconds(30)));
   ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }, std::chrono::seconds(30)));
   // The harness is free for the next request.
   EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
   EXPECT_EQ(Lines(Record()), (std::vector<std::string>{"blockinput 1", "blockinput 0"}));

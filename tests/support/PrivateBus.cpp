@@ -34,8 +34,9 @@ bool ReadLineFrom(int fd, std::string& line, int timeoutMs = 30000) {
   }
 }
 
-// Starts `argv` with its standard input and output on pipes of ours.
-pid_t Spawn(const std::vector<std::string>& argv, int& toChild, int& fromChild) {
+// Starts `argv` with its standard input and output on pipes of ours, and its
+// standard error in `errorLog` when one is named.
+pid_t Spawn(const std::vector<std::string>& argv, int& toChild, int& fromChild, const std::string& errorLog = "") {
   int in[2];
   int out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return 0;
@@ -48,6 +49,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int& toChild, int& fromChild) 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  if (!errorLog.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -92,7 +95,7 @@ PrivateBus::PrivateBus() {
   int toDaemon = -1;
   int fromDaemon = -1;
   daemon_ = Spawn({kDaemon, "--config-file=" + config, "--nofork", "--nopidfile", "--print-address"}, toDaemon,
-                  fromDaemon);
+                  fromDaemon, folder_ + "/daemon.log");
   if (daemon_ <= 0) return;
   std::string address;
   if (ReadLineFrom(fromDaemon, address)) address_ = address;
@@ -120,13 +123,27 @@ LoginManagerStandIn::~LoginManagerStandIn() {
   End(pid_);
 }
 
-bool LoginManagerStandIn::ReadLine(std::string& line) { return ReadLineFrom(fromService_, line); }
+bool LoginManagerStandIn::ReadLine(std::string& line, int timeoutMs) {
+  return ReadLineFrom(fromService_, line, timeoutMs);
+}
 
 bool LoginManagerStandIn::Announce(bool suspending) {
   const std::string command = suspending ? "suspend\n" : "resume\n";
   if (::write(toService_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
-  std::string line;
-  return ReadLine(line) && line == "sent";
+  for (std::string line; ReadLine(line);) {
+    if (line == "sent") return true;
+    said_.push_back(line);
+  }
+  return false;
+}
+
+int LoginManagerStandIn::Said(const std::string& line) {
+  // A line is written whole at once: one that has begun has its end queued.
+  for (std::string next; ReadLine(next, 0);) said_.push_back(next);
+  int count = 0;
+  for (const std::string& said : said_)
+    if (said == line) ++count;
+  return count;
 }
 
 }  // namespace testing_support

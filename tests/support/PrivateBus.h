@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -28,7 +29,7 @@ class PrivateBus {
 
 // The stand-in for the login manager on a private bus: owns its well-known
 // name (unless `ownName` is false, as a process that only pretends to be
-// it) and sends PrepareForSleep when told to.
+// it), hands out inhibitor locks, and sends PrepareForSleep when told to.
 class LoginManagerStandIn {
  public:
   LoginManagerStandIn(const std::string& busAddress, bool ownName = true);
@@ -41,14 +42,18 @@ class LoginManagerStandIn {
   // Sends PrepareForSleep(true), or (false) for the resume; returns once the
   // signal is on its way to the bus.
   bool Announce(bool suspending);
+  // How often it said `line` so far ("inhibit sleep delay" for each lock
+  // taken, "released" for each let go); never waits.
+  int Said(const std::string& line);
 
  private:
-  bool ReadLine(std::string& line);
+  bool ReadLine(std::string& line, int timeoutMs = 30000);
 
   pid_t pid_ = 0;
   int toService_ = -1;
   int fromService_ = -1;
   bool ready_ = false;
+  std::vector<std::string> said_;
 };
 
 }  // namespace testing_support
