@@ -15,9 +15,13 @@ size_t SequenceLength(const std::string& text, size_t i) {
   return length;
 }
 
+// Values are cut at this many bytes: a file full of one line must not
+// swell the description that every results file carries.
+constexpr size_t kMaxValue = 1024;
+
 std::string Attribute(const std::string& text) {
   std::string out;
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = 0; i < text.size() && i < kMaxValue;) {
     const size_t length = SequenceLength(text, i);
     if (length == 0) {
       out += '?';
@@ -36,8 +40,13 @@ std::string Attribute(const std::string& text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\t': out += "&#9;"; break;
+      case '%':
+        // The harness carries the description in a record whose fields are
+        // separated by "%%", which no field may hold.
+        if (out.empty() || out.back() != '%') out += c;
+        break;
       default:
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
     }
   }
   return out;

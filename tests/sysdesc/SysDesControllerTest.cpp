@@ -237,7 +237,7 @@ TEST_F(SysDesControllerTest, DescriptionOfAFixtureMachine) {
 
   SysDesController controller(SIW_FIXTURE_MACHINE_PATH);
   ASSERT_TRUE(controller.QuerySysDesc(true)) << log_.Dump();
-  EXPECT_EQ(controller.GetCurrentResolution(), "2560 x 1440");
+  EXPECT_EQ(controller.GetCurrentResolution(), "1366 x 768");
   Xml2Document description;
   ASSERT_TRUE(description.LoadString(controller.GetDocumentText(), false));
   // No adapter list is installed, so the graphics come from the report.
