@@ -35,3 +35,9 @@ if(TARGET test_harness)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
     VERBATIM)
 endif()
+
+# The settings check and the machine's own library must read the same screen.
+if(TARGET test_harness_gui)
+  add_dependencies(test_harness_gui siw)
+  target_compile_definitions(test_harness_gui PRIVATE SIW_LIBRARY_PATH="$<TARGET_FILE:siw>")
+endif()
