@@ -12,15 +12,7 @@
 #include "platform/ThreadAffinity.h"
 #include "sysdesc/HardDiskInfo.h"
 #include "sysdesc/SystemProbes.h"
-#include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_07_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_09_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29b.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_01_25.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesReportReleases.h"
 #include "sysdesc/parsers/SysDesParseSIW_NULL.h"
 
 namespace {
@@ -33,26 +25,6 @@ constexpr unsigned SIW_NETWORK_OPTIONS = 7;
 
 using GetInfoFunction = const char* (*)();
 using SetOptionsFunction = void (*)(unsigned);
-
-// The report releases in the order of their version numbers.
-constexpr const char* kReportTitles[] = {
-    "SIW 1.0.20091002", "SIW 1.1.20110203",  "SIW 1.1.20110203a", "SIW 1.1.20110721", "SIW 1.1.20110921",
-    "SIW 1.1.20111029a", "SIW 1.1.20111029b", "SIW 1.1.20120125",  "SIW 1.1.20120323",
-};
-
-std::unique_ptr<SysDesParse> MakeParser(int version, Xml2Document& document) {
-  switch (version) {
-    case 1: return std::make_unique<SysDesParseSIW_2011_02_03>(document);
-    case 2: return std::make_unique<SysDesParseSIW_2011_02_03a>(document);
-    case 3: return std::make_unique<SysDesParseSIW_2011_07_21>(document);
-    case 4: return std::make_unique<SysDesParseSIW_2011_09_21>(document);
-    case 5: return std::make_unique<SysDesParseSIW_2011_10_29a>(document);
-    case 6: return std::make_unique<SysDesParseSIW_2011_10_29b>(document);
-    case 7: return std::make_unique<SysDesParseSIW_2012_01_25>(document);
-    case 8: return std::make_unique<SysDesParseSIW_2012_03_23>(document);
-    default: return std::make_unique<SysDesParseSIW_2009_10_02>(document);
-  }
-}
 
 }  // namespace
 
@@ -153,16 +125,12 @@ void SysDesController::ChooseParser() {
   if (document_->GetRoot().IsValid()) report = document_->FindNode(reportPath_);
   if (report.IsValid() && report.HasProp("Title")) reportTitle_ = report.GetProp("Title");
   if (report.IsValid())
-    parser_ = MakeParser(GetReportVersion(), *document_);
+    parser_ = SysDesMakeParser(GetReportVersion(), *document_);
   else
     parser_ = std::make_unique<SysDesParseSIW_NULL>(*document_);
 }
 
-int SysDesController::GetReportVersion() const {
-  for (size_t version = 0; version < std::size(kReportTitles); ++version)
-    if (reportTitle_ == kReportTitles[version]) return static_cast<int>(version);
-  return 0;
-}
+int SysDesController::GetReportVersion() const { return SysDesReportVersion(reportTitle_); }
 
 wxString SysDesController::GetDocumentText() const {
   if (document_ == nullptr || !document_->IsValid() || !document_->GetRoot().IsValid()) return wxString();

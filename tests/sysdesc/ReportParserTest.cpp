@@ -4,8 +4,7 @@
 
 #include "common/Xml2Document.h"
 #include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesParseSIW.h"
 #include "sysdesc/parsers/SysDesParseSIW_NULL.h"
 #include "tests/support/CapturingLog.h"
 

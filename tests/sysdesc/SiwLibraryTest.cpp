@@ -10,7 +10,7 @@
 
 #include "common/XmlText.h"
 #include "common/Xml2Document.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesParseSIW.h"
 #include "tests/support/CapturingLog.h"
 
 namespace {

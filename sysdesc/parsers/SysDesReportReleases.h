@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include <wx/string.h>
+
+class SysDesParse;
+class Xml2Document;
+
+// The report releases the system knows, in the order of their version
+// numbers, each with the parser that reads it. A release whose reports read
+// like an earlier one's is one more row naming that parser.
+struct SysDesReportRelease {
+  const char* title;
+  std::unique_ptr<SysDesParse> (*makeParser)(Xml2Document& document);
+};
+
+// Every row, version 0 first.
+const SysDesReportRelease* SysDesReportReleases(size_t& count);
+// The version of a report title by exact, case-sensitive comparison; 0
+// (the first release's) for an empty or unknown title.
+int SysDesReportVersion(const wxString& title);
+// A parser of the release of that version over `document`, which must
+// outlive it; an unknown version gets the first release's.
+std::unique_ptr<SysDesParse> SysDesMakeParser(int version, Xml2Document& document);
