@@ -60,18 +60,22 @@ bool SysDesController::QuerySysDesc(bool full) {
 
   std::vector<int> processors;
   const bool haveAffinity = platform::ThreadAffinity::Get(processors);
-  if (!QueryLibrary()) return false;
-  AddAdditionalInfo();
-  wxLogVerbose("%s: system description complete", kQuery);
-
+  bool libraryCalled = false;
+  const bool described = QueryLibrary(libraryCalled);
+  if (described) {
+    AddAdditionalInfo();
+    wxLogVerbose("%s: system description complete", kQuery);
+  }
+  // Once the library ran it may have narrowed the processors, and a report
+  // it then spoilt must not leave every later workload pinned.
   std::vector<int> processorsNow;
-  if (haveAffinity && platform::ThreadAffinity::Get(processorsNow) && processorsNow != processors &&
+  if (libraryCalled && haveAffinity && platform::ThreadAffinity::Get(processorsNow) && processorsNow != processors &&
       !platform::ThreadAffinity::Set(processors))
     wxLogVerbose("%s: unable to restore the processor affinity", kQuery);
-  return true;
+  return described;
 }
 
-bool SysDesController::QueryLibrary() {
+bool SysDesController::QueryLibrary(bool& called) {
   wxDynamicLibrary library;
   library.Load(libraryPath_, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
   if (!library.IsLoaded()) {
@@ -95,6 +99,7 @@ bool SysDesController::QueryLibrary() {
       return false;
     }
   }
+  called = true;
   reinterpret_cast<SetOptionsFunction>(found[1])(SIW_SOFTWARE_OPTIONS);
   reinterpret_cast<SetOptionsFunction>(found[2])(SIW_HARDWARE_OPTIONS);
   reinterpret_cast<SetOptionsFunction>(found[3])(SIW_NETWORK_OPTIONS);

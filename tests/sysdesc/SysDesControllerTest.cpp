@@ -186,13 +186,26 @@ TEST_F(SysDesControllerTest, ProcessorAffinityNarrowedByTheLibraryIsPutBack) {
   std::vector<int> before;
   ASSERT_TRUE(platform::ThreadAffinity::Get(before));
   if (before.size() < 2) GTEST_SKIP() << "one processor: nothing to narrow";
-  SetReport(Report(" Title=\"SIW 1.1.20120323\""));
-  setenv("SIW_SCRIPTED_NARROW_AFFINITY", "1", 1);
-  SysDesController controller(kScripted);
-  ASSERT_TRUE(controller.QuerySysDesc(true));
-  std::vector<int> after;
-  ASSERT_TRUE(platform::ThreadAffinity::Get(after));
-  EXPECT_EQ(after, before);
+  struct Case {
+    const char* name;
+    std::string report;
+    bool described;
+  } cases[] = {
+      {"valid report", Report(" Title=\"SIW 1.1.20120323\""), true},
+      // The library ran, so its narrowing is undone even though the report
+      // is thrown away.
+      {"spoilt report", "<report", false},
+  };
+  for (const Case& c : cases) {
+    SetReport(c.report);
+    setenv("SIW_SCRIPTED_NARROW_AFFINITY", "1", 1);
+    SysDesController controller(kScripted);
+    EXPECT_EQ(controller.QuerySysDesc(true), c.described) << c.name;
+    std::vector<int> after;
+    ASSERT_TRUE(platform::ThreadAffinity::Get(after));
+    EXPECT_EQ(after, before) << c.name;
+    platform::ThreadAffinity::Set(before);
+  }
 }
 
 TEST_F(SysDesControllerTest, ReceivedDescriptionIsCopiedAndRead) {
