@@ -7,6 +7,9 @@
 #include <dirent.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <net/if_arp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <netinet/in.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -179,6 +183,22 @@ TEST_F(SiwMachineTest, EveryFactMatchesTheRunningMachine) {
          if (servers.empty()) return std::nullopt;
          return servers;
        }},
+      {"software/page[@Title='Locale']/item[@Property='Time Zone']",
+       []() -> std::optional<Values> {
+         const auto lines = Lines("/etc/timezone");
+         if (!lines.empty() && !lines[0].empty()) return Values{lines[0]};
+         char target[4096] = {};
+         const ssize_t length = readlink("/etc/localtime", target, sizeof(target) - 1);
+         const std::string link = length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+         if (link.find("zoneinfo/") == std::string::npos) return std::nullopt;
+         return Values{link.substr(link.find("zoneinfo/") + 9)};
+       }},
+      {"hardware/page[@Title='System Summary']/item[@Property='Model']",
+       []() -> std::optional<Values> {
+         const auto lines = Lines("/sys/class/dmi/id/product_name");
+         if (lines.empty() || lines[0].empty()) return std::nullopt;
+         return Values{lines[0].substr(0, lines[0].find_last_not_of(' ') + 1)};
+       }},
       {"hardware/page[@Title='Sound']/item[@Property='Sound Device']",
        []() -> std::optional<Values> {
          if (!Exists("/proc/asound/cards")) return std::nullopt;
@@ -237,6 +257,32 @@ TEST_F(SiwMachineTest, EveryDeviceTheKernelListsIsReported) {
     }
     EXPECT_EQ(Report(kind.path).size(), std::min<size_t>(count, 64)) << kind.folder;
   }
+}
+
+// Each adapter's hardware address and MTU as the kernel gives them through
+// the socket interface.
+TEST_F(SiwMachineTest, AdapterAddressesAndSizesMatchTheKernel) {
+  const int probe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(probe, 0);
+  for (const Xml2Node& adapter :
+       report_.SelectDocumentNodes("/report/network/page[@Title='Network Adapters']/item[@Property='Adapter']")) {
+    const std::string name = adapter.GetProp("Value").utf8_string();
+    const std::string path = "network/page[@Title='Network Adapters']/item[@Value='" + name + "']/item";
+    ifreq request{};
+    std::snprintf(request.ifr_name, sizeof(request.ifr_name), "%s", name.c_str());
+    if (ioctl(probe, SIOCGIFMTU, &request) == 0) {
+      EXPECT_EQ(Report(path + "[@Property='MTU']"), Values{std::to_string(request.ifr_mtu)}) << name;
+    }
+    if (ioctl(probe, SIOCGIFHWADDR, &request) == 0 &&
+        (request.ifr_hwaddr.sa_family == ARPHRD_ETHER || request.ifr_hwaddr.sa_family == ARPHRD_LOOPBACK)) {
+      char mac[18];
+      const auto* bytes = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+      std::snprintf(mac, sizeof(mac), "%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1], bytes[2], bytes[3],
+                    bytes[4], bytes[5]);
+      EXPECT_EQ(Report(path + "[@Property='MAC Address']"), Values{mac}) << name;
+    }
+  }
+  close(probe);
 }
 
 // Tests run without an X display: the monitor is then left out rather than
