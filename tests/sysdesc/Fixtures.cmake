@@ -52,6 +52,7 @@ target_sources(test_sysdesc PRIVATE
   ${PROJECT_SOURCE_DIR}/platform/siw/SiwNetwork.cpp
   ${PROJECT_SOURCE_DIR}/platform/siw/SiwSources.cpp
   ${PROJECT_SOURCE_DIR}/platform/siw/SiwXml.cpp
-  ${PROJECT_SOURCE_DIR}/platform/x11/XScreenSize.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/x11/XScreenSize.cpp
+  ${PROJECT_SOURCE_DIR}/platform/x11/XcbConnection.cpp)
 target_include_directories(test_sysdesc PRIVATE ${PROJECT_SOURCE_DIR}/platform/siw)
 target_link_libraries(test_sysdesc PRIVATE X11::xcb)
