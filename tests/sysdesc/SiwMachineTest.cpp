@@ -51,6 +51,22 @@ std::vector<std::string> Lines(const char* path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+// The whole disks: on a device of their own, no optical or floppy drives.
+std::vector<std::string> DisksOfTheMachine() {
+  std::vector<std::string> disks;
+  if (DIR* folder = opendir("/sys/block")) {
+    while (dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      const auto type = Lines(("/sys/block/" + name + "/device/type").c_str());
+      if (name[0] != '.' && Exists("/sys/block/" + name + "/device") && name.rfind("sr", 0) != 0 &&
+          name.rfind("fd", 0) != 0 && (type.empty() || type[0] != "5"))
+        disks.push_back(name);
+    }
+    closedir(folder);
+  }
+  return disks;
+}
+
 class SiwMachineTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -97,6 +113,30 @@ TEST_F(SiwMachineTest, EveryFactMatchesTheRunningMachine) {
        }},
       {"software/page[@Title='Operating System']/item[@Property='Kernel']",
        [&] { return Values{std::string(system.sysname) + " " + system.release}; }},
+      {"software/page[@Title='Operating System']/item[@Property='Kernel Version']",
+       [&] { return Values{system.version}; }},
+      {"hardware/page[@Title='CPU Info']/item/item[@Property='Cores']",
+       []() -> std::optional<Values> {
+         std::set<std::string> cores;
+         for (long cpu = 0; cpu < sysconf(_SC_NPROCESSORS_CONF); ++cpu) {
+           const std::string topology = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+           const auto package = Lines((topology + "physical_package_id").c_str());
+           const auto core = Lines((topology + "core_id").c_str());
+           if (!package.empty() && !core.empty()) cores.insert(package[0] + "/" + core[0]);
+         }
+         if (cores.empty()) return std::nullopt;
+         return Values{std::to_string(cores.size())};
+       }},
+      {"hardware/page[@Title='Storage Devices']/item/item[@Property='Size']",
+       []() -> std::optional<Values> {
+         Values sizes;
+         for (const std::string& disk : DisksOfTheMachine()) {
+           const auto sectors = Lines(("/sys/block/" + disk + "/size").c_str());
+           if (!sectors.empty()) sizes.insert(Megabytes(std::stoull(sectors[0]) * 512));
+         }
+         if (sizes.empty()) return std::nullopt;
+         return sizes;
+       }},
       {"software/page[@Title='Operating System']/item[@Property='Architecture']",
        [&] { return Values{system.machine}; }},
       {"software/page[@Title='Operating System']/item[@Property='Computer Name']",
@@ -240,8 +280,8 @@ TEST_F(SiwMachineTest, EveryDeviceTheKernelListsIsReported) {
        }},
       {"/sys/block", "hardware/page[@Title='Storage Devices']/item",
        [](const std::string& entry) {
-         return Exists("/sys/block/" + entry + "/device") && entry.rfind("sr", 0) != 0 &&
-                entry.rfind("fd", 0) != 0;
+         const auto disks = DisksOfTheMachine();
+         return std::find(disks.begin(), disks.end(), entry) != disks.end();
        }},
   };
   for (const Kind& kind : kinds) {
