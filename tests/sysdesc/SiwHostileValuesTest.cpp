@@ -59,6 +59,9 @@ TEST_F(SiwHostileValuesTest, BadBytesAreReplacedAndTheReportStaysValid) {
   Write("sys/class/hwmon/hwmon0/temp1_input", "hot\n");
   Write("sys/block/sda/size", "-5\n");
   Write("sys/block/sda/device/model", "\xc0\xafmodel\n");
+  // A surrogate, a non-character, beyond U+10FFFF, an overlong form: bytes
+  // that look like UTF-8 but that XML refuses.
+  Write("sys/class/dmi/id/board_name", "A\xed\xa0\x80" "B\xef\xbf\xbe" "C\xf4\x90\x80\x80" "D\xe0\x80\xaf" "E\xe2\x82\xac\n");
   Write("proc/meminfo", "MemTotal: 99999999999999999999 kB\nSwapTotal: 1024 kB\n");
   Write("proc/net/route", "Iface\tDestination\tGateway\neth0\t00000000\tZZZZ\t0003\t0\t0\t0\t00000000\n");
   Write("proc/cpuinfo", "processor : 0\nmodel name : \t\n");
@@ -77,6 +80,7 @@ TEST_F(SiwHostileValuesTest, BadBytesAreReplacedAndTheReportStaysValid) {
       {"software/page[@Title='Operating System']/item[@Property='Computer Name']", "bench%01"},
       {"software/page[@Title='Operating System']/item[@Property='Name']", "Caf\xc3\xa9 Linux <1> & \\\"2\\\""},
       {"hardware/page[@Title='Storage Devices']/item[@Property='Hard Disk']", "??model"},
+      {"hardware/page[@Title='Motherboard']/item[@Property='Model']", "A???B???C????D???E\xe2\x82\xac"},
       {"hardware/page[@Title='Memory']/item[@Property='Total Swap Space']", "1 MB (1048576 bytes)"},
       {"network/page[@Title='Network Adapters']/item/item[@Property='MAC Address']", "52:54:00:12:34:56"},
   };
