@@ -106,8 +106,8 @@ Page Machine::Video() const {
     std::string vram, gtt;
     unsigned long long vramBytes = 0, gttBytes = 0;
     if (files_.ReadLine("sys/class/drm/" + card + "/device/mem_info_vram_total", vram) &&
-        ParseNumber(vram, vramBytes) &&
-        files_.ReadLine("sys/class/drm/" + card + "/device/mem_info_gtt_total", gtt) && ParseNumber(gtt, gttBytes)) {
+        ParseNumber(vram, vramBytes) && files_.ReadLine("sys/class/drm/" + card + "/device/mem_info_gtt_total", gtt) &&
+        ParseNumber(gtt, gttBytes)) {
       adapter.parts.push_back({"Memory",
                                "",
                                {{"Dedicated Video Memory", Megabytes(vramBytes), {}},
@@ -126,8 +126,7 @@ Page Machine::Video() const {
       files_.ReadLine(folder + "vendor", vendor);
       files_.ReadLine(folder + "device", device);
       const std::string driver = files_.LinkName(folder + "driver");
-      page.items.push_back(
-          {"Video Adapter", Trim(driver + " (" + PciId(vendor) + ":" + PciId(device) + ")"), {}});
+      page.items.push_back({"Video Adapter", Trim(driver + " (" + PciId(vendor) + ":" + PciId(device) + ")"), {}});
     }
   }
   // The current resolution is the X screen's, which is also what the
@@ -135,9 +134,10 @@ Page Machine::Video() const {
   // only what the display prefers.
   ScreenFacts screen;
   if (ReadScreen(files_, screen))
-    page.items.push_back({"Monitor",
-                          "X screen " + screen.name,
-                          {{"Current Resolution", std::to_string(screen.width) + " x " + std::to_string(screen.height), {}}}});
+    page.items.push_back(
+        {"Monitor",
+         "X screen " + screen.name,
+         {{"Current Resolution", std::to_string(screen.width) + " x " + std::to_string(screen.height), {}}}});
   for (const std::string& connector : entries) {
     if (connector.compare(0, 4, "card") != 0 || connector.find('-') == std::string::npos) continue;
     std::string status, mode;
@@ -182,7 +182,8 @@ Page Machine::Usb() const {
     if (page.items.size() == kMaxDevices) break;
     const std::string ids = Upper(vendor) + ":" + Upper(product);
     Item device{"USB Device", files_.ReadLine(folder + "product", description) ? description : ids, {}};
-    if (files_.ReadLine(folder + "manufacturer", manufacturer)) device.parts.push_back({"Manufacturer", manufacturer, {}});
+    if (files_.ReadLine(folder + "manufacturer", manufacturer))
+      device.parts.push_back({"Manufacturer", manufacturer, {}});
     device.parts.push_back({"Vendor ID", Upper(vendor), {}});
     device.parts.push_back({"Product ID", Upper(product), {}});
     if (files_.ReadLine(folder + "speed", speed)) device.parts.push_back({"Speed", speed + " Mbps", {}});
@@ -218,8 +219,11 @@ Page Machine::Batteries() const {
     const struct {
       const char* file;
       const char* property;
-    } texts[] = {{"manufacturer", "Manufacturer"}, {"model_name", "Model"}, {"technology", "Technology"},
-                 {"status", "Status"}, {"cycle_count", "Cycle Count"}};
+    } texts[] = {{"manufacturer", "Manufacturer"},
+                 {"model_name", "Model"},
+                 {"technology", "Technology"},
+                 {"status", "Status"},
+                 {"cycle_count", "Cycle Count"}};
     for (const auto& text : texts) {
       std::string value;
       if (files_.ReadLine(folder + text.file, value)) battery.parts.push_back({text.property, value, {}});

@@ -146,8 +146,9 @@ double SecondsToReadBack(int adapters) {
                      "1024 MB (1073741824 bytes)");
   items += "<item Property=\"Monitor\" Value=\"X screen :0.0\"><item Property=\"Current Resolution\" "
            "Value=\"1920 x 1080\"/></item>";
-  const wxString text = wxString::FromUTF8("<sysinfo><report Title=\"SIW 1.1.20120323\"><hardware><page Title=\"Video\">" +
-                                           items + "</page></hardware></report><additional/></sysinfo>");
+  const wxString text = wxString::FromUTF8(
+      "<sysinfo><report Title=\"SIW 1.1.20120323\"><hardware><page Title=\"Video\">" + items +
+      "</page></hardware></report><additional/></sysinfo>");
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
     const auto start = std::chrono::steady_clock::now();

@@ -3,14 +3,13 @@
 // characters, the record separator, one huge line, a pipe where a file is
 // expected. The report must stay valid XML and keep what could be read.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
 
 #include "SiwMachine.h"
-#include "common/XmlText.h"
 #include "common/Xml2Document.h"
+#include "common/XmlText.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -61,7 +60,12 @@ TEST_F(SiwHostileValuesTest, BadBytesAreReplacedAndTheReportStaysValid) {
   Write("sys/block/sda/device/model", "\xc0\xafmodel\n");
   // A surrogate, a non-character, beyond U+10FFFF, an overlong form: bytes
   // that look like UTF-8 but that XML refuses.
-  Write("sys/class/dmi/id/board_name", "A\xed\xa0\x80" "B\xef\xbf\xbe" "C\xf4\x90\x80\x80" "D\xe0\x80\xaf" "E\xe2\x82\xac\n");
+  Write("sys/class/dmi/id/board_name",
+        "A\xed\xa0\x80"
+        "B\xef\xbf\xbe"
+        "C\xf4\x90\x80\x80"
+        "D\xe0\x80\xaf"
+        "E\xe2\x82\xac\n");
   Write("proc/meminfo", "MemTotal: 99999999999999999999 kB\nSwapTotal: 1024 kB\n");
   Write("proc/net/route", "Iface\tDestination\tGateway\neth0\t00000000\tZZZZ\t0003\t0\t0\t0\t00000000\n");
   Write("proc/cpuinfo", "processor : 0\nmodel name : \t\n");
@@ -125,8 +129,8 @@ TEST_F(SiwHostileValuesTest, WithoutDisplayDriverTheDisplayControllerIsTheAdapte
   Xml2Document document;
   ASSERT_TRUE(Parse(document)) << text_;
   EXPECT_EQ(Value(document, "hardware/page[@Title='Video']/item[@Property='Video Adapter']"), "(1234:1111)");
-  EXPECT_EQ(document.SelectDocumentNodes("/report/hardware/page[@Title='Video']/item[@Property='Video Adapter']").size(),
-            1u);
+  EXPECT_EQ(
+      document.SelectDocumentNodes("/report/hardware/page[@Title='Video']/item[@Property='Video Adapter']").size(), 1u);
   EXPECT_EQ(Value(document, "hardware/page[@Title='Video']/item/item[@Property='Current Resolution']"), "1024 x 768");
 }
 
