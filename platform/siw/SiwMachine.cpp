@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -102,6 +103,15 @@ Page Machine::OperatingSystem() const {
   utsname system{};
   if (uname(&system) == 0) AddIfKnown(page.items, "Architecture", system.machine);
   AddIfKnown(page.items, "Computer Name", ComputerName());
+  // "12345.67 54321.00": seconds since boot, then idle seconds.
+  std::string uptime;
+  unsigned long long seconds = 0;
+  if (files_.ReadLine("proc/uptime", uptime) && ParseNumber(uptime.substr(0, uptime.find('.')), seconds)) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%llu days, %02llu:%02llu:%02llu", seconds / 86400, seconds / 3600 % 24,
+                  seconds / 60 % 60, seconds % 60);
+    page.items.push_back({"Uptime", text, {}});
+  }
   return page;
 }
 

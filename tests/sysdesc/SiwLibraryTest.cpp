@@ -63,6 +63,7 @@ TEST_F(SiwLibraryTest, ReportsTheFactsOfTheMachineFolder) {
       {"software/page[@Title='Operating System']", "item[@Property='Kernel Version']",
        "#1 SMP PREEMPT_DYNAMIC Debian 6.1.55-1 (2023-09-29)"},
       {"software/page[@Title='Operating System']", "item[@Property='Computer Name']", "bench-01"},
+      {"software/page[@Title='Operating System']", "item[@Property='Uptime']", "1 days, 02:03:04"},
       {"software/page[@Title='Locale']", "item[@Property='Time Zone']", "Europe/Paris"},
       {"hardware/page[@Title='System Summary']", "item[@Property='Model']", "Bench 3000 <R&D>"},
       {"hardware/page[@Title='System Summary']", "item[@Property='Computer Name']", "bench-01"},

@@ -70,6 +70,9 @@ std::vector<std::string> DisksOfTheMachine() {
 class SiwMachineTest : public testing::Test {
  protected:
   void SetUp() override {
+    struct sysinfo before {};
+    ASSERT_EQ(sysinfo(&before), 0);
+    uptimeBefore_ = before.uptime;
     wxDynamicLibrary library(SIW_LIBRARY_PATH, wxDL_NOW | wxDL_VERBATIM);
     ASSERT_TRUE(library.IsLoaded());
     const char* text = reinterpret_cast<const char* (*)()>(library.GetSymbol("GetInfoA"))();
@@ -86,6 +89,7 @@ class SiwMachineTest : public testing::Test {
   }
 
   Xml2Document report_;
+  long uptimeBefore_ = 0;
   testing_support::CapturingLog log_;
 };
 
@@ -297,6 +301,21 @@ TEST_F(SiwMachineTest, EveryDeviceTheKernelListsIsReported) {
     }
     EXPECT_EQ(Report(kind.path).size(), std::min<size_t>(count, 64)) << kind.folder;
   }
+}
+
+// Seconds since boot, read between two readings of the kernel's own count
+// (which rounds up a started second).
+TEST_F(SiwMachineTest, UptimeLiesBetweenTwoReadingsOfTheKernel) {
+  struct sysinfo after {};
+  ASSERT_EQ(sysinfo(&after), 0);
+  const Values uptime = Report("software/page[@Title='Operating System']/item[@Property='Uptime']");
+  ASSERT_EQ(uptime.size(), 1u);
+  unsigned long long days = 0, hours = 0, minutes = 0, seconds = 0;
+  ASSERT_EQ(std::sscanf(uptime.begin()->c_str(), "%llu days, %llu:%llu:%llu", &days, &hours, &minutes, &seconds), 4)
+      << *uptime.begin();
+  const long long reported = static_cast<long long>(((days * 24 + hours) * 60 + minutes) * 60 + seconds);
+  EXPECT_GE(reported, uptimeBefore_ - 1);
+  EXPECT_LE(reported, after.uptime);
 }
 
 // Each adapter's hardware address and MTU as the kernel gives them through
