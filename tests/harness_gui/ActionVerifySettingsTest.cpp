@@ -80,10 +80,11 @@ class OtherXServer {
   OtherXServer(const char* size) {
     int ready[2];
     if (access(kXvfb, X_OK) != 0 || pipe(ready) != 0) return;
+    // Made before the fork: the child of a threaded program may only exec.
+    const std::string fd = std::to_string(ready[1]);
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
       execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
             static_cast<char*>(nullptr));
       _exit(127);
