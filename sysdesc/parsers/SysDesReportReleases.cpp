@@ -26,11 +26,6 @@ constexpr SysDesReportRelease kReleases[] = {
 
 }  // namespace
 
-const SysDesReportRelease* SysDesReportReleases(size_t& count) {
-  count = std::size(kReleases);
-  return kReleases;
-}
-
 int SysDesReportVersion(const wxString& title) {
   for (size_t version = 0; version < std::size(kReleases); ++version)
     if (title == kReleases[version].title) return static_cast<int>(version);

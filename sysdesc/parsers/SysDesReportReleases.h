@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include <wx/string.h>
@@ -16,8 +15,6 @@ struct SysDesReportRelease {
   std::unique_ptr<SysDesParse> (*makeParser)(Xml2Document& document);
 };
 
-// Every row, version 0 first.
-const SysDesReportRelease* SysDesReportReleases(size_t& count);
 // The version of a report title by exact, case-sensitive comparison; 0
 // (the first release's) for an empty or unknown title.
 int SysDesReportVersion(const wxString& title);
