@@ -7,6 +7,11 @@
 
 namespace {
 
+struct SysDesReportRelease {
+  const char* title;
+  std::unique_ptr<SysDesParse> (*makeParser)(Xml2Document& document);
+};
+
 template <class Parser>
 std::unique_ptr<SysDesParse> Make(Xml2Document& document) {
   return std::make_unique<Parser>(document);

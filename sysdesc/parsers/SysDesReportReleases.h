@@ -7,13 +7,10 @@
 class SysDesParse;
 class Xml2Document;
 
-// The report releases the system knows, in the order of their version
-// numbers, each with the parser that reads it. A release whose reports read
-// like an earlier one's is one more row naming that parser.
-struct SysDesReportRelease {
-  const char* title;
-  std::unique_ptr<SysDesParse> (*makeParser)(Xml2Document& document);
-};
+// The report releases the system knows are one table, in the order of
+// their version numbers, each row a title and the parser that reads it. A
+// release whose reports read like an earlier one's is one more row naming
+// that parser.
 
 // The version of a report title by exact, case-sensitive comparison; 0
 // (the first release's) for an empty or unknown title.
