@@ -77,7 +77,7 @@ namespace {
 // own process id) when the object goes.
 class OtherXServer {
  public:
-  OtherXServer(const char* size) {
+  explicit OtherXServer(const char* size) {
     int ready[2];
     if (access(kXvfb, X_OK) != 0 || pipe(ready) != 0) return;
     // Made before the fork: the child of a threaded program may only exec.
