@@ -82,22 +82,25 @@ class OtherXServer {
     if (access(kXvfb, X_OK) != 0 || pipe(ready) != 0) return;
     // Made before the fork: the child of a threaded program may only exec.
     const std::string fd = std::to_string(ready[1]);
+    // A number far above those xvfb-run picks from 99 on, so that a test
+    // suite starting at the same time never finds its number taken.
+    const std::string number = ":" + std::to_string(2000 + getpid() % 5000);
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten", "tcp", "-noreset",
-            static_cast<char*>(nullptr));
+      execl(kXvfb, kXvfb, number.c_str(), "-displayfd", fd.c_str(), "-screen", "0", size, "-nolisten", "tcp",
+            "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
     // Xvfb writes its display number once it accepts connections. Without
     // -noreset it would reset, refusing connections for a moment, each time
     // its last client leaves.
-    std::string number;
+    std::string written;
     char c = 0;
-    while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    while (pid_ > 0 && read(ready[0], &c, 1) == 1 && c != '\n') written += c;
     close(ready[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (!written.empty()) display_ = ":" + written;
   }
   ~OtherXServer() {
     if (pid_ <= 0) return;
