@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -127,6 +128,17 @@ Page Machine::Locale() const {
     if (at != std::string::npos) zone = link.substr(at + 9);
   }
   AddIfKnown(page.items, "Time Zone", zone);
+  // The language of the program that asks: the environment belongs to the
+  // running process, so a folder standing in for a machine has none.
+  if (files_.IsMachine()) {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        page.items.push_back({"Language", value, {}});
+        break;
+      }
+    }
+  }
   return page;
 }
 

@@ -237,6 +237,12 @@ TEST_F(SiwMachineTest, EveryFactMatchesTheRunningMachine) {
          if (link.find("zoneinfo/") == std::string::npos) return std::nullopt;
          return Values{link.substr(link.find("zoneinfo/") + 9)};
        }},
+      {"software/page[@Title='Locale']/item[@Property='Language']",
+       []() -> std::optional<Values> {
+         for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+           if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') return Values{value};
+         return std::nullopt;
+       }},
       {"hardware/page[@Title='System Summary']/item[@Property='Model']",
        []() -> std::optional<Values> {
          const auto lines = Lines("/sys/class/dmi/id/product_name");
