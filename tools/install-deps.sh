@@ -6,9 +6,10 @@
 # the harness's wireless check runs. libsystemd-dev gives the bus library the
 # programs hear suspend notices through; dbus-daemon runs the private message
 # bus that tests send those notices on.
+# libxcb1-dev: the screen size and composition queries talk xcb.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
-          googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils
+          googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils
           iw iputils-ping libsystemd-dev dbus-daemon)
 missing=()
 for package in "${packages[@]}"; do
