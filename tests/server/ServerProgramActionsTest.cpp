@@ -131,6 +131,9 @@ class ServerProgramActionsTest : public testing::Test {
     const std::map<std::string, std::string> overrides = {
         {"VANTORA_MACHINE_CONTROL", "record:" + Record()},
         {"VANTORA_SERVER_LISTEN", "127.0.0.1:" + std::to_string(port_)},
+        // Named too, so that no other way of choosing the port ever falls
+        // back to the real one.
+        {"VANTORA_HARNESS_PORT", std::to_string(port_)},
         {"DBUS_SYSTEM_BUS_ADDRESS", bus_.Address()},
         {"windir", benchmarkDir_.File("Windows")},
     };
