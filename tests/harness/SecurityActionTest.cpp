@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <poll.h>
@@ -409,10 +410,13 @@ TEST_F(SecurityActionTest, KilledHarnessIsCleanedUpAtTheNextStart) {
 }
 
 // Every name below `folder` that holds ".tmp.": what a killed writer left.
+// Names may come and go while it looks.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".tmp.") != std::string::npos) found.push_back(entry.path().string());
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
   return found;
 }
 
@@ -439,25 +443,35 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
   // (or, on a fast machine, the first one after them still in progress).
   for (int from : {1, kFiles / 2, kFiles}) {
     const std::string point = "killed from file " + std::to_string(from);
-    DecryptingChild child(scenario);
-    ASSERT_TRUE(child.IsStarted()) << point;
+    // A loaded machine may let a whole file pass between two looks: the
+    // decrypt then ends, its files are put back, and it starts again.
+    std::unique_ptr<DecryptingChild> child;
     std::string caught;
-    while (caught.empty() && child.Said(0).empty()) {
-      for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
-        const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
-        if (index < from) continue;
-        // Stopped, then checked: the file is still there when the kill comes.
-        ::kill(child.Pid(), SIGSTOP);
-        if (std::filesystem::exists(temporary) && std::filesystem::file_size(temporary) > 0) {
-          caught = temporary;
-          break;
+    for (int attempt = 0; attempt < 5 && caught.empty(); ++attempt) {
+      if (child) {
+        child->Kill();
+        ASSERT_TRUE(CleanLeftoverHarnessState()) << point;
+      }
+      child = std::make_unique<DecryptingChild>(scenario);
+      ASSERT_TRUE(child->IsStarted()) << point;
+      while (caught.empty() && child->Said(0).empty()) {
+        for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
+          const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
+          if (index < from) continue;
+          // Stopped, then checked: the file is still there when the kill comes.
+          ::kill(child->Pid(), SIGSTOP);
+          std::error_code error;
+          if (std::filesystem::file_size(temporary, error) > 0 && !error) {
+            caught = temporary;
+            break;
+          }
+          ::kill(child->Pid(), SIGCONT);
         }
-        ::kill(child.Pid(), SIGCONT);
       }
     }
-    ASSERT_FALSE(caught.empty()) << point << ": the decrypt ended first: " << child.Said(0);
+    ASSERT_FALSE(caught.empty()) << point << ": the decrypt always ended first";
     EXPECT_EQ(Mode(caught), 0600u) << point;
-    EXPECT_TRUE(child.Kill()) << point;
+    EXPECT_TRUE(child->Kill()) << point;
     EXPECT_FALSE(TemporaryFilesBelow(benchmarkDir_.Path()).empty()) << point;
 
     EXPECT_TRUE(CleanLeftoverHarnessState()) << point;

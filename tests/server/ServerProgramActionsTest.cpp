@@ -408,10 +408,13 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
 }
 
 // Every name below `folder` that holds ".tmp.": what a killed writer left.
+// Names may come and go while it looks.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".tmp.") != std::string::npos) found.push_back(entry.path().string());
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
   return found;
 }
 
@@ -446,7 +449,8 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
     for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
       if (std::atoi(temporary.c_str() + temporary.rfind("part") + 4) < 7) continue;
       ::kill(server_, SIGSTOP);
-      if (std::filesystem::exists(temporary) && std::filesystem::file_size(temporary) > 0) {
+      std::error_code error;
+      if (std::filesystem::file_size(temporary, error) > 0 && !error) {
         caught = temporary;
         break;
       }
