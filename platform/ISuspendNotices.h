@@ -31,6 +31,12 @@ class ISuspendNotices {
   virtual int Subscribe(wxEvtHandler* target, Listener listener) = 0;
   // After it returns, no further notice is queued for that subscription.
   virtual void Unsubscribe(int id) = 0;
+
+  // The program itself is about to suspend the machine, with its main
+  // thread blocked until the wake-up: whatever hold it has on a suspend, so
+  // that it can handle the notice first, is let go now (a blocked thread
+  // could only make the suspend wait). It is taken again after the wake-up.
+  virtual void LetSleep() = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include "platform/IMachineSleep.h"
+#include "platform/ISuspendNotices.h"
 #include "platform/Platform.h"
 
 ActionSleep::ActionSleep(wxEvtHandler* owner, int completionEventId) : ActionNormal(owner, completionEventId) {
@@ -36,6 +37,10 @@ bool ActionSleep::Sleep() {
     wxLogError("Failed to put the machine to sleep");
     return false;
   }
+  // Handling the suspend notice must not hold up our own suspend: the main
+  // thread stays here until the wake-up.
+  platform::ISuspendNotices* notices = platform::Get<platform::ISuspendNotices>();
+  if (notices != nullptr) notices->LetSleep();
   switch (machine->Suspend(wakeTime_)) {
     case platform::SuspendOutcome::Woke:
       break;

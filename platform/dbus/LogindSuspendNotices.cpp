@@ -137,6 +137,12 @@ void LogindSuspendNotices::TakeDelayLock() {
   delayLock_ = fd;
 }
 
+void LogindSuspendNotices::LetSleep() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (delayLock_ >= 0) ::close(delayLock_);
+  delayLock_ = -1;
+}
+
 bool LogindSuspendNotices::HoldsDelayLock() {
   std::lock_guard<std::mutex> guard(lock_);
   return delayLock_ >= 0;

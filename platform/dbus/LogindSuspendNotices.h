@@ -35,6 +35,7 @@ class LogindSuspendNotices : public ISuspendNotices {
 
   int Subscribe(wxEvtHandler* target, Listener listener) override;
   void Unsubscribe(int id) override;
+  void LetSleep() override;
 
   // Whether the bus was opened and its signal subscribed to.
   bool IsListening() const { return listening_; }

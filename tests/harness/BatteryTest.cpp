@@ -6,6 +6,7 @@
 #include "common/ErrorTable.h"
 #include "harness/BatteryInfo.h"
 #include "platform/dbus/LogindSuspendNotices.h"
+#include "platform/fake/RecordingMachineSleep.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/harness/TestActions.h"
@@ -261,6 +262,29 @@ TEST_F(SuspendNoticeTest, TheSuspendWaitsUntilTheStepIsAnswered) {
   ASSERT_TRUE(login_.Announce(false));
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }));
   EXPECT_EQ(login_.Said("released"), 1);
+}
+
+// The harness's own sleep request lets go of the lock before it suspends:
+// its main thread waits for the wake-up and could not hand it back.
+TEST_F(SuspendNoticeTest, AnOwnSleepIsNotHeldUp) {
+  platform::RecordingMachineSleep sleep;
+  platform::ScopedPlatform<platform::IMachineSleep> sleepGuard(sleep);
+  bool heldAtSuspend = true;
+  sleep.onSuspend = [&] { heldAtSuspend = notices_.HoldsDelayLock(); };
+  WireNewHarness();
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 1; }));
+  MessageData request(REQUEST_SLEEP);
+  request.SetLong("time", 60);
+  SendToHarness(request);
+  ASSERT_TRUE(WaitForRecord(0x2003));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); }));
+  EXPECT_EQ(sleep.calls, (std::vector<std::string>{"suspend 60", "keepawake"}));
+  EXPECT_FALSE(heldAtSuspend);
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("released") == 1; }));
+  // The wake-up's notice takes it again.
+  ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }));
+  harness_.reset();
 }
 
 // Anyone on a bus may send a signal of that name; only the login manager's
