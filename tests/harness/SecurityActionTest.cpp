@@ -325,6 +325,20 @@ TEST_F(SecurityActionTest, ScenarioWithoutEncryptedFiles) {
   ASSERT_EQ(StatusOf(REQUEST_ENCRYPT, Fixture("Scenario.xml")), "0");
 }
 
+// The files go back, but a state file that cannot be believed stays as it
+// is, with whatever names it holds, and the step says so.
+TEST_F(SecurityActionTest, EncryptLeavesAStateFileThatCannotBeBelieved) {
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  std::string text = benchmarkDir_.ReadFile("bin/harstate.xml");
+  text.replace(text.find("third.dat"), 9, "victim.dat");
+  ASSERT_TRUE(benchmarkDir_.WriteFile("bin/harstate.xml", text));
+  const MessageData answer = Run(REQUEST_ENCRYPT, Fixture("Guarded.xml"));
+  EXPECT_EQ(Text(&answer, "status"), "1013");
+  EXPECT_EQ(Text(&answer, "errormessage"), "Failed to remove state file");
+  ExpectGuardedFiles(false, "after encrypt");
+  EXPECT_EQ(benchmarkDir_.ReadFile("bin/harstate.xml"), text);
+}
+
 TEST_F(SecurityActionTest, EncryptThatCannotPutAFileBackKeepsTheRecord) {
   ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
   std::filesystem::remove(benchmarkDir_.File("Work/third.dat"));
