@@ -51,10 +51,9 @@ LogindSuspendNotices::LogindSuspendNotices(std::string busAddress) : busAddress_
 
 LogindSuspendNotices::~LogindSuspendNotices() {
   if (reader_.joinable()) {
+    // Adding 1 to an eventfd's counter does not fail.
     const uint64_t one = 1;
-    if (::write(stopFd_, &one, sizeof one) < 0) {
-      // The reader then ends when the bus closes below; nothing else to do.
-    }
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
     reader_.join();
   }
   if (delayLock_ >= 0) ::close(delayLock_);
