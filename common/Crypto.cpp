@@ -167,6 +167,21 @@ struct Utf8TextSha1::State {
     size_t i = 0;
     while (i < length && !stopped) {
       const unsigned char b = bytes[i];
+      if (b != 0 && b < 0x80) {
+        // Most of a document: a run of ASCII, one unit per byte.
+        if (used + 2 > units.size()) Flush();
+        byte* out = units.data() + used;
+        const size_t room = (units.size() - used) / 2;
+        size_t run = 0;
+        while (run < room && i + run < length && bytes[i + run] != 0 && bytes[i + run] < 0x80) {
+          out[2 * run] = bytes[i + run];
+          out[2 * run + 1] = 0;
+          ++run;
+        }
+        used += 2 * run;
+        i += run;
+        continue;
+      }
       if (b < 0x80) {
         PutCharacter(b);
         ++i;

@@ -33,6 +33,11 @@ ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
 
 ResultsFile::~ResultsFile() = default;
 
+void ResultsFile::SetSysInfo(const wxString& value) {
+  sysInfo_ = value;
+  sysInfoParsed_.reset();
+}
+
 bool ResultsFile::Read(const wxString& path, bool verify) {
   static const char kMethod[] = "ResultsFile::Read";
   if (!ExpandedFileExists(path)) {
@@ -74,6 +79,20 @@ bool ResultsFile::Save(const wxString& path) {
 
 bool ResultsFile::Serialize() {
   static const char kMethod[] = "ResultsFile::Serialize";
+  // The replaced document lives until this call returns, whichever way.
+  struct ReleasePrevious {
+    ResultsFile& file;
+    ~ReleasePrevious() {
+      file.sysInfoMoving_ = nullptr;
+      file.previousDocument_.reset();
+    }
+  } releasePrevious{*this};
+  previousDocument_ = std::move(document_);
+  if (sysInfoParsed_ != nullptr && previousDocument_ != nullptr) {
+    // Only the element the last save placed from the current description.
+    Xml2Node placed = previousDocument_->FindNode("/results/data/sysinfo");
+    if (placed.IsValid() && placed.GetXmlNode()->_private == this) sysInfoMoving_ = placed.GetXmlNode();
+  }
   document_ = std::make_unique<Xml2Document>();
   document_->SetVersion("1.0");
   document_->SetEncoding("UTF-8");
@@ -124,9 +143,11 @@ bool ResultsFile::SerializeSysInfo() {
   static const char kMethod[] = "ResultsFile::SerializeSysInfo";
   if (sysInfo_.empty()) return true;
   if (GetDocument() == nullptr) return false;
-  Xml2Document description;
-  description.SetEncoding("UTF-8");
-  const bool parsed = description.LoadString(sysInfo_, true);
+  if (sysInfoParsed_ == nullptr) {
+    sysInfoParsed_ = std::make_unique<Xml2Document>();
+    sysInfoParsed_->SetEncoding("UTF-8");
+    sysInfoReads_ = sysInfoParsed_->LoadString(sysInfo_, true) && sysInfoParsed_->GetRoot().IsValid();
+  }
   Xml2Document* document = GetDocument();
   if (document->FindNode("/results/data/sysinfo").IsValid()) {
     wxLogVerbose("%s: system information already exists", kMethod);
@@ -137,12 +158,23 @@ bool ResultsFile::SerializeSysInfo() {
     wxLogVerbose("%s: invalid data node", kMethod);
     return false;
   }
-  if (!parsed || !description.GetRoot().IsValid()) {
+  if (!sysInfoReads_) {
     // Left out rather than failing the save: a failed save ends the run.
     wxLogWarning("%s: the stored system description does not read or does not validate; it is left out", kMethod);
     return true;
   }
-  data.AppendCopy(description.GetRoot());
+  Xml2Node placed;
+  if (sysInfoMoving_ != nullptr) {
+    // Still linked in the replaced document, whose namespace its elements
+    // name until they are given the new one.
+    xmlUnlinkNode(sysInfoMoving_);
+    placed = data.AppendChild(XmlNodePtr(sysInfoMoving_));
+    sysInfoMoving_ = nullptr;
+    data.SetNamespaceRecursive(data.GetXmlNode()->ns);
+  } else {
+    placed = data.AppendCopy(sysInfoParsed_->GetRoot());
+  }
+  if (placed.IsValid()) placed.GetXmlNode()->_private = this;
   return true;
 }
 
@@ -257,6 +289,7 @@ bool ResultsFile::Parse() {
 
 bool ResultsFile::ParseSysInfo() {
   sysInfo_.clear();
+  sysInfoParsed_.reset();
   Xml2Document* document = GetDocument();
   if (document == nullptr) return false;
   Xml2Node sysinfo = document->FindNode("/results/data/sysinfo");

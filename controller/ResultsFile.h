@@ -7,10 +7,11 @@
 #include <wx/string.h>
 
 #include "common/ConfigFile.h"
+#include "common/Xml2Node.h"
 #include "controller/GroupItem.h"
 #include "controller/ResultItem.h"
 
-class Xml2Node;
+class Xml2Document;
 
 // Everything a run produces: a header of run facts, the system description of
 // the tested machine, one record per scored scenario pass grouped by
@@ -75,7 +76,7 @@ class ResultsFile : public ConfigFile {
   void SetCommandLine(const wxString& value) { commandLine_ = value; }
   const wxString& GetCommandLine() const { return commandLine_; }
   // The system description document as text; empty for none.
-  void SetSysInfo(const wxString& value) { sysInfo_ = value; }
+  void SetSysInfo(const wxString& value);
   const wxString& GetSysInfo() const { return sysInfo_; }
   double GetOverallScore() const { return overallScore_; }
 
@@ -87,6 +88,15 @@ class ResultsFile : public ConfigFile {
   wxString version_;
   wxString projectName_;
   wxString sysInfo_;
+  // The parse of sysInfo_ that every save copies from, made at the first save
+  // after it changed: a large description is not parsed again for each step.
+  std::unique_ptr<Xml2Document> sysInfoParsed_;
+  bool sysInfoReads_ = false;
+  // While Serialize rebuilds the document: the one it replaces, and in it
+  // the copy of that parse which the last save placed there. The copy moves
+  // over to the new document rather than being copied and freed again.
+  std::unique_ptr<Xml2Document> previousDocument_;
+  xmlNode* sysInfoMoving_ = nullptr;
   wxDateTime completionDate_;
   bool debug_ = false;
   bool valid_ = false;

@@ -177,7 +177,7 @@ const char* FailureText(LaunchFailure failure) {
 
 class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener {
  public:
-  explicit EndRelay(ProcessLauncher& launcher) : launcher_(launcher), timer_(this) {
+  explicit EndRelay(ProcessLauncher& launcher) : launcher_(launcher) {
     Bind(EVT_PROCESS_ENDED, &EndRelay::OnEnded, this);
     Bind(wxEVT_TIMER, &EndRelay::OnTimer, this);
   }
@@ -197,7 +197,10 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
   // ended) keeps seeing that first.
   void OnEnded(wxThreadEvent& event) {
     due_.emplace_back(event.GetExtraLong(), event.GetPayload<unsigned long>());
-    if (!timer_.IsRunning()) timer_.StartOnce(1);
+    // Made here, not with the launcher: a launcher may exist before the
+    // application object that timers need.
+    if (timer_ == nullptr) timer_ = std::make_unique<wxTimer>(this);
+    if (!timer_->IsRunning()) timer_->StartOnce(1);
   }
 
   void OnTimer(wxTimerEvent&) {
@@ -207,7 +210,7 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
   }
 
   ProcessLauncher& launcher_;
-  wxTimer timer_;
+  std::unique_ptr<wxTimer> timer_;
   std::vector<std::pair<long, unsigned long>> due_;
 };
 
