@@ -200,7 +200,7 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
     // Made here, not with the launcher: a launcher may exist before the
     // application object that timers need.
     if (timer_ == nullptr) timer_ = std::make_unique<wxTimer>(this);
-    if (!timer_->IsRunning()) timer_->StartOnce(1);
+    if (!timer_->IsRunning()) timer_->StartOnce(0);
   }
 
   void OnTimer(wxTimerEvent&) {
