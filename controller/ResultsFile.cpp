@@ -1,5 +1,7 @@
 #include "controller/ResultsFile.h"
 
+#include <sys/stat.h>
+
 #include <wx/log.h>
 
 #include "common/KeyTable.h"
@@ -35,6 +37,7 @@ ResultsFile::~ResultsFile() = default;
 
 void ResultsFile::SetSysInfo(const wxString& value) {
   sysInfo_ = value;
+  ++sysInfoVersion_;
   sysInfoParsed_.reset();
 }
 
@@ -60,8 +63,67 @@ bool ResultsFile::Read(const wxString& path, bool verify) {
   return true;
 }
 
+namespace {
+
+bool StatFile(const wxString& path, struct stat& info) {
+  return stat(ExpandFileName(path).utf8_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<ResultsFile::HeaderField> ResultsFile::HeaderFields() const {
+  return {
+      {"benchmark", benchmark_},
+      {"version", version_},
+      {"projectname", projectName_},
+      {"debug", BoolText(debug_)},
+      {"valid", BoolText(valid_)},
+      {"iterationcount", wxString::Format("%d", iterationCount_)},
+      {"systemconditioning", BoolText(systemConditioning_)},
+      {"errorcode", wxString::Format("%d", errorCode_)},
+      {"errormessage", errorMessage_},
+      {"overallperformance", ScoreText(overallScore_)},
+      {"completiondate", completionDate_.IsValid() ? completionDate_.Format(kDateFormat) : wxString()},
+      {"commandline", commandLine_},
+  };
+}
+
+wxString ResultsFile::Fingerprint() const {
+  wxString text;
+  const wxChar separator = 0x1f;
+  for (const HeaderField& field : HeaderFields()) text << field.text << separator;
+  text << sysInfoVersion_ << separator;
+  for (const ResultItemList* list : {&results_, &scenarioScores_}) {
+    text << "list" << separator;
+    for (const auto& item : *list) {
+      if (!item) {
+        text << "null" << separator;
+        continue;
+      }
+      text << item->GetIteration() << separator << item->GetStepName() << separator << item->GetArgument()
+           << separator << item->GetName() << separator << item->GetVersion() << separator << item->GetSection()
+           << separator << item->GetGroupId() << separator << wxString::FromCDouble(item->GetScore(), 17)
+           << separator << item->GetMeasureTime() << separator << item->GetWaitTime() << separator;
+    }
+  }
+  return text;
+}
+
+bool ResultsFile::IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const {
+  if (savedFingerprint_.empty() || path != savedPath_ || fingerprint != savedFingerprint_) return false;
+  struct stat info {};
+  return StatFile(path, info) && static_cast<unsigned long long>(info.st_dev) == savedFile_.device &&
+         static_cast<unsigned long long>(info.st_ino) == savedFile_.inode &&
+         static_cast<unsigned long long>(info.st_size) == savedFile_.size &&
+         info.st_mtim.tv_sec == savedFile_.modifiedSeconds && info.st_mtim.tv_nsec == savedFile_.modifiedNanoseconds;
+}
+
 bool ResultsFile::Save(const wxString& path) {
   static const char kMethod[] = "ResultsFile::Save";
+  // A checkpoint after nothing new would write the very same bytes again
+  // (and rebuild, sign and flush a document as large as the description).
+  const wxString fingerprint = Fingerprint();
+  if (IsSavedUnchanged(path, fingerprint)) return true;
   if (!Serialize()) {
     wxLogVerbose("%s: failed to serailize results file %s", kMethod, path);
     return false;
@@ -74,11 +136,20 @@ bool ResultsFile::Save(const wxString& path) {
     wxLogVerbose("%s: failed to save results file %s", kMethod, path);
     return false;
   }
+  struct stat info {};
+  if (StatFile(path, info)) {
+    savedPath_ = path;
+    savedFingerprint_ = fingerprint;
+    savedFile_ = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                  static_cast<unsigned long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long long>(info.st_mtim.tv_nsec)};
+  }
   return true;
 }
 
 bool ResultsFile::Serialize() {
   static const char kMethod[] = "ResultsFile::Serialize";
+  savedFingerprint_.clear();
   // The replaced document lives until this call returns, whichever way.
   struct ReleasePrevious {
     ResultsFile& file;
@@ -109,23 +180,7 @@ bool ResultsFile::Serialize() {
     return false;
   }
   document->SetSchemaLocation("Results.xsd");
-  const struct {
-    const char* element;
-    wxString text;
-  } header[] = {
-      {"benchmark", benchmark_},
-      {"version", version_},
-      {"projectname", projectName_},
-      {"debug", BoolText(debug_)},
-      {"valid", BoolText(valid_)},
-      {"iterationcount", wxString::Format("%d", iterationCount_)},
-      {"systemconditioning", BoolText(systemConditioning_)},
-      {"errorcode", wxString::Format("%d", errorCode_)},
-      {"errormessage", errorMessage_},
-      {"overallperformance", ScoreText(overallScore_)},
-      {"completiondate", completionDate_.IsValid() ? completionDate_.Format(kDateFormat) : wxString()},
-      {"commandline", commandLine_},
-  };
+  const std::vector<HeaderField> header = HeaderFields();
   for (const auto& field : header)
     document->SetNodeContent(wxString(kDataPath) + "/" + field.element, field.text);
   if (!SerializeSysInfo()) {
@@ -289,6 +344,7 @@ bool ResultsFile::Parse() {
 
 bool ResultsFile::ParseSysInfo() {
   sysInfo_.clear();
+  ++sysInfoVersion_;
   sysInfoParsed_.reset();
   Xml2Document* document = GetDocument();
   if (document == nullptr) return false;

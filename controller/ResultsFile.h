@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/string.h>
@@ -84,6 +85,18 @@ class ResultsFile : public ConfigFile {
   const ResultItemList& GetScenarioScores() const { return scenarioScores_; }
 
  private:
+  struct HeaderField {
+    const char* element;
+    wxString text;
+  };
+  // The header elements under /results/data, in order, as Save writes them.
+  std::vector<HeaderField> HeaderFields() const;
+  // Everything Serialize writes, as text, the description by its version: a
+  // save whose fingerprint, file and document are those of the last save
+  // would write the same bytes again.
+  wxString Fingerprint() const;
+  bool IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const;
+
   wxString benchmark_;
   wxString version_;
   wxString projectName_;
@@ -97,6 +110,16 @@ class ResultsFile : public ConfigFile {
   // over to the new document rather than being copied and freed again.
   std::unique_ptr<Xml2Document> previousDocument_;
   xmlNode* sysInfoMoving_ = nullptr;
+  // Counts changes of the description, for the fingerprint.
+  unsigned long sysInfoVersion_ = 0;
+  // The last save: its file as written and what it held. Cleared whenever
+  // the document is built anew outside Save.
+  wxString savedPath_;
+  wxString savedFingerprint_;
+  struct SavedFile {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+  } savedFile_;
   wxDateTime completionDate_;
   bool debug_ = false;
   bool valid_ = false;

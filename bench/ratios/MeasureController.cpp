@@ -86,6 +86,7 @@ class InstantHarness : public wxEvtHandler {
   }
   std::vector<Clock::time_point> arrived;
   std::vector<Clock::time_point> answered;
+  std::vector<uint32_t> types;
   std::vector<double> arrivedCpu;
   std::vector<double> answeredCpu;
 
@@ -94,6 +95,7 @@ class InstantHarness : public wxEvtHandler {
     MessageData request;
     if (event.GetSocketEvent() != wxSOCKET_INPUT || !end_->Receive(request, 0)) return;
     arrived.push_back(Clock::now());
+    types.push_back(request.GetType());
     arrivedCpu.push_back(ThreadCpu());
     MessageData answer(GetResponseId(request.GetType()));
     answer.SetLong("status", 0);
@@ -135,6 +137,7 @@ int MeasureController(int, char**) {
   wxEventLoopActivator activator(loop.get());
   std::vector<double> wall;
   std::vector<double> cpu;
+  std::vector<uint32_t> types;  // of the request whose answer each step follows
   {
     DoneSink sink;
     InstantHarness harness;
@@ -159,19 +162,23 @@ int MeasureController(int, char**) {
     for (size_t k = 1; k < harness.arrived.size(); ++k) {
       wall.push_back(std::chrono::duration<double, std::milli>(harness.arrived[k] - harness.answered[k - 1]).count());
       cpu.push_back((harness.arrivedCpu[k] - harness.answeredCpu[k - 1]) * 1000.0);
+      types.push_back(harness.types[k - 1]);
     }
   }
   std::error_code error;
   std::filesystem::remove_all(root, error);
-  const size_t window = std::min<size_t>(30, wall.size() / 2);
-  if (window == 0) return 1;
+  // The first two are the options and the system description step, each
+  // once per run; the first window starts with the step after them.
+  const size_t window = std::min<size_t>(30, (wall.size() - 2) / 2);
+  if (wall.size() < 4) return 1;
   auto mean = [window](const std::vector<double>& values, size_t from) {
     double sum = 0;
     for (size_t k = from; k < from + window; ++k) sum += values[k];
     return sum / static_cast<double>(window);
   };
-  // Step 1 carries the system description; the first window starts after it.
-  std::printf("%.3f %.3f %.3f %.3f %zu\n", mean(wall, 1), mean(wall, wall.size() - window), mean(cpu, 1),
+  if (std::getenv("VANTORA_MEASURE_STEPS") != nullptr)
+    for (size_t k = 0; k < wall.size(); ++k) std::fprintf(stderr, "%zu %.3f %.3f after %#x\n", k, wall[k], cpu[k], types[k]);
+  std::printf("%.3f %.3f %.3f %.3f %zu\n", mean(wall, 2), mean(wall, wall.size() - window), mean(cpu, 2),
               mean(cpu, cpu.size() - window), wall.size() + 1);
   return 0;
 }
