@@ -13,24 +13,8 @@ struct HaldrinSession {
   int folder;
 };
 
-/* GetLog's answer for the calling thread, kept until its next call. */
-static _Thread_local char* t_record;
-static _Thread_local size_t t_capacity;
-
 static int KeyAccepted(const char* key) {
   return key != NULL && strcmp(key, HALDRIN_KEY) == 0;
-}
-
-static const char* KeepRecord(const char* text, size_t length) {
-  if (length + 1 > t_capacity) {
-    char* bigger = realloc(t_record, length + 1);
-    if (bigger == NULL) return "";
-    t_record = bigger;
-    t_capacity = length + 1;
-  }
-  memcpy(t_record, text, length);
-  t_record[length] = '\0';
-  return t_record;
 }
 
 int GetCount(const char* key) {
@@ -42,11 +26,9 @@ int GetCount(const char* key) {
 
 const char* GetLog(const char* key, int index) {
   if (!KeyAccepted(key) || index < 0) return "";
-  const char* start = NULL;
-  size_t length = 0;
   /* A copy: the window may move on at the next GetCount, the answer must
    * not. */
-  return HaldrinReaderRecord(index, &start, &length) == 1 ? KeepRecord(start, length) : "";
+  return HaldrinReaderAnswer(index);
 }
 
 int HaldrinAppend(const char* record) { return HaldrinStoreAppend(record); }
@@ -74,8 +56,5 @@ void HaldrinCloseSession(HaldrinSession* session) {
 /* The harness unloads the library after every scenario; the buffers of the
  * thread that unloads it go with it. */
 __attribute__((destructor)) static void ReleaseRecordBuffer(void) {
-  free(t_record);
-  t_record = NULL;
-  t_capacity = 0;
   HaldrinReaderRelease();
 }

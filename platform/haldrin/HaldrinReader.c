@@ -24,15 +24,20 @@ typedef struct {
   off_t offset;    /* file offset of data[0] */
   long first;      /* index of the record at data[0] */
   long count;      /* records in data */
-  long cursorLine; /* a record of the window, relative to `first`, */
-  size_t cursorAt; /* and where it starts: records are mostly read in order */
+  long cursorLine; /* the record last found, relative to `first`, */
+  size_t cursorAt; /* where it starts and where the one after it starts: */
+  size_t nextAt;   /* records are mostly read in order */
   int valid;
   int underSession;
   unsigned long epoch;
   struct stat identity; /* the file as the window last saw it */
+  char* answer;         /* GetLog's last answer */
+  size_t answerCapacity;
 } Window;
 
 static _Thread_local Window t_window;
+
+static const size_t kUnknown = (size_t)-1;
 
 void HaldrinReaderSessionOpened(void) {
   atomic_fetch_add(&g_epoch, 1);
@@ -43,6 +48,7 @@ void HaldrinReaderSessionClosed(void) { atomic_fetch_sub(&g_sessions, 1); }
 
 void HaldrinReaderRelease(void) {
   free(t_window.data);
+  free(t_window.answer);
   memset(&t_window, 0, sizeof t_window);
 }
 
@@ -64,6 +70,7 @@ static void Restart(Window* window, off_t offset, long first) {
   window->count = 0;
   window->cursorLine = 0;
   window->cursorAt = 0;
+  window->nextAt = kUnknown;
 }
 
 static int Grow(Window* window, size_t capacity) {
@@ -98,13 +105,9 @@ static long Extend(Window* window, int fd) {
     const char* lastEnd = memrchr(window->data + searched, '\n', filled - searched);
     if (lastEnd != NULL) {
       long added = 0;
-      const char* cursor = window->data + window->length;
       const char* end = lastEnd + 1;
-      while (cursor < end) {
-        const char* lineEnd = memchr(cursor, '\n', (size_t)(end - cursor));
-        cursor = lineEnd + 1;
-        ++added;
-      }
+      /* A plain count: records are short, a call per record would cost more. */
+      for (const char* cursor = window->data + window->length; cursor < end; ++cursor) added += *cursor == '\n';
       window->length = (size_t)(end - window->data);
       window->count += added;
       return added;
@@ -122,6 +125,7 @@ static long Extend(Window* window, int fd) {
       window->count = 0;
       window->cursorLine = 0;
       window->cursorAt = 0;
+      window->nextAt = kUnknown;
       continue;
     }
     if (Grow(window, window->capacity * 2) != 0) return -1;
@@ -167,21 +171,53 @@ long HaldrinReaderCount(void) {
 
 static void Locate(Window* window, long index, const char** start, size_t* length) {
   long line = index - window->first;
-  if (line < window->cursorLine) {
-    window->cursorLine = 0;
-    window->cursorAt = 0;
-  }
-  const char* cursor = window->data + window->cursorAt;
   const char* end = window->data + window->length;
-  for (; window->cursorLine < line; ++window->cursorLine)
-    cursor = (const char*)memchr(cursor, '\n', (size_t)(end - cursor)) + 1;
-  window->cursorAt = (size_t)(cursor - window->data);
+  const char* cursor;
+  if (line == window->cursorLine + 1 && window->nextAt != kUnknown) {
+    cursor = window->data + window->nextAt;
+  } else {
+    if (line < window->cursorLine) {
+      window->cursorLine = 0;
+      window->cursorAt = 0;
+    }
+    cursor = window->data + window->cursorAt;
+    for (long at = window->cursorLine; at < line; ++at)
+      cursor = (const char*)memchr(cursor, '\n', (size_t)(end - cursor)) + 1;
+  }
   const char* lineEnd = memchr(cursor, '\n', (size_t)(end - cursor));
+  window->cursorLine = line;
+  window->cursorAt = (size_t)(cursor - window->data);
+  window->nextAt = (size_t)(lineEnd + 1 - window->data);
   size_t size = (size_t)(lineEnd - cursor);
   /* A line written by some other tool may end in CR LF. */
   if (size > 0 && cursor[size - 1] == '\r') --size;
   *start = cursor;
   *length = size;
+}
+
+/* The record as a text of its own, in the thread's answer buffer. */
+static const char* Keep(Window* window, const char* text, size_t length) {
+  if (length + 1 > window->answerCapacity) {
+    char* bigger = realloc(window->answer, length + 1);
+    if (bigger == NULL) return "";
+    window->answer = bigger;
+    window->answerCapacity = length + 1;
+  }
+  memcpy(window->answer, text, length);
+  window->answer[length] = '\0';
+  return window->answer;
+}
+
+const char* HaldrinReaderAnswer(long index) {
+  Window* window = &t_window;
+  const char* start = NULL;
+  size_t length = 0;
+  if (index < 0) return "";
+  if (Trusted(window) && index >= window->first && index < window->first + window->count) {
+    Locate(window, index, &start, &length);
+    return Keep(window, start, length);
+  }
+  return HaldrinReaderRecord(index, &start, &length) == 1 ? Keep(window, start, length) : "";
 }
 
 int HaldrinReaderRecord(long index, const char** start, size_t* length) {

@@ -21,11 +21,15 @@ long HaldrinReaderCount(void);
  * there is no such record, -1 on failure. */
 int HaldrinReaderRecord(long index, const char** start, size_t* length);
 
+/* Record `index` as a text of its own that stays valid until this thread's
+ * next call here; "" when there is none or on failure. */
+const char* HaldrinReaderAnswer(long index);
+
 /* Sessions opened and closed in this process. */
 void HaldrinReaderSessionOpened(void);
 void HaldrinReaderSessionClosed(void);
 
-/* Frees the calling thread's window. */
+/* Frees the calling thread's window and answer. */
 void HaldrinReaderRelease(void);
 
 #endif
