@@ -1,5 +1,6 @@
 /* The anchor of a script's start: N runs of /bin/true by posix_spawn and
  * waitpid from a small program of its own. Prints the seconds per run. */
+#define _POSIX_C_SOURCE 200809L
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
