@@ -83,6 +83,8 @@ class ResultsFile : public ConfigFile {
   const ResultItemList& GetScenarioScores() const { return scenarioScores_; }
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
   wxString benchmark_;
   wxString version_;
   wxString projectName_;

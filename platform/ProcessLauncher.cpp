@@ -97,7 +97,7 @@ bool PrepareEnvironment(const ProcessCommand& command, const std::string& workin
   for (const auto& [name, value] : environment.env) {
     if (!IsUsableVariableName(name)) return false;
     const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
-                                        [&name](const auto& entry) { return entry.first == name; });
+                                        [&wanted = name](const auto& entry) { return entry.first == wanted; });
     const char* inherited = std::getenv(Utf8(name).c_str());
     const std::string expected = overridden ? Utf8(value) : std::string(inherited != nullptr ? inherited : "");
     if (!SameBytes(value.mb_str(), expected)) return false;
