@@ -142,6 +142,8 @@ int HaldrinStoreAppend(const char* record) {
   struct stat before;
   if (Lock(fd, LOCK_EX) != 0 || fstat(fd, &before) != 0) {
     Complain("cannot lock", kRecordsName, errno);
+  } else if ((unsigned long long)before.st_size + length > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to append: the store would pass its size limit,", kRecordsName, EFBIG);
   } else {
     ssize_t written;
     do {
@@ -172,11 +174,29 @@ int HaldrinStoreRead(HaldrinSnapshot* snapshot) {
     close(fd);
     return -1;
   }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    Complain("cannot examine", kRecordsName, errno);
+    close(fd);
+    return -1;
+  }
+  if ((unsigned long long)status.st_size > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to read: larger than its size limit,", kRecordsName, EFBIG);
+    close(fd);
+    return -1;
+  }
   size_t capacity = 0;
   size_t length = 0;
   char* data = NULL;
   int result = 0;
   for (;;) {
+    /* Appends wait for our shared lock, so only a writer that ignores it can
+     * grow the file while we read. */
+    if (length > HALDRIN_MAX_RECORDS_BYTES) {
+      Complain("refused to read: larger than its size limit,", kRecordsName, EFBIG);
+      result = -1;
+      break;
+    }
     if (capacity - length < 4096) {
       size_t grown = capacity == 0 ? 65536 : capacity * 2;
       char* bigger = realloc(data, grown);

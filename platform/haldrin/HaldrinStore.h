@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include "Haldrin.h"
+
 /* Complete records as read at one moment: `data` holds `length` bytes that
  * end with the last LF of the file (an unfinished last line is left out). */
 typedef struct {
