@@ -23,7 +23,9 @@ cmake --build build-fuzz --target fuzzers -j "$(nproc)"
 fuzz="$PWD/build-fuzz/fuzz"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$fuzz/fuzzers.txt"
-mkdir -p "$fuzz/artifacts"
+mkdir -p "$fuzz/artifacts" "$fuzz/tmp"
+# Each target's private benchmark folder; one left by a crash stays here.
+export TMPDIR="$fuzz/tmp"
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 failed=()

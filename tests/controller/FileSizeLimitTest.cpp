@@ -1,6 +1,8 @@
 // Every file kind the programs read is refused above its size limit, by its
 // size and before parsing, with a warning that names the file, its size, the
 // limit and the kind.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -69,15 +71,19 @@ TEST(FileSizeLimitTest, RefusesEveryKindAboveItsLimitBeforeReadingIt) {
   }
 }
 
+// A pipe nobody writes to would block the reader for good; a device never
+// ends.
 TEST(FileSizeLimitTest, RefusesWhatIsNoRegularFile) {
   testing_support::TempBenchmarkDir folder;
-  for (const char* path : {"/dev/zero", "/proc/self"}) {
+  const std::string pipe = folder.File("pipe.xml");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero"), std::string("/proc/self")}) {
     for (const Case& c : kCases) {
       testing_support::CapturingLog log;
-      EXPECT_FALSE(c.read(path)) << c.kind << " " << path;
+      EXPECT_FALSE(c.read(wxString::FromUTF8(path))) << c.kind << " " << path;
       // The typed files' own readers already look for a regular file first.
-      EXPECT_TRUE(log.Contains(wxString(path) + " is not a regular file") ||
-                  log.Contains(wxString(path) + " does not exist"))
+      EXPECT_TRUE(log.Contains(wxString::FromUTF8(path) + " is not a regular file") ||
+                  log.Contains(wxString::FromUTF8(path) + " does not exist"))
           << c.kind << "\n" << log.Dump();
     }
   }
