@@ -223,7 +223,7 @@ class WholeRunKillTest : public testing::Test {
       std::string command = ReadBytes("/proc/" + std::to_string(pid) + "/cmdline");
       for (char& c : command)
         if (c == '\0') c = ' ';
-      listed += "\n  " + std::to_string(pid) + ": " + command;
+      listed += "\n  " + std::to_string(pid) + ": " + command.substr(0, 160);
     }
     EXPECT_TRUE(leftovers.empty()) << context << ": workload processes left behind:" << listed;
     // Whatever the verdict, nothing of ours keeps running into the next point.
