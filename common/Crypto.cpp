@@ -14,6 +14,7 @@
 #include <wx/log.h>
 
 #include "common/AtomicFile.h"
+#include "common/FileSizeLimits.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ bool Sha1HexOfText(const wxString& text, wxString& hex) {
 
 bool Sha1HexOfFile(const wxString& fileName, wxString& hex) {
   hex.clear();
+  if (!CheckFileSize("Sha1HexOfFile", fileName, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
   try {
     FileHandle file = OpenForReading(fileName);
     if (!file) {
@@ -331,6 +333,7 @@ bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&
 
 bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
                  const wxString& salt) {
+  if (!CheckFileSize("DecryptFile", encryptedFile, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
   SecByteBlock key(AES_KEY_BYTES);
   SecByteBlock iv(AES_IV_BYTES);
   {

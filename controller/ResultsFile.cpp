@@ -4,6 +4,7 @@
 
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -30,6 +31,7 @@ wxString KeyForVersion(const wxString& version) {
 }  // namespace
 
 ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
+  SetSizeLimit(MAX_RESULTS_FILE_BYTES, "results file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
 }
 

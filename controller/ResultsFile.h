@@ -85,6 +85,9 @@ class ResultsFile : public ConfigFile {
   const ResultItemList& GetScenarioScores() const { return scenarioScores_; }
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
+
   struct HeaderField {
     const char* element;
     wxString text;

@@ -11,6 +11,10 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils
           iw iputils-ping libsystemd-dev dbus-daemon)
+# The second compiler with its sanitizer and libFuzzer run-times, and the
+# symboliser for their reports (tools/run-fuzz.sh); xdotool answers the
+# program's message boxes in the whole-run kill test.
+packages+=(clang libclang-rt-14-dev llvm xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -1,6 +1,8 @@
 #define _GNU_SOURCE
 #include "HaldrinStore.h"
 
+#include "Haldrin.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -142,6 +144,8 @@ int HaldrinStoreAppend(const char* record) {
   struct stat before;
   if (Lock(fd, LOCK_EX) != 0 || fstat(fd, &before) != 0) {
     Complain("cannot lock", kRecordsName, errno);
+  } else if ((unsigned long long)before.st_size + length > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to append: the store would pass its size limit,", kRecordsName, EFBIG);
   } else {
     ssize_t written;
     do {
@@ -167,6 +171,12 @@ int HaldrinStoreOpenForReading(struct stat* info) {
   if (fd < 0) return -1;
   if (Lock(fd, LOCK_SH) != 0 || fstat(fd, info) != 0) {
     Complain("cannot lock", kRecordsName, errno);
+    close(fd);
+    return -1;
+  }
+  /* Refused by its size before a byte of it is read. */
+  if ((unsigned long long)info->st_size > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to read: larger than its size limit,", kRecordsName, EFBIG);
     close(fd);
     return -1;
   }

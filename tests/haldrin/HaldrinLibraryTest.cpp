@@ -295,3 +295,29 @@ TEST_F(HaldrinLibraryTest, ConcurrentWritersNeverMixTheirRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store refuses to grow past its limit, and a larger file written by
+// something else is refused before a byte of it is read.
+TEST_F(HaldrinLibraryTest, KeepsTheRecordFileWithinItsSizeLimit) {
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
+  const std::string key = LoggerKey();
+  const uintmax_t used = std::filesystem::file_size(store_.Records());
+  // Padding made of complete lines, so that the file stays readable.
+  std::string padding(HALDRIN_MAX_RECORDS_BYTES - used - 20, 'x');
+  padding.back() = '\n';
+  WriteRaw(store_.Records(), padding);
+  EXPECT_EQ(0, HaldrinAppend("MEASURE,s,o,2,200")) << "18 bytes still fit";
+  EXPECT_EQ(-1, HaldrinAppend("MEASURE,s,o,3,300")) << "past the limit";
+  EXPECT_EQ(HALDRIN_MAX_RECORDS_BYTES - 2, std::filesystem::file_size(store_.Records()));
+  EXPECT_EQ(3, GetCount(key.c_str()));
+
+  std::filesystem::resize_file(store_.Records(), HALDRIN_MAX_RECORDS_BYTES + 1);
+  EXPECT_EQ(-1, GetCount(key.c_str()));
+  std::filesystem::resize_file(store_.Records(), uintmax_t{1} << 40);
+  EXPECT_EQ(-1, GetCount(key.c_str())) << "refused by its size, not read";
+  EXPECT_STREQ("", GetLog(key.c_str(), 0));
+}
+
+}  // namespace

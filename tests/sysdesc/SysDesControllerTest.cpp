@@ -172,8 +172,9 @@ TEST_F(SysDesControllerTest, ParserFollowsTheReportRelease) {
     SetReport(c.report);
     SysDesController controller(kScripted);
     ASSERT_TRUE(controller.QuerySysDesc(true)) << c.name;
-    ASSERT_NE(controller.GetParser(), nullptr) << c.name;
-    EXPECT_EQ(typeid(*controller.GetParser()), c.parser) << c.name;
+    const auto* parser = controller.GetParser();
+    ASSERT_NE(parser, nullptr) << c.name;
+    EXPECT_EQ(typeid(*parser), c.parser) << c.name;
   }
   SetReport("<inventory/>");
   SysDesController controller(kScripted);
