@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include "common/WireFrame.h"
+
 ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address)
     : SocketMessage(owner, eventId) {
   address_ = address;
@@ -24,6 +26,10 @@ void ServerMessage::ReleaseListener() {
 bool ServerMessage::Connect() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
+  // The harness connects again after every request that closed the
+  // channel; a new listening socket would drop controllers already waiting
+  // in its backlog.
+  if (listener_ != nullptr && listener_->IsOk()) return true;
   ReleaseListener();
   // Address reuse lets a restarted server listen at once while connections
   // of its previous run linger in TIME_WAIT; a port another program listens
@@ -55,6 +61,14 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
     socket->Destroy();
     return;
   }
+  // A connection that went while its notice is still on its way must not
+  // keep the newcomer out.
+  for (int index = sockets_.GetCount() - 1; index >= 0; --index)
+    if (!sockets_.GetSocket(index)->IsConnected()) DropConnection(index);
+  if (sockets_.GetCount() > 0) {
+    Refuse(socket);
+    return;
+  }
   // The connection's notices pass through this end first, so that a lost
   // connection leaves the list whichever index it had; the owner then hears
   // of it under the end's event id.
@@ -64,6 +78,22 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   socket->SetFlags(wxSOCKET_NOWAIT);
   sockets_.Add(socket);
   if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_CONNECTION).Clone());
+}
+
+void ServerMessage::Refuse(wxSocketBase* socket) {
+  wxIPV4address peer;
+  const wxString from = socket->GetPeer(peer) ? peer.IPAddress() : wxString("an unknown address");
+  const wxString line = wxString::Format("%s: a controller from %s is refused: another controller is being served",
+                                         "ServerMessage::OnSocketEvent", from);
+  // The refused controller learns why from its own log. A fresh socket takes
+  // one small frame at once; what it does not take is not waited for.
+  socket->SetFlags(wxSOCKET_NOWAIT);
+  MessageData record(LOG_MESSAGE_ERROR);
+  record.SetString("msg", "Server: " + line);
+  const std::string frame = EncodeFrame(record);
+  socket->Write(frame.data(), static_cast<wxUint32>(frame.size()));
+  socket->Destroy();
+  wxLogMessage("%s", line);
 }
 
 void ServerMessage::OnConnectionEvent(wxSocketEvent& event) {

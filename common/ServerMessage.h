@@ -12,21 +12,25 @@ constexpr int SERVER_SOCKET_ID = 101;
 // Every local IPv4 address.
 constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 
-// The harness server's end: listens on its address and adds every
-// controller that connects as one more connection. The owner (the harness)
-// gets input and lost events of the connections with the end's event id,
-// and a connection event when one is accepted. Only connection 0 is served
-// by the harness; any lost connection is taken out of the list before the
-// owner hears of it.
+// The harness server's end: listens on its address and serves one
+// controller at a time, always as connection 0. The owner (the harness) gets
+// input and lost events of that connection with the end's event id, and a
+// connection event when one is accepted. A lost connection is taken out of
+// the list before the owner hears of it.
+//
+// A connection that arrives while a controller is served is refused: it is
+// told why in one error log record and closed, and the served controller
+// carries on. Kept waiting instead, it would get no answer for as long as
+// the other run lasts and then answers meant for the other controller.
 class ServerMessage : public SocketMessage {
  public:
   ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address);
   // Closes connection 0, the listening socket and every other connection.
   ~ServerMessage() override;
 
-  // Starts listening (again, replacing an earlier listening socket). False
-  // without a host, while connection 0 is up, or when the address cannot be
-  // listened on.
+  // Starts listening; a listening socket that is still usable is kept.
+  // False without a host, while connection 0 is up, or when the address
+  // cannot be listened on.
   bool Connect() override;
 
   // The address actually listened on (its port when port 0 was asked for);
@@ -37,6 +41,7 @@ class ServerMessage : public SocketMessage {
 
  private:
   void OnConnectionEvent(wxSocketEvent& event);
+  void Refuse(wxSocketBase* socket);
   void ReleaseListener();
 
   wxSocketServer* listener_ = nullptr;

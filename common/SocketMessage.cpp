@@ -108,9 +108,19 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
     reader->Append(chunk, got);
   }
   switch (reader->GetState()) {
-    case FrameReader::State::Complete:
-      record.Parse(reader->TakeText());
+    case FrameReader::State::Complete: {
+      const wxString text = reader->TakeText();
+      wxString typeWord;
+      if (!HasValidTypeWord(text, typeWord)) {
+        // The frame is consumed and the connection stays: the next record
+        // may well be sound.
+        wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
+                   "SocketMessage::Receive", index, typeWord.Left(32));
+        return false;
+      }
+      record.Parse(text);
       return true;
+    }
     case FrameReader::State::Oversize:
       wxLogError("%s: connection %d announced a frame beyond %u bytes; it is closed",
                  "SocketMessage::Receive", index, FRAME_MAX_PAYLOAD_BYTES);

@@ -14,6 +14,9 @@
 
 class StatusEvent;
 
+// The harness server's switch that lets its controller turn debug mode on.
+constexpr char HARNESS_ALLOW_DEBUG_SWITCH[] = "--allow-debug";
+
 // Suspend notices handed to Harness::OnPowerBroadcast.
 constexpr unsigned PBT_APMSUSPEND = 4;
 constexpr unsigned PBT_APMSTANDBY = 5;
@@ -66,6 +69,10 @@ class Harness : public wxEvtHandler {
 
   bool IsBusy() const { return busy_; }
   bool IsDebug() const { return debug_; }
+  // Whether a settings request may switch debug mode on (true unless set
+  // otherwise). While false such a request is answered with a failure and
+  // every signature and hash check stays on.
+  void SetDebugAllowed(bool allowed) { debugAllowed_ = allowed; }
   bool IsVerbose() const { return verbose_; }
   bool IsShuttingDown() const { return shuttingDown_; }
 
@@ -80,6 +87,7 @@ class Harness : public wxEvtHandler {
   bool busy_ = false;
   std::unique_ptr<Message> channel_;
   bool debug_ = false;
+  bool debugAllowed_ = true;
   bool verbose_ = false;
   bool shuttingDown_ = false;
   wxString version_;

@@ -26,6 +26,18 @@ ServerApp::~ServerApp() = default;
 void ServerApp::SetListenAddress(const wxString& host, unsigned short port) {
   listenHost_ = host;
   listenPort_ = port;
+  listenAddressGiven_ = true;
+}
+
+void ServerApp::ReadArguments() {
+  for (int index = 1; index < argc; ++index) {
+    const wxString argument = argv[index];
+    if (argument == HARNESS_ALLOW_DEBUG_SWITCH)
+      allowDebug_ = true;
+    else
+      wxLogWarning("%s: argument \"%s\" ignored; the only switch is %s", "ServerApp::ReadArguments", argument,
+                   HARNESS_ALLOW_DEBUG_SWITCH);
+  }
 }
 
 wxString ServerApp::MakeAppTitle() const {
@@ -56,6 +68,8 @@ bool ServerApp::OnInit() {
   // and the server starts unattended after every reboot of a run.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
+  ReadArguments();
+  if (!listenAddressGiven_) listenPort_ = GetHarnessServerPort();
 
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);
@@ -76,6 +90,10 @@ bool ServerApp::OnInit() {
 
   harness_ = std::make_unique<Harness>();
   harness_->SetVersion(SERVER_VERSION);
+  harness_->SetDebugAllowed(allowDebug_);
+  if (allowDebug_)
+    wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
+                 "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   channel_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, address);
   harness_->SetMessage(channel_);
 
