@@ -8,6 +8,7 @@
 
 #include "common/ClientMessage.h"
 #include "common/HarnessState.h"
+#include "common/NumberText.h"
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
@@ -40,6 +41,21 @@ void ServerApp::ReadArguments() {
   }
 }
 
+bool ServerApp::ReadListenVariable() {
+  wxString text;
+  if (!wxGetEnv(SERVER_LISTEN_VARIABLE, &text)) return true;
+  const wxString host = text.BeforeLast(':');
+  int32_t port = 0;
+  if (host.empty() || !ParseLeadingInt32(text.AfterLast(':'), port) || port < 1 || port > 65535) {
+    // Listening elsewhere than asked could take a port meant for another.
+    wxLogError("%s: %s=\"%s\" is not HOST:PORT", "ServerApp::OnInit", SERVER_LISTEN_VARIABLE, text);
+    return false;
+  }
+  listenHost_ = host;
+  listenPort_ = static_cast<unsigned short>(port);
+  return true;
+}
+
 wxString ServerApp::MakeAppTitle() const {
   return wxString::Format("%s %s %s", SERVER_MAKER, SERVER_PRODUCT, SERVER_VERSION);
 }
@@ -69,7 +85,7 @@ bool ServerApp::OnInit() {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
   ReadArguments();
-  if (!listenAddressGiven_) listenPort_ = GetHarnessServerPort();
+  if (!listenAddressGiven_ && !ReadListenVariable()) return false;
 
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);

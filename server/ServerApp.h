@@ -8,6 +8,11 @@
 #include "platform/InstanceLock.h"
 
 class Harness;
+
+// "HOST:PORT" to listen on instead of every address on the harness server
+// port, so that tests can listen on loopback and a port of their own.
+constexpr char SERVER_LISTEN_VARIABLE[] = "VANTORA_SERVER_LISTEN";
+
 class NetLog;
 class ServerMessage;
 
@@ -36,6 +41,9 @@ class ServerApp : public wxApp {
   wxString MakeAppTitle() const;
   // Takes the program's switches; nothing else is read from its arguments.
   void ReadArguments();
+  // Takes the listening address from SERVER_LISTEN_VARIABLE when it is set;
+  // false when it holds no HOST:PORT.
+  bool ReadListenVariable();
 
   std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<Harness> harness_;
