@@ -65,6 +65,11 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   // keep the newcomer out.
   for (int index = sockets_.GetCount() - 1; index >= 0; --index)
     if (!sockets_.GetSocket(index)->IsConnected()) DropConnection(index);
+  if (sockets_.GetCount() > 0 && !sockets_.WasHeard(0) && sockets_.GetAge(0) >= silenceLimit_) {
+    wxLogMessage("%s: connection 0 has sent nothing since it came; it is closed for the next controller",
+                 "ServerMessage::OnSocketEvent");
+    DropConnection(0);
+  }
   if (sockets_.GetCount() > 0) {
     Refuse(socket);
     return;

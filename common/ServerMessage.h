@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <wx/sckaddr.h>
@@ -22,6 +23,9 @@ constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 // told why in one error log record and closed, and the served controller
 // carries on. Kept waiting instead, it would get no answer for as long as
 // the other run lasts and then answers meant for the other controller.
+// A controller sends its settings as soon as it is connected: a connection
+// that has sent no record for SILENCE_LIMIT is no controller, and gives way
+// to the next one that arrives.
 class ServerMessage : public SocketMessage {
  public:
   ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address);
@@ -39,10 +43,15 @@ class ServerMessage : public SocketMessage {
 
   void OnSocketEvent(wxSocketEvent& event);
 
+  static constexpr std::chrono::seconds SILENCE_LIMIT{10};
+  // For tests: a shorter limit than SILENCE_LIMIT.
+  void SetSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+
  private:
   void OnConnectionEvent(wxSocketEvent& event);
   void Refuse(wxSocketBase* socket);
   void ReleaseListener();
 
   wxSocketServer* listener_ = nullptr;
+  std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
 };

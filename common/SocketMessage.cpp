@@ -119,6 +119,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
         return false;
       }
       record.Parse(text);
+      sockets_.MarkHeard(index);
       return true;
     }
     case FrameReader::State::Oversize:

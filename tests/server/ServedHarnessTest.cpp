@@ -226,6 +226,35 @@ TEST_F(ServedHarnessTest, StrayConnectionsLeaveTheServedControllerAlone) {
   EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
 }
 
+// A connection that sends nothing is no controller: once it has been silent
+// for the limit, the next controller takes its place. A controller that has
+// spoken keeps its place however long it then stays quiet.
+TEST_F(ServedHarnessTest, SilentConnectionGivesWayToTheNextController) {
+  constexpr std::chrono::milliseconds kLimit(100);
+  server_->SetSilenceLimit(kLimit);
+  const auto waitPastLimit = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    RunLoopUntil([&] { return std::chrono::steady_clock::now() - start > 2 * kLimit; });
+  };
+  RawClient silent(ListeningPort());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  waitPastLimit();
+
+  ConnectController();
+  EXPECT_TRUE(silent.SeesClosed());
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  ASSERT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+  EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
+
+  waitPastLimit();
+  RawClient newcomer(ListeningPort());
+  EXPECT_TRUE(newcomer.SeesClosed());
+  controller_.records.clear();
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+  EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
+}
+
 // A controller that speaks the wire badly: whatever it sends, the harness
 // answers what it can, and what it cannot read costs that connection at
 // most, never the server.
