@@ -4,9 +4,10 @@
 # bzip2 and xz-utils are for the sample benchmark's compression workload;
 # minimal Debian installations lack both. iw and iputils-ping are the commands
 # the harness's wireless check runs.
+# libxcb1-dev: the screen size and composition queries talk xcb.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
-          googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils
+          googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils
           iw iputils-ping)
 missing=()
 for package in "${packages[@]}"; do
