@@ -140,14 +140,15 @@ class RemoteRunTest : public testing::Test {
   // Starts the server listening on loopback with `arguments`, and waits
   // until it listens.
   void StartServer(const std::string& arguments) {
-    const std::string command = "env BENCHMARK_DIR=" + Quoted(serverRoot_ + "/benchmark") +
-                                " VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port_) +
-                                " http_proxy=" + Quoted(kProxy) + " " +
-                                Quoted(serverRoot_ + "/program/Vantora 2012 Server") + " " + arguments + " > " +
-                                Quoted(folder_.File("server-output")) + " 2>&1";
-    ASSERT_TRUE(server_.Start(command));
+    ASSERT_TRUE(server_.Start(ServerCommand("127.0.0.1:" + std::to_string(port_), arguments)));
     ASSERT_TRUE(RunLoopUntil([&] { return IsListening(port_) || !server_.IsRunning(); }, kProgramLimit));
     ASSERT_TRUE(server_.IsRunning()) << folder_.ReadFile("server-output");
+  }
+
+  std::string ServerCommand(const std::string& listen, const std::string& arguments) const {
+    return "env BENCHMARK_DIR=" + Quoted(serverRoot_ + "/benchmark") + " VANTORA_SERVER_LISTEN=" + Quoted(listen) +
+           " http_proxy=" + Quoted(kProxy) + " " + Quoted(serverRoot_ + "/program/Vantora 2012 Server") + " " +
+           arguments + " > " + Quoted(folder_.File("server-output")) + " 2>&1";
   }
 
   static constexpr char kProxy[] = "http://p:8080/%%a";
@@ -272,6 +273,19 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
     channel.Disconnect(-1);
     server_.Stop();
     fs::remove(mark);
+  }
+}
+
+// A listening address for tests that is not HOST:PORT ends the start: the
+// server never falls back to listening on every address at the real port.
+TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
+  for (const char* listen : {"127.0.0.1", ":4000", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:port"}) {
+    ChildProgram server;
+    ASSERT_TRUE(server.Start(ServerCommand(listen, "")));
+    ASSERT_TRUE(server.WaitForExit(kProgramLimit)) << listen;
+    EXPECT_NE(server.ExitCode(), 0) << listen;
+    EXPECT_NE(folder_.ReadFile("server-output").find("is not HOST:PORT"), std::string::npos)
+        << listen << ": " << folder_.ReadFile("server-output");
   }
 }
 
