@@ -75,10 +75,12 @@ bool SocketMessage::WriteFrame(int index, const std::string& frame) {
     written += socket->LastWriteCount();
     if (written >= frame.size()) break;
     const bool wouldBlock = !socket->Error() || socket->LastError() == wxSOCKET_WOULDBLOCK;
-    if (!wouldBlock || !WaitWritable(socket->GetSocket(), WRITE_STALL_SECONDS * 1000)) {
+    if (!wouldBlock || !WaitWritable(socket->GetSocket(), static_cast<int>(writeStallLimit_.count()))) {
+      // Closed before the line is logged: a log target that forwards lines
+      // to this connection would otherwise wait on it once more.
+      DropConnection(index);
       wxLogError("%s: connection %d took %zu of %zu bytes of a frame; it is closed",
                  "SocketMessage::Send", index, written, frame.size());
-      DropConnection(index);
       return false;
     }
   }

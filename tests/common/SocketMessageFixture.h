@@ -95,8 +95,10 @@ class RawPeer {
 // exact bytes and reads whole frames back.
 class RawClient {
  public:
-  explicit RawClient(unsigned short port) {
+  // `receiveBuffer` above 0 caps what the kernel holds for it unread.
+  explicit RawClient(unsigned short port, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

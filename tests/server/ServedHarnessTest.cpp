@@ -255,6 +255,28 @@ TEST_F(ServedHarnessTest, SilentConnectionGivesWayToTheNextController) {
   EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
 }
 
+// A controller that never reads lets what the server sends it fill the
+// socket buffers: its connection is closed once a frame has waited too
+// long, and the next controller is served.
+TEST_F(ServedHarnessTest, ControllerThatNeverReadsIsClosed) {
+  server_->SetWriteStallLimit(std::chrono::milliseconds(200));
+  RawClient deaf(ListeningPort(), 4096);
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  MessageData line(LOG_MESSAGE_INFO);
+  line.SetString("msg", wxString(256 * 1024, 'm'));
+  // Far more than the kernel holds for one connection, had it no end.
+  int sent = 0;
+  while (sent < 1024 && server_->Send(line, true, 0)) ++sent;
+  EXPECT_LT(sent, 1024);
+  EXPECT_TRUE(Window().Contains("bytes of a frame; it is closed")) << Window().utf8_str();
+  EXPECT_EQ(server_->GetConnectionCount(), 0);
+  EXPECT_TRUE(deaf.SeesClosed());
+
+  ConnectController();
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+}
+
 // A controller that speaks the wire badly: whatever it sends, the harness
 // answers what it can, and what it cannot read costs that connection at
 // most, never the server.
