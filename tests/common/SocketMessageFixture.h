@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -145,8 +146,9 @@ class RawClient {
       if (text == typeWord || text.rfind(typeWord + "%%", 0) == 0) return text;
     return std::string();
   }
-  // Whether the other side closed the connection, running the loop meanwhile.
-  bool SeesClosed() {
+  // Whether the other side closed the connection within `limit`, running the
+  // loop meanwhile.
+  bool SeesClosed(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     bool closed = false;
     testing_support::RunLoopUntil([&] {
       char chunk[4096];
@@ -156,7 +158,7 @@ class RawClient {
       }
       closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
       return closed;
-    });
+    }, limit);
     return closed;
   }
   void Close() {
@@ -176,7 +178,7 @@ class RawClient {
         if (got < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
         bytes.append(chunk, static_cast<size_t>(got));
       }
-    });
+    }, std::chrono::seconds(30));
     return bytes.size() == count;
   }
 

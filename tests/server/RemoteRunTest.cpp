@@ -175,7 +175,7 @@ TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
     EXPECT_TRUE(probe.IsConnected());
   }
   RawClient lingering(port_);
-  EXPECT_TRUE(lingering.SeesClosed());
+  EXPECT_TRUE(lingering.SeesClosed(kProgramLimit));
 
   ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << "the run did not end";
   EXPECT_EQ(benchmark.ExitCode(), 0) << folder_.ReadFile("program-output");
