@@ -99,7 +99,8 @@ bool MessageData::SetBool(const wxString& key, bool value) {
 bool MessageData::Serialize(wxString& text) const {
   // An XML value holding "%%" would be split; it travels with its "%" as
   // character references, which leave no "%%" behind.
-  if (std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) { return IsXmlSplitByTextForm(entry.second); })) {
+  const auto splits = [](const auto& entry) { return IsXmlSplitByTextForm(entry.second); };
+  if (std::any_of(entries_.begin(), entries_.end(), splits)) {
     MessageData carried(type_);
     for (const auto& [key, value] : entries_)
       carried.entries_[key] = IsXmlSplitByTextForm(value) ? WritePercentsAsReferences(value) : value;

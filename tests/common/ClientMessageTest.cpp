@@ -119,8 +119,8 @@ TEST_F(ClientServerTest, NewcomersAreRefusedWhileAControllerIsServed) {
   ASSERT_TRUE(refused.IsConnected());
   std::string text;
   ASSERT_TRUE(refused.ReadFrame(text));
-  EXPECT_EQ(text.rfind("32770%%msg%%Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused", 0), 0u)
-      << text;
+  const std::string refusal = "32770%%msg%%Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused";
+  EXPECT_EQ(text.rfind(refusal, 0), 0u) << text;
   EXPECT_TRUE(refused.SeesClosed());
   {
     socket_testing::RawClient gone(port_);

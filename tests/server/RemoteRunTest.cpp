@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "common/ClientMessage.h"
+#include "common/ConfigFile.h"
+#include "common/KeyTable.h"
+#include "common/Xml2Document.h"
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/SampleTree.h"
@@ -274,6 +277,44 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
     server_.Stop();
     fs::remove(mark);
   }
+}
+
+// A signed scenario whose text holds "%%" reaches the server whole: its
+// signature holds there and its script runs.
+TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
+  StartServer("");
+  const std::string mark = folder_.File("signed-script-ran");
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Percent</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/usr/bin/touch \"" + mark + "\" \"" + folder_.File("100%%") + "\"</script></initialize>"
+      "<scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+
+  ChannelOwner controller;
+  ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+  controller.channel = &channel;
+  ASSERT_TRUE(channel.Connect());
+  MessageData request(REQUEST_SCENARIO);
+  request.SetString("scenario", scenario.GetDocument()->ToString(true));
+  request.SetString("section", "initialize");
+  ASSERT_TRUE(channel.Send(request, true, 0));
+  const MessageData* answer = nullptr;
+  RunLoopUntil(
+      [&] {
+        for (const MessageData& record : controller.records)
+          if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) answer = &record;
+        return answer != nullptr;
+      },
+      kProgramLimit);
+  ASSERT_NE(answer, nullptr);
+  wxString status;
+  answer->GetString("status", status);
+  EXPECT_EQ(status, "0");
+  EXPECT_TRUE(fs::exists(mark));
+  controller.channel = nullptr;
 }
 
 // A listening address for tests that is not HOST:PORT ends the start: the
