@@ -1,8 +1,22 @@
 #include "common/ServerMessage.h"
 
+#include <poll.h>
+
 #include <wx/log.h>
 
 #include "common/WireFrame.h"
+
+namespace {
+
+// Whether the peer has closed its end, also when its notice has not been
+// handled yet; what it sent before has no one left to answer.
+bool HasPeerGone(wxSocketBase* socket) {
+  if (!socket->IsConnected() || socket->GetSocket() == wxSOCKET_T(-1)) return true;
+  pollfd entry{static_cast<int>(socket->GetSocket()), POLLRDHUP, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
 
 ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address)
     : SocketMessage(owner, eventId) {
@@ -64,7 +78,7 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   // A connection that went while its notice is still on its way must not
   // keep the newcomer out.
   for (int index = sockets_.GetCount() - 1; index >= 0; --index)
-    if (!sockets_.GetSocket(index)->IsConnected()) DropConnection(index);
+    if (HasPeerGone(sockets_.GetSocket(index))) DropConnection(index);
   if (sockets_.GetCount() > 0 && !sockets_.WasHeard(0) && sockets_.GetAge(0) >= silenceLimit_) {
     wxLogMessage("%s: connection 0 has sent nothing since it came; it is closed for the next controller",
                  "ServerMessage::OnSocketEvent");

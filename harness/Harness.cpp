@@ -59,10 +59,22 @@ void Harness::OnServerEvent(wxSocketEvent& event) {
       // connections has already taken the lost one out of its list, and the
       // connection 0 it lists now is a controller that is still served.
       if (!channel_->IsConnected(0)) channel_->Disconnect(0);
+      DropRunningRequest();
       break;
     default:
       break;
   }
+}
+
+void Harness::DropRunningRequest() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!busy_ || !currentAction_ || orphaned_) return;
+  // Its answer would reach whichever controller comes next, as the answer
+  // to a request that controller never sent.
+  wxLogWarning("%s: the controller went while request %d runs; it is halted and not answered",
+               "Harness::OnServerEvent", static_cast<int>(runningRequestId_));
+  orphaned_ = true;
+  currentAction_->Halt();
 }
 
 bool Harness::ProcessMessage(const MessageData& record) {
@@ -181,7 +193,7 @@ void Harness::OnActionDone(wxCommandEvent& event) {
   }
   MessageData response(GetResponseId(currentAction_->GetRequestId()));
   ProcessResponseMsg(response);
-  Send(response, true);
+  if (!orphaned_) Send(response, true);
   Finish();
 }
 
@@ -209,6 +221,7 @@ void Harness::Finish() {
   if (channel_ && !channel_->IsConnected(0)) channel_->Connect();
   currentAction_.reset();
   busy_ = false;
+  orphaned_ = false;
   runningRequestId_ = 0;
 }
 

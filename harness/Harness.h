@@ -80,11 +80,15 @@ class Harness : public wxEvtHandler {
   // Sets an error status on the running action, if any.
   void FailCurrentAction(int errorCode);
   bool Send(const MessageData& record, bool post);
+  // The controller went: the running request is halted, and its answer,
+  // which no one is left to take, is not sent.
+  void DropRunningRequest();
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
   std::recursive_mutex lock_;
   bool busy_ = false;
+  bool orphaned_ = false;  // the running request's controller went
   std::unique_ptr<Message> channel_;
   bool debug_ = false;
   bool debugAllowed_ = true;

@@ -317,6 +317,47 @@ TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
   controller.channel = nullptr;
 }
 
+// A controller that goes while its request runs: the request is halted, and
+// the controller that comes next is served and never gets its answer.
+TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
+  StartServer("");
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/bin/sleep 600</script></initialize><scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const auto hasRecord = [](const ChannelOwner& owner, uint32_t type) {
+    for (const MessageData& record : owner.records)
+      if (record.GetType() == type) return true;
+    return false;
+  };
+
+  {
+    ChannelOwner first;
+    ClientMessage channel(&first.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+    first.channel = &channel;
+    ASSERT_TRUE(channel.Connect());
+    MessageData request(REQUEST_SCENARIO);
+    request.SetString("scenario", scenario.GetDocument()->ToString(true));
+    request.SetString("section", "initialize");
+    ASSERT_TRUE(channel.Send(request, true, 0));
+    // The script runs once the harness reports its status.
+    ASSERT_TRUE(RunLoopUntil([&] { return hasRecord(first, MESSAGE_TYPE_STATUS); }, kProgramLimit));
+    first.channel = nullptr;
+  }
+
+  ChannelOwner next;
+  ClientMessage channel(&next.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+  next.channel = &channel;
+  ASSERT_TRUE(RunLoopUntil([&] { return channel.Connect(); }, kProgramLimit));
+  ASSERT_TRUE(channel.Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  ASSERT_TRUE(RunLoopUntil([&] { return hasRecord(next, GetResponseId(REQUEST_CHECKPOINT)); }, kProgramLimit));
+  EXPECT_FALSE(hasRecord(next, GetResponseId(REQUEST_SCENARIO)));
+  next.channel = nullptr;
+}
+
 // A listening address for tests that is not HOST:PORT ends the start: the
 // server never falls back to listening on every address at the real port.
 TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
