@@ -169,10 +169,18 @@ TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
                               Quoted(programDir_ + "/Vantora 2012") + " -a 127.0.0.1 -p Remote -i 1 -n -v > " +
                               Quoted(folder_.File("program-output")) + " 2>&1"));
 
-  // Once the run's folder exists the controller is served: a port probe
-  // comes and goes, and another stays until the server closes it.
+  // Once the first results file is saved the controller is served: a port
+  // probe comes and goes, and another stays until the server closes it.
   const fs::path results = folder_.File("Results");
-  ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(results) || !benchmark.IsRunning(); }, kProgramLimit));
+  const auto findResultsFile = [&] {
+    fs::path found;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(results, error); !error && entry != fs::end(entry);
+         entry.increment(error))
+      if (entry->path().extension() == ".fdr") found = entry->path();
+    return found;
+  };
+  ASSERT_TRUE(RunLoopUntil([&] { return !findResultsFile().empty() || !benchmark.IsRunning(); }, kProgramLimit));
   {
     RawClient probe(port_);
     EXPECT_TRUE(probe.IsConnected());
@@ -184,9 +192,7 @@ TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
   EXPECT_EQ(benchmark.ExitCode(), 0) << folder_.ReadFile("program-output");
   EXPECT_TRUE(server_.IsRunning()) << folder_.ReadFile("server-output");
 
-  fs::path resultsFile;
-  for (const auto& entry : fs::recursive_directory_iterator(results))
-    if (entry.path().extension() == ".fdr") resultsFile = entry.path();
+  const fs::path resultsFile = findResultsFile();
   ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
   const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
   ResultsFile read;
