@@ -198,7 +198,9 @@ bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, cons
     wxLogWarning("%s: cannot open %s", "DecryptFile", encryptedFile);
     return false;
   }
-  AtomicFile output(outputFile);
+  // The plain text is for this program only until it is complete and the
+  // caller gives it the permissions it is meant to have.
+  AtomicFile output(outputFile, AtomicFile::Access::OwnerOnly);
   if (!output.Create()) {
     wxLogWarning("%s: cannot create %s", "DecryptFile", outputFile);
     return false;

@@ -40,10 +40,6 @@ void ServerMessage::ReleaseListener() {
 bool ServerMessage::Connect() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
-  // The harness connects again after every request that closed the
-  // channel; a new listening socket would drop controllers already waiting
-  // in its backlog.
-  if (listener_ != nullptr && listener_->IsOk()) return true;
   ReleaseListener();
   // Address reuse lets a restarted server listen at once while connections
   // of its previous run linger in TIME_WAIT; a port another program listens

@@ -32,9 +32,9 @@ class ServerMessage : public SocketMessage {
   // Closes connection 0, the listening socket and every other connection.
   ~ServerMessage() override;
 
-  // Starts listening; a listening socket that is still usable is kept.
-  // False without a host, while connection 0 is up, or when the address
-  // cannot be listened on.
+  // Starts listening (again, replacing an earlier listening socket). False
+  // without a host, while connection 0 is up, or when the address cannot be
+  // listened on.
   bool Connect() override;
 
   // The address actually listened on (its port when port 0 was asked for);

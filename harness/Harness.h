@@ -11,6 +11,7 @@
 #include "common/Message.h"
 #include "common/MessageData.h"
 #include "harness/Action.h"
+#include "platform/ISuspendNotices.h"
 
 class StatusEvent;
 
@@ -63,8 +64,9 @@ class Harness : public wxEvtHandler {
   void SendBatteryStatus(const MessageData& record);
 
   // The system is about to suspend (PBT_APMSUSPEND or PBT_APMSTANDBY; other
-  // values are ignored). Called on the main thread by the program's suspend
-  // source.
+  // values are ignored). Called on the main thread for each suspend notice
+  // of the installed platform::ISuspendNotices, which the harness subscribes
+  // to for its lifetime (the notices must outlive the harness).
   void OnPowerBroadcast(unsigned powerEvent);
 
   bool IsBusy() const { return busy_; }
@@ -83,6 +85,7 @@ class Harness : public wxEvtHandler {
   // The controller went: the running request is halted, and its answer,
   // which no one is left to take, is not sent.
   void DropRunningRequest();
+  void OnSuspendNotice(platform::SuspendNotice notice);
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
@@ -95,4 +98,7 @@ class Harness : public wxEvtHandler {
   bool verbose_ = false;
   bool shuttingDown_ = false;
   wxString version_;
+  // Where the harness hears suspend notices, and its subscription there.
+  platform::ISuspendNotices* suspendNotices_ = nullptr;
+  int suspendSubscription_ = 0;
 };

@@ -8,7 +8,6 @@
 
 #include "common/ClientMessage.h"
 #include "common/HarnessState.h"
-#include "common/NumberText.h"
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
@@ -27,7 +26,6 @@ ServerApp::~ServerApp() = default;
 void ServerApp::SetListenAddress(const wxString& host, unsigned short port) {
   listenHost_ = host;
   listenPort_ = port;
-  listenAddressGiven_ = true;
 }
 
 void ServerApp::ReadArguments() {
@@ -39,21 +37,6 @@ void ServerApp::ReadArguments() {
       wxLogWarning("%s: argument \"%s\" ignored; the only switch is %s", "ServerApp::ReadArguments", argument,
                    HARNESS_ALLOW_DEBUG_SWITCH);
   }
-}
-
-bool ServerApp::ReadListenVariable() {
-  wxString text;
-  if (!wxGetEnv(SERVER_LISTEN_VARIABLE, &text)) return true;
-  const wxString host = text.BeforeLast(':');
-  int32_t port = 0;
-  if (host.empty() || !ParseLeadingInt32(text.AfterLast(':'), port) || port < 1 || port > 65535) {
-    // Listening elsewhere than asked could take a port meant for another.
-    wxLogError("%s: %s=\"%s\" is not HOST:PORT", "ServerApp::OnInit", SERVER_LISTEN_VARIABLE, text);
-    return false;
-  }
-  listenHost_ = host;
-  listenPort_ = static_cast<unsigned short>(port);
-  return true;
 }
 
 wxString ServerApp::MakeAppTitle() const {
@@ -85,7 +68,6 @@ bool ServerApp::OnInit() {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
   ReadArguments();
-  if (!listenAddressGiven_ && !ReadListenVariable()) return false;
 
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);

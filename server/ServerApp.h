@@ -8,11 +8,6 @@
 #include "platform/InstanceLock.h"
 
 class Harness;
-
-// "HOST:PORT" to listen on instead of every address on the harness server
-// port, so that tests can listen on loopback and a port of their own.
-constexpr char SERVER_LISTEN_VARIABLE[] = "VANTORA_SERVER_LISTEN";
-
 class NetLog;
 class ServerMessage;
 
@@ -41,9 +36,6 @@ class ServerApp : public wxApp {
   wxString MakeAppTitle() const;
   // Takes the program's switches; nothing else is read from its arguments.
   void ReadArguments();
-  // Takes the listening address from SERVER_LISTEN_VARIABLE when it is set;
-  // false when it holds no HOST:PORT.
-  bool ReadListenVariable();
 
   std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<Harness> harness_;
@@ -51,7 +43,6 @@ class ServerApp : public wxApp {
   NetLog* netLog_ = nullptr;          // in the log chain while it exists
   wxString listenHost_;
   unsigned short listenPort_;
-  bool listenAddressGiven_ = false;
   // Whether the controller may switch debug mode (no signature checks) on;
   // only a switch given on this machine allows it.
   bool allowDebug_ = false;

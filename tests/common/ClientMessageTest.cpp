@@ -162,16 +162,6 @@ TEST(ServerMessageTest, ConnectNeedsAHostAndAFreePort) {
   ASSERT_TRUE(first.GetListenAddress(taken));
   ServerMessage second(&owner.handler, HARNESS_CHANNEL_ID, LoopbackAddress(taken.Service()));
   EXPECT_FALSE(second.Connect()) << "port " << taken.Service() << " is taken";
-
-  // Connecting again, as the harness does after a request that closed the
-  // channel, keeps the listening socket.
-  socket_testing::RawClient waiting(taken.Service());
-  ASSERT_TRUE(waiting.IsConnected());
-  ASSERT_TRUE(first.Connect());
-  wxIPV4address again;
-  ASSERT_TRUE(first.GetListenAddress(again));
-  EXPECT_EQ(again.Service(), taken.Service());
-  ASSERT_TRUE(RunLoopUntil([&] { return first.GetConnectionCount() == 1; })) << "the waiting one is taken";
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
     ASSERT_TRUE(server.Start(ServerCommand(listen, "")));
     ASSERT_TRUE(server.WaitForExit(kProgramLimit)) << listen;
     EXPECT_NE(server.ExitCode(), 0) << listen;
-    EXPECT_NE(folder_.ReadFile("server-output").find("is not HOST:PORT"), std::string::npos)
+    EXPECT_NE(folder_.ReadFile("server-output").find("must be HOST:PORT"), std::string::npos)
         << listen << ": " << folder_.ReadFile("server-output");
   }
 }
