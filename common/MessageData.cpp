@@ -1,9 +1,12 @@
 #include "common/MessageData.h"
 
+#include <algorithm>
+
 #include <wx/log.h>
 
 #include "common/NumberText.h"
 #include "common/SubstringTokenizer.h"
+#include "common/XmlPercentReferences.h"
 
 namespace {
 const wxString kSeparator = "%%";
@@ -94,6 +97,15 @@ bool MessageData::SetBool(const wxString& key, bool value) {
 }
 
 bool MessageData::Serialize(wxString& text) const {
+  // An XML value holding "%%" would be split; it travels with its "%" as
+  // character references, which leave no "%%" behind.
+  const auto splits = [](const auto& entry) { return IsXmlSplitByTextForm(entry.second); };
+  if (std::any_of(entries_.begin(), entries_.end(), splits)) {
+    MessageData carried(type_);
+    for (const auto& [key, value] : entries_)
+      carried.entries_[key] = IsXmlSplitByTextForm(value) ? WritePercentsAsReferences(value) : value;
+    return carried.Serialize(text);
+  }
   size_t length = 12;
   for (const auto& [key, value] : entries_) length += key.length() + value.length() + 4;
   text.clear();
