@@ -4,10 +4,11 @@
 # bzip2 and xz-utils are for the sample benchmark's compression workload;
 # minimal Debian installations lack both. iw and iputils-ping are the commands
 # the harness's wireless check runs.
+# xdotool answers the real program's message boxes in the tests.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils
-          iw iputils-ping)
+          iw iputils-ping xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

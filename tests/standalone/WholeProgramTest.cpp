@@ -1,8 +1,16 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +54,61 @@ class WholeProgramTest : public testing::Test {
            plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
   }
 
-  int RunProgram(const std::string& arguments) {
-    const std::string command = "timeout 300 \"" + programDir_ + "/Vantora 2012\" " + arguments + " > \"" +
-                                folder_.File("program-output") + "\" 2>&1";
-    const int status = std::system(command.c_str());
+  // Runs the program with `arguments` (shell words) after `environment`
+  // (shell assignments), machine operations recorded in machine-control.log,
+  // and answers each of its message boxes with the Return key, as a user
+  // would. Returns its exit status.
+  int RunProgram(const std::string& arguments, const std::string& environment = std::string()) {
+    const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") + "\" " +
+                                environment + " exec timeout 300 \"" + programDir_ + "/Vantora 2012\" " + arguments +
+                                " > \"" + folder_.File("program-output") + "\" 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0) return -1;
+    boxes_.clear();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      for (const std::string& window : VisibleBoxes()) {
+        if (std::find(boxes_.begin(), boxes_.end(), window) == boxes_.end()) boxes_.push_back(window);
+        const std::string answer = "xdotool windowfocus --sync " + window + " key Return 2>/dev/null";
+        std::system(answer.c_str());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling pace only
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program's message boxes on the display: captioned with the product
+  // name alone or with " Error" or " Warning" after it.
+  static std::vector<std::string> VisibleBoxes() {
+    std::vector<std::string> windows;
+    FILE* list = popen("xdotool search --onlyvisible --name '^Vantora 2012( Error| Warning)?$' 2>/dev/null", "r");
+    if (list == nullptr) return windows;
+    char line[64];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+      std::string id(line);
+      while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+      if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) windows.push_back(id);
+    }
+    pclose(list);
+    return windows;
+  }
+
+  // Everything below the benchmark folder, for "nothing was written".
+  std::vector<std::string> FolderContents() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
+      if (entry.path().string().find(programDir_) != 0) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
   }
 
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
+  std::vector<std::string> boxes_;  // the boxes the last run showed
 };
 
 TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
@@ -113,6 +167,83 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
   EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
+}
+
+// A run from the command line skips the main window's checks, so the command
+// line makes them itself: a bad value, a bad command line or an unusable
+// benchmark folder ends the program with a box and status 255 before
+// anything is written or any machine operation is asked for.
+TEST_F(WholeProgramTest, BadStartsEndBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string environment;
+    const char* logged;  // in the program's output; empty: nothing to look for
+  } cases[] = {
+      {"folder in the project name", "-p a/b", "", "Invalid Project name:"},
+      {"empty project name", "-p ''", "", "Invalid project name"},
+      {"project name of 300 characters", "-p " + std::string(300, 'x'), "", "Project name is too long"},
+      {"no iterations", "-p P -i 0", "", "Invalid iteration value (0)"},
+      {"negative iterations", "-p P -i -1", "", "Invalid iteration value (-1)"},
+      {"more iterations than the window allows", "-p P -i 150", "", "Invalid iteration value (150)"},
+      {"iterations that are no number", "-p P -i three", "", ""},
+      {"non-ASCII iterations", "-p P -i \xd9\xa3", "", ""},
+      {"negative retries", "-p P -r -1", "", "Invalid number of retries (-1)"},
+      {"unknown scenario", "-p P -s XX", "", "Invalid scenario specified: XX"},
+      {"unknown switch", "-p P --bogus", "", ""},
+      {"empty benchmark folder", "-p P", "BENCHMARK_DIR=", ""},
+      {"benchmark folder that is not UTF-8", "-p P", "BENCHMARK_DIR=\"$(printf '/tmp/\\377')\"", ""},
+      {"relative benchmark folder", "-p P", "BENCHMARK_DIR=benchmark", ""},
+  };
+  const std::vector<std::string> before = FolderContents();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(RunProgram(test.arguments, test.environment), 255) << folder_.ReadFile("program-output");
+    EXPECT_FALSE(boxes_.empty()) << "the user is told";
+    if (*test.logged != '\0') {
+      EXPECT_NE(folder_.ReadFile("program-output").find(test.logged), std::string::npos)
+          << folder_.ReadFile("program-output");
+    }
+    EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
+    fs::remove(folder_.File("machine-control.log"));
+    fs::remove(folder_.File("program-output"));
+    EXPECT_EQ(FolderContents(), before);
+    EXPECT_FALSE(fs::exists(fs::path(config) / "autostart/StartVantora.desktop"));
+  }
+  EXPECT_FALSE(fs::exists("/bin/applog.txt"));
+}
+
+// A signed state file whose counts no run of the plan can have is refused
+// like an unreadable one, instead of resuming a run as complete.
+TEST_F(WholeProgramTest, ResumedStateOutOfRangeEndsWithoutTouchingTheResults) {
+  ASSERT_TRUE(WritePlan("<checkpoint/>"));
+  for (const int index : {999999, -7}) {
+    SCOPED_TRACE(index);
+    ControllerState state;
+    state.SetResume(true);
+    state.SetProjectName("Far");
+    state.SetIteration(1);
+    state.SetCurrentIteration(1);
+    state.SetMeasureItemIndex(index);
+    state.SetTimestamp(1331000000);
+    state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Far.fdr"));
+    ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
+    ResultsFile results;
+    const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
+    ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+    const std::string saved = folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1));
+    ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+
+    EXPECT_EQ(RunProgram("-p Ignored"), 255) << folder_.ReadFile("program-output");
+    EXPECT_NE(folder_.ReadFile("program-output").find("Failed to read the state file"), std::string::npos)
+        << folder_.ReadFile("program-output");
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1)), saved);
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "the next start is a fresh one";
+    EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
+  }
 }
 
 }  // namespace
