@@ -132,8 +132,14 @@ class ControllerState : public ConfigFile {
 
   // "<project>-<start as %Y-%m-%d %H.%M>" in local time.
   wxString GetProjectFolderName() const;
-  // The expanded results folder of the run, ending in "/".
+  // The expanded results folder of the run, ending in "/": the folder of
+  // the results file once the run has one, else the one named by the
+  // project and the start.
   wxString GetResultsDir() const;
+  // The results folder for a new run: the one named by the project and the
+  // start, or, when that is taken (a run of the same project in the same
+  // minute), the first free one of that name followed by "-2", "-3", ...
+  wxString NewResultsDir() const;
   bool CreateTopResultsDir();
   // Creates the run's folder below the results folder. A project name that
   // would lead out of it ("/", "\" or NUL) is refused.

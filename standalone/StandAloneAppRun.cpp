@@ -87,8 +87,9 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
     frame_->SetTrayTooltip("Collecting input...");
     frame_->ReadInputs(*state, *plan);
   }
+  // A run never shares its folder with another run of the project.
   state->SetResultsFileName(
-      wxFileName(wxString::Format("%s%s.fdr", state->GetResultsDir(), state->GetProjectName())));
+      wxFileName(wxString::Format("%s%s.fdr", state->NewResultsDir(), state->GetProjectName())));
   plan->SetIterationCount(state->GetIteration());
   const int32_t first = state->GetConditioningRun() ? 0 : 1;
   plan->SetCurrentIteration(first);

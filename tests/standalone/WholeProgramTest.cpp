@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/datetime.h>
 
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
@@ -167,6 +168,30 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
   EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
+}
+
+// Earlier runs of the project in this minute (and the next, should the
+// minute turn meanwhile) keep their results: the run takes a folder of its own.
+TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  const wxDateTime now = wxDateTime::Now();
+  std::vector<std::string> earlier;
+  for (const wxDateTime& minute : {now, now + wxTimeSpan::Minute()}) {
+    earlier.push_back("Results/Twice-" + std::string(minute.Format("%Y-%m-%d %H.%M").utf8_str()));
+    ASSERT_TRUE(folder_.WriteFile(earlier.back() + "/Twice.fdr", "the earlier run's results"));
+  }
+  ASSERT_EQ(RunProgram("-p Twice -i 1 -n"), 0) << folder_.ReadFile("program-output");
+  for (const std::string& folder : earlier) EXPECT_EQ(folder_.ReadFile(folder + "/Twice.fdr"), "the earlier run's results");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
+    if (entry.path().filename() == "Twice.fdr" && entry.file_size() > 100) written.push_back(entry.path().string());
+  ASSERT_EQ(written.size(), 1u);
+  const std::string folder = fs::path(written.front()).parent_path().string();
+  EXPECT_TRUE(folder == folder_.File(earlier[0]) + "-2" || folder == folder_.File(earlier[1]) + "-2") << folder;
+  EXPECT_TRUE(fs::exists(folder + "/applog.txt"));
+  EXPECT_EQ(folder_.ReadFile("browser-arguments"), written.front() + "\n");
 }
 
 // A run from the command line skips the main window's checks, so the command
