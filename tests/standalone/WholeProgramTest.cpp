@@ -194,6 +194,55 @@ TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
   EXPECT_EQ(folder_.ReadFile("browser-arguments"), written.front() + "\n");
 }
 
+// The README's command on every path: it ends and names the results file,
+// also when the program asks for a reboot (a reboot step, or a failed run
+// outside debug mode); it then ends the program and starts it again as the
+// log-on entry does.
+TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  const std::string prepare = "<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario>";
+  const std::string measured = "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + sort +
+                               "</scenario></iteration>";
+  const char* source = std::getenv("VANTORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const struct {
+    const char* project;
+    std::string measure;
+    int exitStatus;
+    bool restarted;
+    const char* said;
+  } cases[] = {
+      {"Plain", prepare + measured, 0, false, "the run completed"},
+      {"Rebooted", prepare + "<reboot/>" + measured, 0, true, "the run completed"},
+      // No work files prepared: the measured script fails.
+      {"Failing", measured, 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.project);
+    ASSERT_TRUE(WritePlan(test.measure));
+    fs::remove_all(folder_.File("Work"));
+    const std::string command = std::string("NO_BUILD=1 PROJECT=") + test.project + " BENCHMARK=\"" +
+                                folder_.Path() + "\" PROGRAM_DIR=\"" + programDir_ + "\" MACHINE_LOG=\"" +
+                                folder_.File("machine.log") + "\" timeout 600 bash \"" + source +
+                                "/tools/run-benchmark.sh\" > \"" + folder_.File("script-output") + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = folder_.ReadFile("script-output");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), test.exitStatus) << output;
+    EXPECT_NE(output.find(test.said), std::string::npos) << output;
+    EXPECT_EQ(output.find("reboot recorded") != std::string::npos, test.restarted) << output;
+    EXPECT_EQ(folder_.ReadFile("machine.log"), test.restarted ? "reboot\n" : "") << output;
+    const size_t named = output.find("results file: ");
+    ASSERT_NE(named, std::string::npos) << output;
+    const std::string resultsFile = output.substr(named + 14, output.find('\n', named) - named - 14);
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
+    EXPECT_EQ(results.GetErrorCode() == 0, test.exitStatus == 0) << output;
+    EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "the run is over";
+  }
+}
+
 // A run from the command line skips the main window's checks, so the command
 // line makes them itself: a bad value, a bad command line or an unusable
 // benchmark folder ends the program with a box and status 255 before
