@@ -24,6 +24,7 @@
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
 #include "platform/Platform.h"
+#include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
@@ -133,6 +134,10 @@ bool StandAloneApp::OnInit() {
   log_ = new BufferLog;
   log_->SetLogFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);
+  // Workload scripts of a run whose program was killed or crashed may still
+  // be running: only one instance runs, so they are this folder's leftovers.
+  const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "StandAloneApp::OnInit", leftovers);
   return StartUp();
 }
 
@@ -170,6 +175,8 @@ bool StandAloneApp::StartUp() {
     Fatal(wxString::Format("cannot run %s in compatibility mode", app::kProductName));
     return false;
   }
+
+  platform::WorkloadGroups::Begin(ExpandPath(app::kWorkloadGroupsFile));
 
   frame_ = new StandAloneFrame(plan);
   SetTopWindow(frame_);

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -243,6 +246,80 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
   }
 }
 
+namespace {
+
+// Whether `pid` runs (an ended process not yet reaped counts as ended).
+bool Runs(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int round = 0; round < 1200; ++round) {  // a generous bound for a loaded machine
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+}  // namespace
+
+// After kill -9 of the program during a script, the script and what it
+// started go on; the next start ends them, and nothing else: a process of
+// the same user that the run did not start survives.
+TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'"
+      "</script></scripts><verify/></scenario>\n";
+  ConfigFile signedScenario;
+  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_TRUE(WritePlan("<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml"
+                        "</scenario></iteration>"));
+
+  const pid_t sentinel = fork();
+  if (sentinel == 0) {
+    execl("/bin/sleep", "sleep", "3000", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(sentinel, 0);
+  const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") +
+                              "\" exec \"" + programDir_ + "/Vantora 2012\" -p Killed -i 1 -n > \"" +
+                              folder_.File("killed-output") + "\" 2>&1";
+  const pid_t program = fork();
+  if (program == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(program, 0);
+  long script = 0;
+  long child = 0;
+  const bool started = WaitFor([&] {
+    std::istringstream pids(folder_.ReadFile("workload-pids"));
+    return static_cast<bool>(pids >> script >> child);
+  });
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  ASSERT_TRUE(started) << folder_.ReadFile("killed-output");
+  EXPECT_TRUE(Runs(script) && Runs(child)) << "the script outlives the killed program";
+
+  // Even a start that goes no further than its command line ends them.
+  EXPECT_EQ(RunProgram("-p Again -i 0"), 255) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(WaitFor([&] { return !Runs(script) && !Runs(child); })) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(Runs(sentinel)) << "a process the run did not start is left alone";
+  kill(sentinel, SIGKILL);
+  waitpid(sentinel, nullptr, 0);
+  kill(static_cast<pid_t>(script), SIGKILL);
+  kill(static_cast<pid_t>(child), SIGKILL);
+  // The killed run's log-on entry, which a reboot would have used.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+}
+
 // A run from the command line skips the main window's checks, so the command
 // line makes them itself: a bad value, a bad command line or an unusable
 // benchmark folder ends the program with a box and status 255 before
@@ -272,6 +349,7 @@ TEST_F(WholeProgramTest, BadStartsEndBeforeAnythingIsWritten) {
   const std::vector<std::string> before = FolderContents();
   const char* config = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(config, nullptr);
+  fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(RunProgram(test.arguments, test.environment), 255) << folder_.ReadFile("program-output");
