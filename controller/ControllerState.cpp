@@ -99,6 +99,7 @@ void ControllerState::Reset() {
   }
   selectedGroups_.clear();
   errorMessage_.clear();
+  finalSaveFailure_.clear();
   response_.reset();
 }
 

@@ -124,6 +124,10 @@ class ControllerState : public ConfigFile {
   // In memory only: the text that goes with the error code.
   const wxString& GetErrorMessage() const { return errorMessage_; }
   void SetErrorMessage(const wxString& value) { errorMessage_ = value; }
+  // In memory only: the file that the end of the run could not save (the
+  // state or the results file), empty when both were saved.
+  const wxString& GetFinalSaveFailure() const { return finalSaveFailure_; }
+  void SetFinalSaveFailure(const wxString& file) { finalSaveFailure_ = file; }
   // In memory only: a copy of the last response of the harness, or nullptr.
   const MessageData* GetResponseMessage() const { return response_.get(); }
   void SetResponseMessage(const MessageData* response);
@@ -167,6 +171,7 @@ class ControllerState : public ConfigFile {
   wxString projectName_;
   wxString screenResolution_;
   wxString resultsFileName_;
+  wxString finalSaveFailure_;
   int32_t totalScripts_ = 0;
   int32_t scriptCount_ = 0;
   int32_t rebootScriptCount_ = 0;

@@ -3,7 +3,11 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
+#include <string>
+
+#include "common/AtomicFile.h"
 #include "common/ErrorTable.h"
 #include "common/Message.h"
 #include "common/MessageData.h"
@@ -146,13 +150,18 @@ void ErrorState::SaveScreenCapture() {
   const wxString path = wxString::Format("%s/%s", GetErrorDir(), "error.jpg");
   wxLogVerbose("%s: saving the screen capture: %s", kProcess, path);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
-  // Written beside its final name and renamed, so no half picture remains.
-  const wxString partial = path + ".part";
+  // Encoded in memory, then written whole or not at all: a full disk
+  // leaves no empty or half picture.
   bool saved = false;
   if (image.IsOk()) {
     wxLogNull quiet;
-    saved = image.SaveFile(partial, wxBITMAP_TYPE_JPEG) && wxRenameFile(partial, path, true);
-    if (!saved) wxRemoveFile(partial);
+    wxMemoryOutputStream encoded;
+    if (image.SaveFile(encoded, wxBITMAP_TYPE_JPEG) && encoded.GetSize() > 0) {
+      std::string bytes(encoded.GetSize(), '\0');
+      encoded.CopyTo(bytes.data(), bytes.size());
+      AtomicFile file(path);
+      saved = file.Create() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    }
   }
   if (!saved) wxLogError("%s: failed to save error image: %s", kProcess, path);
 }

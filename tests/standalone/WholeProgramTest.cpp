@@ -320,6 +320,31 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
   if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
 }
 
+// A results file that cannot be saved (the run's folder is gone, as on a
+// full disk) is no success: the program says so, ends with a non-zero status
+// and opens no result browser on an out-of-date file.
+TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Full</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'for d in \"$BENCHMARK_DIR\"/Results/Full-*; do rm -rf \"$d\"; echo x &gt; \"$d\"; "
+      "done'</script></scripts><verify/></scenario>\n";
+  ConfigFile signedScenario;
+  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Full.xml"));
+  ASSERT_TRUE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+                        "%BENCHMARK_DIR%/Scenarios/Full.xml</scenario></iteration>"));
+
+  EXPECT_EQ(RunProgram("-p Full -i 1 -n"), 1) << folder_.ReadFile("program-output");
+  EXPECT_NE(folder_.ReadFile("program-output").find("Failed to save the results file"), std::string::npos)
+      << folder_.ReadFile("program-output");
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder_.File("browser-arguments")));
+  EXPECT_EQ(folder_.ReadFile("machine-control.log"), "") << "no reboot onto an out-of-date file";
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+}
+
 // A run from the command line skips the main window's checks, so the command
 // line makes them itself: a bad value, a bad command line or an unusable
 // benchmark folder ends the program with a box and status 255 before
