@@ -100,6 +100,11 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("nosysinfo")) state->SetNoSysInfo(true);
   wxString text;
   if (parser_->Found("ipaddress", &text)) {
+    // An empty or blank address names no machine to connect to.
+    if (text.find_first_not_of(" \t") == wxString::npos) {
+      ShowValueError(wxString::Format("Invalid ip address '%s'", text));
+      return false;
+    }
     state->SetLocal(false);
     state->SetIpAddress(text);
   } else {

@@ -159,6 +159,8 @@ TEST(CommandLineTest, BadValuesAreRefusedWithTheirMessage) {
       {"no retries", {"-r", "0", "-w", "0"}, ""},
       {"negative wait", {"-r", "2", "-w", "-5"}, "Invalid retry wait (-5)"},
       {"huge wait", {"-r", "2", "-w", "99999999999"}, "Invalid retry wait (99999999999)"},
+      {"empty address", {"-a", ""}, "Invalid ip address ''"},
+      {"blank address", {"-a", " "}, "Invalid ip address ' '"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
