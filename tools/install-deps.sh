@@ -7,13 +7,14 @@
 # programs hear suspend notices through; dbus-daemon runs the private message
 # bus that tests send those notices on.
 # libxcb1-dev: the screen size and composition queries talk xcb.
+# xdotool answers the real program's message boxes in the tests.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils
           iw iputils-ping libsystemd-dev dbus-daemon)
 # The second compiler with its sanitizer and libFuzzer run-times, and the
 # symboliser for their reports (tools/run-fuzz.sh); xdotool answers the
-# program's message boxes in the whole-run kill test.
+# programs' message boxes in the tests that start them.
 packages+=(clang libclang-rt-14-dev llvm xdotool)
 missing=()
 for package in "${packages[@]}"; do
