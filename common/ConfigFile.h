@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/string.h>
@@ -15,7 +16,7 @@ class Xml2Document;
 // successful one; every operation then fails (false, or a null document).
 //
 // A subclass whose own Load or Read takes a flag instead of the root name
-// keeps the base form in view (`using`) and deletes every other second
+// keeps the base form private (`using`) and deletes every other second
 // argument: a root name given as a literal would otherwise convert to the
 // flag and silently mean "true".
 class ConfigFile {
@@ -43,5 +44,15 @@ class ConfigFile {
   virtual bool Serialize();
 
  protected:
+  // The largest file or text Load and Read accept for this kind of file
+  // (common/FileSizeLimits.h); a larger one is refused before parsing.
+  void SetSizeLimit(uint64_t bytes, const wxString& kind);
+
   std::unique_ptr<Xml2Document> document_;
+
+ private:
+  std::unique_ptr<Xml2Document> NewDocument() const;
+
+  uint64_t sizeLimit_;
+  wxString sizeKind_;
 };

@@ -8,6 +8,7 @@
 #include "common/Crypto.h"
 #include "common/KeyTable.h"
 #include "common/Utils.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -61,6 +62,9 @@ bool RestoreEncryptedFiles(const wxArrayString& fileNames) {
   bool allRestored = true;
   for (const wxString& name : fileNames) {
     const wxString plain = ExpandFileName(name);
+    // A decryption killed half-way left part of the plain text beside the
+    // file: it goes, whatever else is there.
+    platform::AtomicFile::RemoveLeftovers(plain);
     const wxString encrypted = plain + kEncryptedSuffix;
     if (!platform::NameExists(encrypted)) continue;
     if (!RenameReplacing("RestoreEncryptedFiles", encrypted, plain)) allRestored = false;

@@ -29,15 +29,17 @@ class HarnessState : public ConfigFile {
   // fails the check leaves no document behind, so nothing it lists can be
   // acted on.
   bool Read(const wxString& fileName, bool verify);
-  // The base form with a root name stays callable; any second argument but
-  // the flag or a wxString does not compile (see ConfigFile).
-  using ConfigFile::Read;
+  // Any second argument but the flag does not compile (see ConfigFile).
   template <typename T>
   bool Read(const wxString&, T) = delete;
   // After a successful Read: puts every listed file back in its encrypted
   // form, then removes the state file. A file that could not be put back
   // keeps the state file in place (false).
   bool CleanState(const wxString& fileName);
+
+ private:
+  // The state file always has the root "state": callers use the Read above.
+  using ConfigFile::Read;
 };
 
 // What both programs do at start: when a state file exists at `fileName`,

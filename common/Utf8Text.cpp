@@ -2,50 +2,70 @@
 
 namespace {
 
-// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
-size_t ValidSequenceLength(const char* bytes, size_t size, size_t at) {
-  const auto byte = [&](size_t index) { return static_cast<unsigned char>(bytes[index]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > size) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (size_t index = 2; index < length; ++index)
-    if (byte(at + index) < 0x80 || byte(at + index) > 0xBF) return 0;
-  return length;
-}
+constexpr wxUint32 kReplacementCharacter = 0xFFFD;
+
+bool IsEncodable(wxUint32 c) { return !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF; }
+
+// Code points are stored one per wchar_t.
+static_assert(sizeof(wchar_t) == 4, "texts are built as code points");
 
 }  // namespace
 
-wxString DecodeUtf8Leniently(const char* bytes, size_t size) {
+wxString DecodeUtf8Leniently(const char* input, size_t length) {
+  if (input == nullptr) return wxString();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input);
+  // Written straight into the text's own buffer: a large document is not
+  // copied once more on the way.
   wxString text;
-  if (bytes == nullptr) return text;
-  size_t runStart = 0;
-  size_t at = 0;
-  while (at < size) {
-    const size_t length = ValidSequenceLength(bytes, size, at);
-    if (length > 0) {
-      at += length;
-      continue;
+  {
+    wxStringBufferLength buffer(text, length);
+    wchar_t* out = buffer;
+    size_t written = 0;
+    size_t i = 0;
+    while (i < length) {
+      unsigned char b = bytes[i];
+      if (b < 0x80) {
+        out[written++] = static_cast<wchar_t>(b);
+        ++i;
+        continue;
+      }
+      wxUint32 c = 0;
+      size_t extra = 0;
+      wxUint32 minimum = 0;
+      if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        extra = 1;
+        minimum = 0x80;
+      } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        extra = 2;
+        minimum = 0x800;
+      } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        extra = 3;
+        minimum = 0x10000;
+      } else {
+        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
+        ++i;
+        continue;
+      }
+      bool ok = i + extra < length;
+      for (size_t k = 1; ok && k <= extra; ++k) {
+        unsigned char next = bytes[i + k];
+        if ((next & 0xC0) != 0x80)
+          ok = false;
+        else
+          c = (c << 6) | (next & 0x3F);
+      }
+      if (!ok || c < minimum || !IsEncodable(c)) {
+        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
+        ++i;
+        continue;
+      }
+      out[written++] = static_cast<wchar_t>(c);
+      i += extra + 1;
     }
-    text += wxString::FromUTF8(bytes + runStart, at - runStart);
-    text += wxUniChar(0xFFFD);
-    runStart = ++at;
+    buffer.SetLength(written);
   }
-  text += wxString::FromUTF8(bytes + runStart, at - runStart);
   return text;
 }

@@ -9,4 +9,4 @@
 // above U+10FFFF included) becomes U+FFFD and the rest is kept. A strict
 // decoder empties the whole text on one bad byte; a bad byte must cost that
 // character only. Null `bytes` give "".
-wxString DecodeUtf8Leniently(const char* bytes, size_t size);
+wxString DecodeUtf8Leniently(const char* bytes, size_t length);

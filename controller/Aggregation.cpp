@@ -5,6 +5,7 @@
 
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -29,6 +30,7 @@ bool IsTrueText(const wxString& text) { return text == "true"; }
 }  // namespace
 
 Aggregation::Aggregation() : scriptCounter_(CountScenarioScripts) {
+  SetSizeLimit(MAX_PLAN_FILE_BYTES, "plan file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
   cursor_ = 0;
   FillActionNameMap();
@@ -240,6 +242,17 @@ bool Aggregation::NavigateToLastCheckpoint() {
   }
   wxLogVerbose("%s: no checkpoints were found, unable to perform retry", kMethod);
   return false;
+}
+
+bool Aggregation::HasCheckpointToReturnTo() const {
+  if (cursor_ >= Size()) return false;
+  const bool inIteration = measureItems_[cursor_]->IsInIteration();
+  for (size_t index = cursor_; index != 0; --index) {
+    const MeasureItem& item = *measureItems_[index];
+    if (item.IsInIteration() != inIteration) return false;
+    if (item.GetStepName() == "checkpoint") return true;
+  }
+  return measureItems_[0]->GetStepName() == "checkpoint";
 }
 
 int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {

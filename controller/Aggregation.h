@@ -36,9 +36,7 @@ class Aggregation : public ConfigFile {
   // Reads and parses the aggregation file at `path`, checking its signature
   // when `verify` is set. A file that fails its check is never parsed.
   bool Read(const wxString& path, bool verify);
-  // The base form with a root name stays callable; any second argument but
-  // the flag or a wxString does not compile (see ConfigFile).
-  using ConfigFile::Read;
+  // Any second argument but the flag does not compile (see ConfigFile).
   template <typename T>
   bool Read(const wxString&, T) = delete;
 
@@ -73,6 +71,8 @@ class Aggregation : public ConfigFile {
   // retry starts from. False when the walk back crosses the edge of the
   // iteration block or reaches the first step without finding one.
   bool NavigateToLastCheckpoint();
+  // Whether NavigateToLastCheckpoint would find one; moves nothing.
+  bool HasCheckpointToReturnTo() const;
 
   // The number of scripts that the selected scenario steps launch over the
   // whole run; -1 as soon as one scenario file cannot be read.
@@ -93,6 +93,8 @@ class Aggregation : public ConfigFile {
   const wxString& GetAutomation() const { return automation_; }
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
   size_t Size() const { return measureItems_.size(); }
   bool IsSkipped(const MeasureItem& item) const;
   MeasureItem* StartNextIteration();

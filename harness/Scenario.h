@@ -25,12 +25,9 @@ class Scenario : public ConfigFile {
   bool Load(const wxString& text, bool checkSignature);
   // The same for a stored file name (variables and "\" expanded).
   bool Read(const wxString& fileName, bool checkSignature);
-  // The base forms with a root name stay callable; any second argument but
-  // the flag or a wxString does not compile (see ConfigFile).
-  using ConfigFile::Load;
+  // Any second argument but the flag does not compile (see ConfigFile).
   template <typename T>
   bool Load(const wxString&, T) = delete;
-  using ConfigFile::Read;
   template <typename T>
   bool Read(const wxString&, T) = delete;
 
@@ -61,6 +58,9 @@ class Scenario : public ConfigFile {
   bool CheckHashes() const;
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Load;
+  using ConfigFile::Read;
   // The index of a section name in sections_, or -1 (with a verbose line
   // naming `method`).
   static int SectionIndex(const char* method, const wxString& section);

@@ -22,4 +22,20 @@ bool CopyPermissions(const wxString& from, const wxString& to);
 // Removes the name `path` (not a folder).
 bool RemoveName(const wxString& path);
 
+// Whether `path` itself, not what a link there points to, is a folder; and
+// whether it is a symbolic link.
+bool IsFolderNotLink(const wxString& path);
+bool IsLink(const wxString& path);
+
+// What tells a stored file from another one and from its own later versions.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file at `path` (links followed); false when no
+// regular file is there.
+bool IdentifyRegularFile(const wxString& path, FileIdentity& identity);
+
 }  // namespace platform

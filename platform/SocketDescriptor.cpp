@@ -16,6 +16,11 @@ bool WaitWritable(int descriptor, int timeoutMs) {
   return ready == 1 && (entry.revents & POLLOUT) != 0 && (entry.revents & (POLLERR | POLLHUP)) == 0;
 }
 
+bool HasPeerHungUp(int descriptor) {
+  pollfd entry{descriptor, POLLRDHUP, 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool HasBytesToRead(int descriptor) {
   int available = 0;
   return ::ioctl(descriptor, FIONREAD, &available) == 0 && available > 0;

@@ -11,4 +11,8 @@ bool WaitWritable(int descriptor, int timeoutMs);
 // be told.
 bool HasBytesToRead(int descriptor);
 
+// Whether the peer has closed its end of the connection on `descriptor` (or
+// it failed), also when what it sent before is still unread.
+bool HasPeerHungUp(int descriptor);
+
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
+#include "common/FileSizeLimits.h"
+
 wxBEGIN_EVENT_TABLE(wxImagePanel, wxPanel)
   EVT_PAINT(wxImagePanel::OnPaint)
   EVT_MOUSE_EVENTS(wxImagePanel::OnMouse)
@@ -12,6 +14,7 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
                            const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, position, size, style, name), parent_(parent) {
   if (imageFile.empty() || !wxFileExists(imageFile)) return;
+  if (!CheckFileSize("wxImagePanel::wxImagePanel", imageFile, MAX_IMAGE_FILE_BYTES, "picture")) return;
   wxImage image;
   if (!image.LoadFile(imageFile, wxBITMAP_TYPE_PNG)) return;
   auto bitmap = std::make_unique<wxBitmap>(image);

@@ -93,10 +93,10 @@ void wxStaticBitmapTransparent::Prepare() {
   hover_ = BlendOverBackground(hover_);
   pressed_ = BlendOverBackground(pressed_);
   prepared_ = true;
-  Show(state_);
+  ShowPicture(state_);
 }
 
-void wxStaticBitmapTransparent::Show(State state) {
+void wxStaticBitmapTransparent::ShowPicture(State state) {
   state_ = state;
   const wxBitmap& bitmap = state == State::kHover ? hover_ : state == State::kPressed ? pressed_ : normal_;
   if (bitmap.IsOk()) wxStaticBitmap::SetBitmap(bitmap);
@@ -109,17 +109,17 @@ void wxStaticBitmapTransparent::OnPaint(wxPaintEvent& event) {
 
 void wxStaticBitmapTransparent::OnEnter(wxMouseEvent&) {
   inside_ = true;
-  if (prepared_ && state_ != State::kPressed) Show(State::kHover);
+  if (prepared_ && state_ != State::kPressed) ShowPicture(State::kHover);
 }
 
 void wxStaticBitmapTransparent::OnLeave(wxMouseEvent&) {
   inside_ = false;
-  if (prepared_) Show(State::kNormal);
+  if (prepared_) ShowPicture(State::kNormal);
 }
 
 void wxStaticBitmapTransparent::Press() {
   leftDown_ = true;
-  if (prepared_) Show(State::kPressed);
+  if (prepared_) ShowPicture(State::kPressed);
 }
 
 void wxStaticBitmapTransparent::OnLeftDown(wxMouseEvent&) { Press(); }
@@ -127,7 +127,7 @@ void wxStaticBitmapTransparent::OnLeftDown(wxMouseEvent&) { Press(); }
 void wxStaticBitmapTransparent::OnLeftUp(wxMouseEvent&) {
   if (!prepared_) return;
   if (!leftDown_) Press();
-  Show(inside_ ? State::kHover : State::kNormal);
+  ShowPicture(inside_ ? State::kHover : State::kNormal);
   // The pointer grab of a press delivers the release here even when it
   // happens outside: that is a press abandoned, not a click.
   if (inside_ && parent_ != nullptr) {

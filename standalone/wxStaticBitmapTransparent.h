@@ -38,7 +38,7 @@ class wxStaticBitmapTransparent : public wxStaticBitmap {
   wxBitmap BlendOverBackground(const wxBitmap& image) const;
 
  private:
-  void Show(State state);
+  void ShowPicture(State state);
   void OnPaint(wxPaintEvent& event);
   void OnEnter(wxMouseEvent& event);
   void OnLeave(wxMouseEvent& event);

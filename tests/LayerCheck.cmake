@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # the bottom: platform; common; sysdesc; harness; the controller's core; its
 # windows (controller/ui); then the two programs, standalone on the controller
 # and server on the harness. Build-time tools sit on common, the micro
-# benchmarks on the controller, and tests may include anything.
+# benchmarks and the fuzz targets on the controller, and tests may include
+# anything.
 #
 # The build already keeps a library from reaching headers it does not link;
 # this check also holds a folder to its place when its library links more
@@ -25,9 +26,10 @@ set(may_include_server ${may_include_harness} server)
 set(may_include_tools ${may_include_common} tools)
 set(may_include_bench ${may_include_controller} bench)
 set(may_include_tests ${may_include_controller_ui} standalone server tools tests)
+set(may_include_fuzz ${may_include_controller_ui} fuzz)
 # Longest folder first: the first match names a file's layer.
 set(layers platform/haldrin platform/siw platform common sysdesc harness controller/ui controller
-  standalone server tools bench tests)
+  standalone server tools bench tests fuzz)
 
 # The layer of a path from the source root ("" when it has none).
 function(layer_of path out_layer)
@@ -56,21 +58,32 @@ foreach(file IN LISTS sources)
   endif()
   string(REPLACE "/" "_" layer_variable ${layer})
   set(allowed ${may_include_${layer_variable}})
+  get_filename_component(own_folder "${file}" DIRECTORY)
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
     if(included MATCHES "\\.\\./")
       list(APPEND offenders "${relative}: \"${included}\" climbs out of its folder")
-    else()
+      continue()
+    endif()
+    if(included MATCHES "/")
       layer_of(${included} included_layer)
       # The stand-ins' interfaces count as the platform's.
       string(REGEX REPLACE "^platform/.*" "platform" included_layer "${included_layer}")
-      if(NOT included_layer)
-        list(APPEND offenders "${relative}: \"${included}\" is not named from the source root")
-      elseif(NOT included_layer IN_LIST allowed)
-        list(JOIN allowed ", " allowed_text)
-        list(APPEND offenders "${relative}: \"${included}\" is above ${layer} (which may include ${allowed_text})")
-      endif()
+    elseif(EXISTS "${own_folder}/${included}")
+      # A file next to the including one.
+      set(included_layer ${layer})
+    elseif(EXISTS "${SOURCE_DIR}/platform/siw/${included}" OR EXISTS "${SOURCE_DIR}/platform/haldrin/${included}")
+      # The stand-in libraries publish their headers by bare name.
+      set(included_layer platform)
+    else()
+      set(included_layer "")
+    endif()
+    if(NOT included_layer)
+      list(APPEND offenders "${relative}: \"${included}\" is not named from the source root")
+    elseif(NOT included_layer STREQUAL layer AND NOT included_layer IN_LIST allowed)
+      list(JOIN allowed ", " allowed_text)
+      list(APPEND offenders "${relative}: \"${included}\" is above ${layer} (which may include ${allowed_text})")
     endif()
   endforeach()
 endforeach()

@@ -4,6 +4,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/FileNames.h"
+
 ActionCleanPrefetchFolder::ActionCleanPrefetchFolder(wxEvtHandler* owner, int completionEventId)
     : ActionNormal(owner, completionEventId) {
   requestId_ = REQUEST_PREFETCH_FOLDER;
@@ -16,7 +18,10 @@ void ActionCleanPrefetchFolder::DoWork() {
     return;
   }
   const wxString folder = windir + "/Prefetch";
-  if (!wxDirExists(folder)) {
+  if (!platform::IsFolderNotLink(folder)) {
+    // A link in its place could lead the deletion anywhere, "/" included.
+    if (platform::IsLink(folder))
+      wxLogError("%s: %s is a link, not a folder; nothing is deleted", "ActionCleanPrefetchFolder::DoWork", folder);
     SetStatus(1);
     return;
   }
@@ -28,7 +33,11 @@ void ActionCleanPrefetchFolder::DoWork() {
   // Symbolic links are taken as files: the link goes, never what it points
   // to, so a link inside the folder cannot lead the deletion elsewhere.
   wxFileList list;
-  dir.Traverse(list, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  {
+    // A folder that cannot be read is left as it is, like a file in use.
+    wxLogNull quiet;
+    dir.Traverse(list, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  }
   list.DeleteAll();
   SetStatus(0);
 }
@@ -50,7 +59,10 @@ void ActionCleanPrefetchFolder::wxFileList::DeleteAll() {
     wxLogNull quiet;
     wxRemoveFile(file);
   }
-  for (const wxString& directory : directories_) {
+  // A folder is recorded before the folders inside it: removed the other way
+  // round, each is empty when its turn comes.
+  for (size_t i = directories_.size(); i-- > 0;) {
+    const wxString& directory = directories_[i];
     wxLogVerbose("%s: deleting current directory %s", "ActionCleanPrefetchFolder::wxFileList::DeleteAll", directory);
     wxLogNull quiet;
     wxRmdir(directory);
