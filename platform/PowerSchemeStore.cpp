@@ -1,7 +1,6 @@
 #include "platform/PowerSchemeStore.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -10,11 +9,9 @@
 #include <sstream>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <wx/log.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/LimitedFileRead.h"
 
 namespace platform {
@@ -40,17 +37,6 @@ bool ParseSeconds(const std::string& text, uint32_t& value) {
   const char* end = text.data() + text.size();
   const auto [next, error] = std::from_chars(text.data(), end, value);
   return error == std::errc() && next == end;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    written += static_cast<size_t>(count);
-  }
-  return true;
 }
 
 }  // namespace
@@ -161,16 +147,14 @@ bool PowerSchemeStore::Save(const Contents& contents, const char* caller) const 
 
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  std::string tempPath = FilePath() + ".XXXXXX";
-  const int fd = error ? -1 : ::mkstemp(tempPath.data());
-  if (fd < 0) {
+  // Only this user's settings: the file stays private to its owner.
+  AtomicFile file(wxString::FromUTF8(FilePath()), AtomicFile::Access::OwnerOnly);
+  if (error || !file.Create()) {
     wxLogError("%s: cannot create a file in '%s'", caller, wxString::FromUTF8(folder_));
     return false;
   }
-  bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || std::rename(tempPath.c_str(), FilePath().c_str()) != 0) {
-    ::unlink(tempPath.c_str());
+  const std::string bytes = text.str();
+  if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
     wxLogError("%s: cannot write '%s'", caller, wxString::FromUTF8(FilePath()));
     return false;
   }

@@ -1,30 +1,18 @@
 #include "platform/XdgAutostart.h"
 
-#include <cstdio>
-#include <string>
-
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/AtomicFile.h"
+
 namespace platform {
 namespace {
 
-// Written next to the target, flushed, then renamed over it.
-bool WriteWhole(const wxString& path, const std::string& bytes) {
-  const std::string target(path.utf8_str());
-  const std::string temporary = target + ".tmp";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool flushed = std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !flushed || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+bool WriteWhole(const wxString& path, const wxScopedCharBuffer& bytes) {
+  AtomicFile file(path);
+  return file.Create() && file.Write(bytes.data(), bytes.length()) && file.Commit();
 }
 
 }  // namespace
@@ -79,7 +67,7 @@ bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxSt
   const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
                          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   const wxScopedCharBuffer bytes = entry.utf8_str();
-  if (!WriteWhole(file, std::string(bytes.data(), bytes.length()))) {
+  if (!WriteWhole(file, bytes)) {
     wxLogError("XdgAutostart::Set: unable to write %s", file);
     return false;
   }
