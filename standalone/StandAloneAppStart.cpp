@@ -146,11 +146,11 @@ bool StandAloneApp::OnInit() {
 bool StandAloneApp::StartUp() {
   const wxString appPath = GetAppPath();
   if (!appPath.empty() && wxSetWorkingDirectory(appPath))
-    wxLogVerbose("%s: application path set to %s", "StandAloneApp::OnInit", appPath);
+    wxLogVerbose("%s: application path set to %s", "StandAloneApp::StartUp", appPath);
   wxString multiplier;
   double factor = 1.0;
   if (wxGetEnv("BENCHMARK_TIMEOUT_MULT", &multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
-    wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::OnInit", factor);
+    wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::StartUp", factor);
 
   ControllerServices services = ControllerServices::Defaults();
   services.retryPrompt = RetryDialog::Prompts();

@@ -173,7 +173,7 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   // More groups than the grid has places are not shown.
   GroupItemList groups = plan.GetGroupItemList();
   if (groups.size() > static_cast<size_t>(app::kMaxScenarioGroups)) {
-    wxLogWarning("%s: the plan has %d groups, only the first %d are shown", "StandAloneFrame::StandAloneFrame",
+    wxLogWarning("%s: the plan has %d groups, only the first %d are shown", "StandAloneFrame::BuildInputPanel",
                  static_cast<int>(groups.size()), app::kMaxScenarioGroups);
     groups.resize(app::kMaxScenarioGroups);
   }
