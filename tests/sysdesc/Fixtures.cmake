@@ -29,18 +29,14 @@ target_compile_definitions(test_sysdesc PRIVATE
 
 # The harness loads siw.so from its program's folder; its tests run it inside
 # the test program, next to which the scripted stand-in takes that name.
-if(TARGET test_harness)
-  add_dependencies(test_harness SiwScripted)
-  add_custom_command(TARGET test_harness POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
-    VERBATIM)
-endif()
+add_dependencies(test_harness SiwScripted)
+add_custom_command(TARGET test_harness POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
+  VERBATIM)
 
 # The settings check and the machine's own library must read the same screen.
-if(TARGET test_harness_gui)
-  add_dependencies(test_harness_gui siw)
-  target_compile_definitions(test_harness_gui PRIVATE SIW_LIBRARY_PATH="$<TARGET_FILE:siw>")
-endif()
+add_dependencies(test_harness_gui siw)
+target_compile_definitions(test_harness_gui PRIVATE SIW_LIBRARY_PATH="$<TARGET_FILE:siw>")
 
 # The library's page readers, built into the test as well, read folders the
 # tests make at run time.
