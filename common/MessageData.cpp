@@ -126,10 +126,14 @@ bool MessageData::Parse(const wxString& text) {
   int32_t type = 0;
   ParseLeadingInt32(tokenizer.GetNextToken(), type);
   type_ = static_cast<uint32_t>(type);
+  wxString key;
+  wxString value;
   while (tokenizer.HasMoreTokens()) {
-    wxString key = tokenizer.GetNextToken();
-    wxString value = tokenizer.GetNextToken();
-    entries_[key] = value;
+    tokenizer.GetNextToken(key);
+    tokenizer.GetNextToken(value);
+    // Swapped in, not copied: a value may be a whole document. A repeated
+    // key keeps its last value.
+    entries_[key].swap(value);
   }
   return true;
 }

@@ -264,7 +264,6 @@ int Xml2Document::Save(const wxString& fileName) const {
 
 wxString Xml2Document::ToString(bool format) const {
   if (!IsValid()) return wxString();
-  xmlKeepBlanksDefault(0);
   std::string held = ToCString(encoding_);
   xmlChar* memory = nullptr;
   int size = 0;

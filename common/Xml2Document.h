@@ -117,6 +117,10 @@ class Xml2Document {
   // empty means UTF-8.
   wxString OutputEncoding() const;
   void ReplaceDocument(DocPtr doc);
+  // HashString(ToString(true)) for a null `node`, else
+  // HashString(NodeToString(*node)), without making either text; "" when
+  // that text would be empty.
+  wxString HashSerialised(const Xml2Node* node) const;
 
   DocPtr doc_;
   wxString encoding_;

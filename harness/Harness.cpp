@@ -23,9 +23,14 @@ Harness::Harness() {
   Bind(wxEVT_MENU, &Harness::OnActionDone, this, EVENT_ACTION_DONE);
   Bind(wxEVT_SOCKET, &Harness::OnServerEvent, this, HARNESS_CHANNEL_ID);
   Bind(EVENT_TYPE_STATUS, &Harness::OnStatusEvent, this);
+  suspendNotices_ = platform::Get<platform::ISuspendNotices>();
+  if (suspendNotices_ != nullptr)
+    suspendSubscription_ =
+        suspendNotices_->Subscribe(this, [this](platform::SuspendNotice notice) { OnSuspendNotice(notice); });
 }
 
 Harness::~Harness() {
+  if (suspendNotices_ != nullptr) suspendNotices_->Unsubscribe(suspendSubscription_);
   // The search path is built again from BENCHMARK_DIR when next needed.
   Xml2Schema::FreeSearchPath();
   {
@@ -274,6 +279,14 @@ void Harness::OnPowerBroadcast(unsigned powerEvent) {
     FailCurrentAction(ERROR_SYSTEM_SLEPT);
     Halt();
   }
+}
+
+void Harness::OnSuspendNotice(platform::SuspendNotice notice) {
+  if (notice == platform::SuspendNotice::Suspending) {
+    OnPowerBroadcast(PBT_APMSUSPEND);
+    return;
+  }
+  wxLogVerbose("%s: system resumed operation", "Harness::OnSuspendNotice");
 }
 
 void Harness::OnStatusEvent(StatusEvent& event) { Send(StatusEventToMessage(event), false); }

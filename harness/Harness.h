@@ -11,6 +11,7 @@
 #include "common/Message.h"
 #include "common/MessageData.h"
 #include "harness/Action.h"
+#include "platform/ISuspendNotices.h"
 
 class StatusEvent;
 
@@ -60,8 +61,9 @@ class Harness : public wxEvtHandler {
   void SendBatteryStatus(const MessageData& record);
 
   // The system is about to suspend (PBT_APMSUSPEND or PBT_APMSTANDBY; other
-  // values are ignored). Called on the main thread by the program's suspend
-  // source.
+  // values are ignored). Called on the main thread for each suspend notice
+  // of the installed platform::ISuspendNotices, which the harness subscribes
+  // to for its lifetime (the notices must outlive the harness).
   void OnPowerBroadcast(unsigned powerEvent);
 
   bool IsBusy() const { return busy_; }
@@ -73,6 +75,7 @@ class Harness : public wxEvtHandler {
   // Sets an error status on the running action, if any.
   void FailCurrentAction(int errorCode);
   bool Send(const MessageData& record, bool post);
+  void OnSuspendNotice(platform::SuspendNotice notice);
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
@@ -83,4 +86,7 @@ class Harness : public wxEvtHandler {
   bool verbose_ = false;
   bool shuttingDown_ = false;
   wxString version_;
+  // Where the harness hears suspend notices, and its subscription there.
+  platform::ISuspendNotices* suspendNotices_ = nullptr;
+  int suspendSubscription_ = 0;
 };

@@ -227,6 +227,37 @@ TEST_F(HaldrinLibraryTest, FirstSessionEmptiesTheStoreAndLaterOnesJoinIt) {
   HaldrinCloseSession(nullptr);
 }
 
+// More than one read's worth of records, two of them longer than one read
+// takes in, read back in order while a session holds the store (records added
+// meanwhile included), out of order, and again once no session holds it.
+TEST_F(HaldrinLibraryTest, ReadsBackEveryRecordOfALargeStore) {
+  const std::string key = LoggerKey();
+  HaldrinSession* session = HaldrinOpenSession(key.c_str());
+  ASSERT_NE(nullptr, session);
+  std::vector<std::string> expected;
+  std::string bytes;
+  for (int i = 0; i < 60000; ++i) {
+    if (i == 20000 || i == 40000)
+      expected.push_back(std::string(20 << 20, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    else
+      expected.push_back("MEASURE,s,o," + std::to_string(i) + ",1");
+    bytes += expected.back() + (i % 7 == 0 ? "\r\n" : "\n");
+  }
+  WriteRaw(store_.Records(), bytes);
+  bytes.clear();
+  EXPECT_TRUE(AllRecords() == expected) << "in order, under a session";
+
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,late,o,1,1"));
+  expected.push_back("MEASURE,late,o,1,1");
+  ASSERT_EQ(static_cast<int>(expected.size()), GetCount(key.c_str()));
+  for (int index : {60000, 5, 40000, 59999, 0, 20000, 20001})
+    EXPECT_EQ(expected[index], GetLog(key.c_str(), index)) << index;
+  EXPECT_STREQ("", GetLog(key.c_str(), 60001));
+
+  HaldrinCloseSession(session);
+  EXPECT_TRUE(AllRecords() == expected) << "in order, without a session";
+}
+
 TEST_F(HaldrinLibraryTest, ConcurrentWritersNeverMixTheirRecords) {
   constexpr int kWriters = 8;
   constexpr int kRecordsEach = 200;
