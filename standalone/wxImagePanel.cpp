@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 wxBEGIN_EVENT_TABLE(wxImagePanel, wxPanel)
   EVT_PAINT(wxImagePanel::OnPaint)
@@ -12,6 +13,8 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
                            const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, position, size, style, name), parent_(parent) {
   if (imageFile.empty() || !wxFileExists(imageFile)) return;
+  // A broken file leaves the panel without a picture, and says nothing.
+  wxLogNull quiet;
   wxImage image;
   if (!image.LoadFile(imageFile, wxBITMAP_TYPE_PNG)) return;
   auto bitmap = std::make_unique<wxBitmap>(image);

@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 
 #include "standalone/wxImagePanel.h"
 #include "standalone/wxStaticBitmapTransparent.h"
