@@ -3,11 +3,12 @@
 # only when one is missing (runs unattended, as root or through sudo).
 # bzip2 and xz-utils are for the sample benchmark's compression workload;
 # minimal Debian installations lack both. iw and iputils-ping are the commands
-# the harness's wireless check runs.
+# the harness's wireless check runs. xdotool drives the pointer and the keys
+# of the window tests through the X server.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth bzip2 xz-utils
-          iw iputils-ping)
+          iw iputils-ping xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -1,0 +1,113 @@
+#include "tests/standalone/ScreenInput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include <wx/colour.h>
+
+// The toolkit's screen device context may hand back an older picture of
+// the screen; the X server's own image is what a person sees. Xlib comes
+// last: its macros clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace screen_input {
+
+bool Xdo(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string XdoOutput(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::string();
+  std::string text;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  if (pclose(pipe) != 0) return std::string();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Without --sync, which waits for ever when the pointer is already there;
+// xdotool has handed the move to the X server when it returns.
+void MoveTo(const wxPoint& screen) { Xdo("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y)); }
+
+void ClickAt(const wxPoint& screen) {
+  MoveTo(screen);
+  Xdo("click 1");
+}
+
+wxImage Grab(const wxRect& rect) {
+  static Display* display = XOpenDisplay(nullptr);
+  wxImage image(rect.width, rect.height);
+  if (display == nullptr) return image;
+  XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                           static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+  if (shot == nullptr) return image;
+  for (int x = 0; x < rect.width; ++x)
+    for (int y = 0; y < rect.height; ++y) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.SetRGB(x, y, pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
+    }
+  XDestroyImage(shot);
+  return image;
+}
+
+wxColour PixelAt(const wxPoint& screen) {
+  const wxImage image = Grab(wxRect(screen, wxSize(1, 1)));
+  return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+}
+
+double Luminance(unsigned char r, unsigned char g, unsigned char b) {
+  const auto linear = [](unsigned char c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double TextContrast(const wxImage& area) {
+  std::map<unsigned long, int> counts;
+  for (int x = 0; x < area.GetWidth(); ++x)
+    for (int y = 0; y < area.GetHeight(); ++y)
+      ++counts[(static_cast<unsigned long>(area.GetRed(x, y)) << 16) | (area.GetGreen(x, y) << 8) | area.GetBlue(x, y)];
+  unsigned long background = 0;
+  int most = -1;
+  for (const auto& [colour, count] : counts)
+    if (count > most) {
+      most = count;
+      background = colour;
+    }
+  const double lb = Luminance(background >> 16 & 0xff, background >> 8 & 0xff, background & 0xff);
+  double farthest = lb;
+  for (const auto& entry : counts) {
+    const unsigned long colour = entry.first;
+    const double l = Luminance(colour >> 16 & 0xff, colour >> 8 & 0xff, colour & 0xff);
+    if (std::abs(l - lb) > std::abs(farthest - lb)) farthest = l;
+  }
+  const double light = std::max(lb, farthest);
+  const double dark = std::min(lb, farthest);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+wxPoint WindowOrigin(const std::string& title, bool visibleOnly) {
+  const std::string window =
+      XdoOutput(std::string("search ") + (visibleOnly ? "--onlyvisible " : "") + "--name '^" + title + "$'");
+  if (window.empty()) return wxDefaultPosition;
+  const std::string first = window.substr(0, window.find('\n'));
+  std::istringstream shell(XdoOutput("getwindowgeometry --shell " + first));
+  wxPoint origin = wxDefaultPosition;
+  std::string line;
+  while (std::getline(shell, line)) {
+    if (line.rfind("X=", 0) == 0) origin.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) origin.y = std::atoi(line.c_str() + 2);
+  }
+  return origin;
+}
+
+}  // namespace screen_input

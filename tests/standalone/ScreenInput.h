@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+// Pointer and keys through the X server (the xdotool command, which uses
+// XTest), and the pixels the X server shows, for tests that act as a person
+// at the screen would.
+namespace screen_input {
+
+// Runs `xdotool <arguments>`; true when it succeeded.
+bool Xdo(const std::string& arguments);
+// Its standard output, trimmed; empty on failure.
+std::string XdoOutput(const std::string& arguments);
+void MoveTo(const wxPoint& screen);
+void ClickAt(const wxPoint& screen);
+// What the screen shows in `rect` (screen coordinates).
+wxImage Grab(const wxRect& rect);
+wxColour PixelAt(const wxPoint& screen);
+// Relative luminance of a colour, as the contrast rules define it.
+double Luminance(unsigned char r, unsigned char g, unsigned char b);
+// The contrast of a label's text over what is behind it: the most frequent
+// colour of `area` is taken as the background, the pixel farthest from it in
+// luminance as the text.
+double TextContrast(const wxImage& area);
+// The top-level window whose title is exactly `title`, shown or not: its
+// position on the screen; wxDefaultPosition when there is none.
+wxPoint WindowOrigin(const std::string& title, bool visibleOnly = true);
+
+}  // namespace screen_input
