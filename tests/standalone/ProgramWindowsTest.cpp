@@ -14,9 +14,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/textctrl.h>
 
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
+#include "controller/Aggregation.h"
+#include "standalone/StandAloneFrame.h"
 #include "controller/ResultsFile.h"
 #include "tests/standalone/ScreenInput.h"
 #include "tests/standalone/TrayHost.h"
@@ -55,15 +58,16 @@ class ProgramWindowsTest : public testing::Test {
     }
   }
 
+  static std::string PlanText(const std::string& measure) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
+           "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
+           "selected=\"true\" overall=\"true\"/></groups><measure>" +
+           measure + "</measure></aggregation>\n";
+  }
   bool WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-        "selected=\"true\" overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
     ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+    return plan.Load(wxString::FromUTF8(PlanText(measure)), "aggregation") &&
+           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
   }
 
   // Starts the program with `arguments` (each one word), its output going
@@ -151,6 +155,80 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
   std::ifstream log(fs::path(resultsFile).parent_path() / "applog.txt");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("the user has cancelled the run"), std::string::npos) << text;
+}
+
+// Where the main window puts its controls, relative to its client area:
+// the program lays out the same window over the same plan and pictures.
+class Layout {
+ public:
+  explicit Layout(const std::string& planText) {
+    if (!plan_.Load(wxString::FromUTF8(planText), "aggregation") || !plan_.Parse()) return;
+    frame_ = new StandAloneFrame(plan_);
+    // A window never shown is laid out on request only.
+    LayOut(frame_);
+  }
+  ~Layout() {
+    if (frame_ != nullptr) frame_->CloseAll();
+    testing_support::DrainEvents();
+  }
+  bool IsOk() const { return frame_ != nullptr; }
+  static void LayOut(wxWindow* window) {
+    window->Layout();
+    for (wxWindow* child : window->GetChildren()) LayOut(child);
+  }
+  // The middle of `window` in the frame's client area.
+  wxPoint Centre(wxWindow* window) const {
+    wxPoint at(window->GetSize().GetWidth() / 2, window->GetSize().GetHeight() / 2);
+    for (; window != frame_; window = window->GetParent()) at += window->GetPosition();
+    return at;
+  }
+  wxPoint Centre(int id) const { return Centre(frame_->FindWindow(id)); }
+  wxPoint ProjectField() const { return Centre(frame_->GetProjectField()); }
+
+ private:
+  Aggregation plan_;
+  StandAloneFrame* frame_ = nullptr;
+};
+
+// Started without arguments, the program shows its main window; a person
+// gets the refusal of an empty project name, types a name, starts the run
+// and sees it go on in the progress display, then opens the About box and
+// leaves by the exit button.
+TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + sort +
+                              "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
+                              sort + "</scenario></iteration>";
+  ASSERT_TRUE(WritePlan(measure));
+  const Layout layout(PlanText(measure));
+  ASSERT_TRUE(layout.IsOk());
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  const wxPoint origin = screen_input::WindowOrigin(kMainTitle);
+  const auto click = [&](const wxPoint& at) { screen_input::ClickAt(origin + at); };
+
+  click(layout.Centre(5024));
+  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name " << origin.x << "," << origin.y << " " << layout.Centre(5024).x << "," << layout.Centre(5024).y << " " << (std::system("import -window root /tmp/c11/fresh.png"), 0);
+  Xdo("search --onlyvisible --name '^Vantora 2012$' windowfocus --sync key Return");
+  ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin("Vantora 2012") == wxDefaultPosition; }));
+
+  click(layout.ProjectField());
+  Xdo("type --delay 20 Fresh");
+  click(layout.Centre(5024));
+  ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
+  // The run ends by itself and the main window comes back.
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && screen_input::WindowOrigin(kMainTitle) != wxDefaultPosition; }))
+      << Output();
+  EXPECT_NE(ResultsFileName().find("Fresh.fdr"), std::string::npos) << ResultsFileName();
+
+  click(layout.Centre(5022));
+  ASSERT_TRUE(WaitForWindow("About Vantora 2012")) << Output();
+  ASSERT_TRUE(screen_input::PressCloseBox("About Vantora 2012"));
+  ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin("About Vantora 2012") == wxDefaultPosition; }));
+
+  click(layout.Centre(5023));
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();
+  EXPECT_EQ(ExitCode(), 0) << Output();
 }
 
 }  // namespace

@@ -42,8 +42,17 @@ void ClickAt(const wxPoint& screen) {
   Xdo("click 1");
 }
 
-wxImage Grab(const wxRect& rect) {
+namespace {
+
+Display* TestDisplay() {
   static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+}  // namespace
+
+wxImage Grab(const wxRect& rect) {
+  Display* display = TestDisplay();
   wxImage image(rect.width, rect.height);
   if (display == nullptr) return image;
   XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
@@ -108,6 +117,23 @@ wxPoint WindowOrigin(const std::string& title, bool visibleOnly) {
     if (line.rfind("Y=", 0) == 0) origin.y = std::atoi(line.c_str() + 2);
   }
   return origin;
+}
+
+bool PressCloseBox(const std::string& title) {
+  const std::string found = XdoOutput("search --onlyvisible --name '^" + title + "$'");
+  Display* display = TestDisplay();
+  if (found.empty() || display == nullptr) return false;
+  const Window window = std::strtoul(found.substr(0, found.find('\n')).c_str(), nullptr, 10);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, window, False, NoEventMask, &close) != 0;
+  XFlush(display);
+  return sent;
 }
 
 }  // namespace screen_input

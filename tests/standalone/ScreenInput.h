@@ -28,5 +28,8 @@ double TextContrast(const wxImage& area);
 // The top-level window whose title is exactly `title`, shown or not: its
 // position on the screen; wxDefaultPosition when there is none.
 wxPoint WindowOrigin(const std::string& title, bool visibleOnly = true);
+// What a window manager's close box does to the shown window titled
+// `title`: asks it to close (WM_DELETE_WINDOW). False when there is none.
+bool PressCloseBox(const std::string& title);
 
 }  // namespace screen_input
