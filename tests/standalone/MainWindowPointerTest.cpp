@@ -73,7 +73,11 @@ class MainWindowPointerTest : public testing::Test {
   }
   void TearDown() override {
     wxTheApp->Unbind(wxEVT_BUTTON, &MainWindowPointerTest::OnAppButton, this);
-    if (frame_ != nullptr) frame_->CloseAll();
+    // Hidden at once: the toolkit destroys a closed window only when idle.
+    if (frame_ != nullptr) {
+      frame_->Hide();
+      frame_->CloseAll();
+    }
     testing_support::DrainEvents();
     MoveTo(wxPoint(1270, 1010));
   }

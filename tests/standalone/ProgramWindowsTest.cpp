@@ -104,7 +104,16 @@ class ProgramWindowsTest : public testing::Test {
         kLong);
   }
   bool WaitForWindow(const std::string& title) {
-    return WaitFor([&] { return screen_input::WindowOrigin(title) != wxDefaultPosition; });
+    return WaitFor([&] { return screen_input::WindowOrigin(title, pid_) != wxDefaultPosition; });
+  }
+
+  // A window that has only just appeared may not listen yet: the close box
+  // is pressed again until the window is gone.
+  bool CloseByItsCloseBox(const std::string& title) {
+    return WaitFor([&] {
+      screen_input::PressCloseBox(title, pid_);
+      return screen_input::WindowOrigin(title, pid_) == wxDefaultPosition;
+    });
   }
 
   std::string ResultsFileName() const {
@@ -204,27 +213,25 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   ASSERT_TRUE(layout.IsOk());
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
-  const wxPoint origin = screen_input::WindowOrigin(kMainTitle);
+  const wxPoint origin = screen_input::WindowOrigin(kMainTitle, pid_);
   const auto click = [&](const wxPoint& at) { screen_input::ClickAt(origin + at); };
 
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name " << origin.x << "," << origin.y << " " << layout.Centre(5024).x << "," << layout.Centre(5024).y << " " << (std::system("import -window root /tmp/c11/fresh.png"), 0);
-  Xdo("search --onlyvisible --name '^Vantora 2012$' windowfocus --sync key Return");
-  ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin("Vantora 2012") == wxDefaultPosition; }));
+  ASSERT_TRUE(CloseByItsCloseBox("Vantora 2012"));
 
   click(layout.ProjectField());
   Xdo("type --delay 20 Fresh");
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
   // The run ends by itself and the main window comes back.
-  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && screen_input::WindowOrigin(kMainTitle) != wxDefaultPosition; }))
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && screen_input::WindowOrigin(kMainTitle, pid_) != wxDefaultPosition; }))
       << Output();
   EXPECT_NE(ResultsFileName().find("Fresh.fdr"), std::string::npos) << ResultsFileName();
 
   click(layout.Centre(5022));
   ASSERT_TRUE(WaitForWindow("About Vantora 2012")) << Output();
-  ASSERT_TRUE(screen_input::PressCloseBox("About Vantora 2012"));
-  ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin("About Vantora 2012") == wxDefaultPosition; }));
+  ASSERT_TRUE(CloseByItsCloseBox("About Vantora 2012"));
 
   click(layout.Centre(5023));
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();

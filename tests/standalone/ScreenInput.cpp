@@ -104,9 +104,17 @@ double TextContrast(const wxImage& area) {
   return (light + 0.05) / (dark + 0.05);
 }
 
-wxPoint WindowOrigin(const std::string& title, bool visibleOnly) {
-  const std::string window =
-      XdoOutput(std::string("search ") + (visibleOnly ? "--onlyvisible " : "") + "--name '^" + title + "$'");
+namespace {
+
+std::string FindWindow(const std::string& title, long pid) {
+  return XdoOutput("search --all --onlyvisible " + (pid > 0 ? "--pid " + std::to_string(pid) + " " : std::string()) +
+                   "--name '^" + title + "$'");
+}
+
+}  // namespace
+
+wxPoint WindowOrigin(const std::string& title, long pid) {
+  const std::string window = FindWindow(title, pid);
   if (window.empty()) return wxDefaultPosition;
   const std::string first = window.substr(0, window.find('\n'));
   std::istringstream shell(XdoOutput("getwindowgeometry --shell " + first));
@@ -119,8 +127,8 @@ wxPoint WindowOrigin(const std::string& title, bool visibleOnly) {
   return origin;
 }
 
-bool PressCloseBox(const std::string& title) {
-  const std::string found = XdoOutput("search --onlyvisible --name '^" + title + "$'");
+bool PressCloseBox(const std::string& title, long pid) {
+  const std::string found = FindWindow(title, pid);
   Display* display = TestDisplay();
   if (found.empty() || display == nullptr) return false;
   const Window window = std::strtoul(found.substr(0, found.find('\n')).c_str(), nullptr, 10);

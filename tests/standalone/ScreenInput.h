@@ -25,11 +25,12 @@ double Luminance(unsigned char r, unsigned char g, unsigned char b);
 // colour of `area` is taken as the background, the pixel farthest from it in
 // luminance as the text.
 double TextContrast(const wxImage& area);
-// The top-level window whose title is exactly `title`, shown or not: its
-// position on the screen; wxDefaultPosition when there is none.
-wxPoint WindowOrigin(const std::string& title, bool visibleOnly = true);
-// What a window manager's close box does to the shown window titled
-// `title`: asks it to close (WM_DELETE_WINDOW). False when there is none.
-bool PressCloseBox(const std::string& title);
+// The shown top-level window whose title is exactly `title`, of process
+// `pid` when that is not 0: its position on the screen; wxDefaultPosition
+// when there is none.
+wxPoint WindowOrigin(const std::string& title, long pid = 0);
+// What a window manager's close box does to that window: asks it to close
+// (WM_DELETE_WINDOW). False when there is none.
+bool PressCloseBox(const std::string& title, long pid = 0);
 
 }  // namespace screen_input
