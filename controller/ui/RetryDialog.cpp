@@ -54,11 +54,12 @@ RetryDialog::RetryDialog(wxWindow* parent, const wxString& title, const wxString
 
 RetryDialog::~RetryDialog() = default;
 
-wxString RetryDialog::GetText() const { return label_->GetLabel(); }
+wxString RetryDialog::GetText() const { return label_->GetLabelText(); }
 
 void RetryDialog::UpdateText() {
-  label_->SetLabel(wxString::Format("%s\n\nAutomatic retry in %d second%s", message_, remaining_,
-                                    remaining_ == 1 ? "" : "s"));
+  // The error text is shown as it is: an "&" in it marks no mnemonic.
+  label_->SetLabel(wxControl::EscapeMnemonics(wxString::Format(
+      "%s\n\nAutomatic retry in %d second%s", message_, remaining_, remaining_ == 1 ? "" : "s")));
   label_->Wrap(wrapWidth_);
   if (GetSizer() != nullptr) GetSizer()->Fit(this);
 }

@@ -111,6 +111,11 @@ TEST(RetryDialogTest, AbortBeforeTheDialogIsShownChangesNothing) {
   EXPECT_EQ(ShowDriven(dialog), DIALOG_RESULT_RETRY);
 }
 
+TEST(RetryDialogTest, ErrorTextIsShownLiterallyAmpersandIncluded) {
+  RetryDialog dialog(nullptr, "Vantora 2012", "R&D step failed", 5, 1);
+  EXPECT_EQ(dialog.GetText(), "R&D step failed\n\nAutomatic retry in 5 seconds");
+}
+
 TEST(RetryDialogTest, LongTextIsWrappedAndTheDialogGrowsToFitIt) {
   RetryDialog shortOne(nullptr, "Vantora 2012", "Script failed", 5, 1);
   wxString longText;
