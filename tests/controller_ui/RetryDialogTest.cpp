@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "controller/ui/RetryDialog.h"
 #include "tests/support/RunLoop.h"
@@ -100,6 +101,32 @@ TEST(RetryDialogTest, ButtonsCloseBoxAndAbortEndItAtOnceWithoutAnotherTick) {
     testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(4 * kSecondMs));
     EXPECT_EQ(ticks.texts.size(), seen) << row.name << ": a tick came after the end";
     EXPECT_FALSE(dialog.IsShown()) << row.name;
+  }
+}
+
+// The buttons pressed with the pointer through the X server (XTest), and
+// the count-down's own end, while the dialog runs its loop.
+TEST(RetryDialogTest, APointerClickOnAButtonEndsItWithThatButtonsResult) {
+  const struct {
+    int button;
+    int expected;
+  } cases[] = {{ID_RETRY_BUTTON, DIALOG_RESULT_RETRY}, {ID_RETRY_CANCEL_BUTTON, DIALOG_RESULT_CANCEL}};
+  for (const auto& row : cases) {
+    // Far from counting down by itself within the watchdog's time.
+    RetryDialog dialog(nullptr, "Vantora 2012", "Script failed", 1000, 1);
+    dialog.SetSecondLength(kSecondMs);
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxWindow* button = dialog.FindWindow(row.button);
+      if (button == nullptr || !button->IsShownOnScreen()) return;
+      click.Stop();
+      const wxRect rect = button->GetScreenRect();
+      wxUIActionSimulator pointer;
+      pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      pointer.MouseClick();
+    });
+    click.Start(100);
+    EXPECT_EQ(ShowDriven(dialog), row.expected) << row.button;
   }
 }
 

@@ -145,7 +145,9 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
   ASSERT_TRUE(tray_->IsReady());
   ASSERT_TRUE(Start({"-p", "Tray", "-r", "1", "-w", "300", "-d", "-v"}));
 
-  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no retry offer\n" << Output();
+  // The offer is captioned with the product's name, as the tray icon is.
+  ASSERT_TRUE(WaitFor([&] { return screen_input::WindowRect("Vantora 2012", pid_).width > 100; }))
+      << "no retry offer\n" << Output();
   ASSERT_TRUE(WaitFor([&] { return tray_->IconCount() > 0; })) << "the tray icon never docked";
   screen_input::ClickAt(tray_->IconCentre(0));
   Xdo("click 3");

@@ -106,40 +106,57 @@ double TextContrast(const wxImage& area) {
 
 namespace {
 
-std::string FindWindow(const std::string& title, long pid) {
-  return XdoOutput("search --all --onlyvisible " + (pid > 0 ? "--pid " + std::to_string(pid) + " " : std::string()) +
-                   "--name '^" + title + "$'");
+struct FoundWindow {
+  Window id = 0;
+  wxRect rect;
+};
+
+// Of the matching windows the largest: a program's tray icon carries the
+// program's name too.
+FoundWindow FindWindow(const std::string& title, long pid) {
+  FoundWindow best;
+  Display* display = TestDisplay();
+  if (display == nullptr) return best;
+  std::istringstream ids(XdoOutput("search --all --onlyvisible " +
+                                   (pid > 0 ? "--pid " + std::to_string(pid) + " " : std::string()) + "--name '^" +
+                                   title + "$'"));
+  std::string line;
+  while (std::getline(ids, line)) {
+    const Window id = std::strtoul(line.c_str(), nullptr, 10);
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (id == 0 || XGetWindowAttributes(display, id, &attributes) == 0 ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+      continue;
+    const wxRect rect(x, y, attributes.width, attributes.height);
+    if (best.id == 0 || rect.width * rect.height > best.rect.width * best.rect.height) best = FoundWindow{id, rect};
+  }
+  return best;
 }
 
 }  // namespace
 
+wxRect WindowRect(const std::string& title, long pid) { return FindWindow(title, pid).rect; }
+
 wxPoint WindowOrigin(const std::string& title, long pid) {
-  const std::string window = FindWindow(title, pid);
-  if (window.empty()) return wxDefaultPosition;
-  const std::string first = window.substr(0, window.find('\n'));
-  std::istringstream shell(XdoOutput("getwindowgeometry --shell " + first));
-  wxPoint origin = wxDefaultPosition;
-  std::string line;
-  while (std::getline(shell, line)) {
-    if (line.rfind("X=", 0) == 0) origin.x = std::atoi(line.c_str() + 2);
-    if (line.rfind("Y=", 0) == 0) origin.y = std::atoi(line.c_str() + 2);
-  }
-  return origin;
+  const FoundWindow found = FindWindow(title, pid);
+  return found.id == 0 ? wxDefaultPosition : found.rect.GetPosition();
 }
 
 bool PressCloseBox(const std::string& title, long pid) {
-  const std::string found = FindWindow(title, pid);
+  const FoundWindow found = FindWindow(title, pid);
   Display* display = TestDisplay();
-  if (found.empty() || display == nullptr) return false;
-  const Window window = std::strtoul(found.substr(0, found.find('\n')).c_str(), nullptr, 10);
+  if (found.id == 0 || display == nullptr) return false;
   XEvent close{};
   close.xclient.type = ClientMessage;
-  close.xclient.window = window;
+  close.xclient.window = found.id;
   close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
   close.xclient.format = 32;
   close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   close.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(display, window, False, NoEventMask, &close) != 0;
+  const bool sent = XSendEvent(display, found.id, False, NoEventMask, &close) != 0;
   XFlush(display);
   return sent;
 }

@@ -25,10 +25,12 @@ double Luminance(unsigned char r, unsigned char g, unsigned char b);
 // colour of `area` is taken as the background, the pixel farthest from it in
 // luminance as the text.
 double TextContrast(const wxImage& area);
-// The shown top-level window whose title is exactly `title`, of process
-// `pid` when that is not 0: its position on the screen; wxDefaultPosition
-// when there is none.
+// The largest shown window whose title is exactly `title`, of process `pid`
+// when that is not 0: its position on the screen; wxDefaultPosition when
+// there is none.
 wxPoint WindowOrigin(const std::string& title, long pid = 0);
+// Its rectangle on the screen; an empty one when there is none.
+wxRect WindowRect(const std::string& title, long pid = 0);
 // What a window manager's close box does to that window: asks it to close
 // (WM_DELETE_WINDOW). False when there is none.
 bool PressCloseBox(const std::string& title, long pid = 0);
