@@ -81,6 +81,9 @@ void HUD::BuildLayout() {
     wxFont font = text->GetFont();
     font.SetPointSize(8);
     text->SetFont(font);
+    // In the display's white, as the other texts: the toolkit's own dark
+    // text colour is hard to read on its grey.
+    text->SetForegroundColour(GetForegroundColour());
   }
   auto* versionLine = new wxBoxSizer(wxHORIZONTAL);
   versionLine->Add(version_, 0);

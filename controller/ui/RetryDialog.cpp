@@ -79,6 +79,7 @@ int RetryDialog::ShowModal() {
   // lost while the count-down runs. The dialog keeps the program's other
   // windows disabled and runs a loop of its own instead.
   wxWindowDisabler others(this);
+  CentreOnScreen();
   Show();
   Raise();
   wxGUIEventLoop loop;

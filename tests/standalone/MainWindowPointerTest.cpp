@@ -10,10 +10,12 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include "controller/Aggregation.h"
+#include "controller/ui/HUD.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneFrame.h"
 #include "standalone/wxStaticBitmapTransparent.h"
@@ -272,6 +274,33 @@ TEST_F(MainWindowPointerTest, EveryControlIsWholeAndEveryLabelAndCaptionIsLegibl
   }
   EXPECT_EQ(labels, 1 + 4 + 3) << "version, four input labels, three groups";
   EXPECT_EQ(buttons, 6);
+}
+
+// The progress display over the generated sample pictures: the product's
+// name is drawn and legible on the screen.
+TEST(ProgressDisplayPictureTest, ProductNameIsLegibleOnTheScreen) {
+  testing_support::TempBenchmarkDir folder;
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder.Path()));
+  HUD* hud = new HUD(nullptr);
+  hud->SetSlideTime(50);
+  hud->Show(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && hud->IsShownOnScreen(); }, kLong));
+  wxStaticBitmap* product = nullptr;
+  for (wxWindow* child : hud->GetChildren()) {
+    auto* picture = dynamic_cast<wxStaticBitmap*>(child);
+    if (picture != nullptr && picture->GetBitmap().GetSize() == wxSize(160, 28)) product = picture;
+  }
+  ASSERT_NE(product, nullptr);
+  const wxRect rect = product->GetScreenRect();
+  const wxRect plate(rect.x + rect.width / 2 - 70, rect.y + rect.height / 2 - 9, 140, 18);
+  wxImage shown;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    shown = screen_input::Grab(plate);
+    return screen_input::TextContrast(shown) >= 4.5;
+  }, kLong)) << screen_input::TextContrast(shown);
+  hud->Hide();
+  hud->Destroy();
+  testing_support::DrainEvents();
 }
 
 }  // namespace
