@@ -260,9 +260,17 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
 }
 
 void StandAloneFrame::ApplyOutline() {
+  // The background picture sets the size; without one, or with one too
+  // small, the window is as large as its layout asks, so that every control
+  // stays inside it and can be used.
+  wxSize size = outerPanel_->GetBitmapSize();
+  size.IncTo(outerPanel_->GetSizer()->CalcMin());
+  SetClientSize(size);
+  // An outline smaller than the window would cut controls away; the window
+  // then stays rectangular.
   const wxBitmap outline = LoadPng(outlineImage_);
-  if (outline.IsOk()) SetShape(wxRegion(outline, wxColour("white"), 0));
-  if (outerPanel_->HasBitmap()) SetClientSize(outerPanel_->GetBitmapSize());
+  if (outline.IsOk() && outline.GetWidth() >= size.GetWidth() && outline.GetHeight() >= size.GetHeight())
+    SetShape(wxRegion(outline, wxColour("white"), 0));
   const wxSize full = GetSize();
   const wxSize client = GetClientSize();
   borderX_ = (full.GetWidth() - client.GetWidth()) / 2;

@@ -2,6 +2,7 @@
 // through the X server (XTest), and what the window shows is read back from
 // the screen's pixels.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/filename.h>
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
@@ -21,6 +23,7 @@
 #include "standalone/wxStaticBitmapTransparent.h"
 #include "standalone/wxStaticTextTransparent.h"
 #include "tests/standalone/ScreenInput.h"
+#include "tests/support/CapturingLog.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -274,6 +277,73 @@ TEST_F(MainWindowPointerTest, EveryControlIsWholeAndEveryLabelAndCaptionIsLegibl
   }
   EXPECT_EQ(labels, 1 + 4 + 3) << "version, four input labels, three groups";
   EXPECT_EQ(buttons, 6);
+}
+
+// Pictures missing, broken, of the wrong size, or an outline without any
+// white: the window comes up without an error or an assertion, and its run
+// button still answers a click.
+TEST(MainWindowBadPicturesTest, WindowStaysUsable) {
+  const auto save = [](const std::string& path, const wxImage& image) {
+    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  };
+  const char* pictures[] = {"backgrounds/bg-night-curvy-top-ver2.png", "backgrounds/bg-crop-30.png",
+                            "tabs/config-normal-v0.png",  "tabs/results-normal-v0.png",
+                            "tabs/help-normal-v0.png",    "tabs/about-normal-v0.png",
+                            "tabs/exit-normal-v0.png",    "buttons/runbenchmark-normal.png",
+                            "buttons/runbenchmark-hover.png", "buttons/runbenchmark-activate.png"};
+  const struct {
+    const char* name;
+    std::function<bool(testing_support::TempBenchmarkDir&)> make;
+  } cases[] = {
+      {"no pictures", [](testing_support::TempBenchmarkDir&) { return true; }},
+      {"broken files",
+       [&](testing_support::TempBenchmarkDir& folder) {
+         bool ok = true;
+         for (const char* picture : pictures) ok &= folder.WriteFile(std::string("Images/") + picture, "not a picture");
+         return ok;
+       }},
+      {"tiny pictures",
+       [&](testing_support::TempBenchmarkDir& folder) {
+         bool ok = true;
+         for (const char* picture : pictures) ok &= save(folder.File(std::string("Images/") + picture), wxImage(3, 2));
+         return ok;
+       }},
+      {"outline without white",
+       [&](testing_support::TempBenchmarkDir& folder) {
+         return testing_support::CopyGeneratedSampleTree(folder.Path()) &&
+                save(folder.File("Images/backgrounds/bg-crop-30.png"), wxImage(780, 540));
+       }},
+  };
+  for (const auto& row : cases) {
+    testing_support::TempBenchmarkDir folder;
+    ASSERT_TRUE(row.make(folder)) << row.name;
+    ASSERT_TRUE(folder.WriteFile("Scenarios/A.xml", "<scenario/>"));
+    Aggregation plan;
+    ASSERT_TRUE(plan.Load("<aggregation><name>t</name><groups><group id=\"CP\" displayname=\"Compression\" "
+                          "required=\"true\" selected=\"true\"/></groups><measure><scenario section=\"scripts\" "
+                          "group=\"CP\">%BENCHMARK_DIR%/Scenarios/A.xml</scenario></measure></aggregation>",
+                          "aggregation") &&
+                plan.Parse());
+    std::vector<wxString> boxes;
+    app::ScopedMessageBoxSink sink([&](const wxString& text, const wxString&, long) { boxes.push_back(text); });
+    testing_support::CapturingLog log;
+    auto* frame = new StandAloneFrame(plan);
+    frame->Move(40, 30);
+    frame->Show();
+    auto* run = dynamic_cast<wxStaticBitmapTransparent*>(frame->FindWindow(5024));
+    ASSERT_NE(run, nullptr) << row.name;
+    ASSERT_TRUE(RunLoopUntil([&] { return run->IsShownOnScreen() && run->IsPrepared(); }, kLong)) << row.name;
+    const wxRect client(frame->GetClientAreaOrigin() + frame->GetScreenPosition(), frame->GetClientSize());
+    EXPECT_TRUE(client.Contains(run->GetScreenRect())) << row.name << ": the run button lies outside the window";
+    EXPECT_GE(run->GetSize().GetWidth(), 3) << row.name;
+    ClickAt(Centre(run->GetScreenRect()));
+    EXPECT_TRUE(RunLoopUntil([&] { return !boxes.empty(); }, kLong)) << row.name << ": the run button is dead";
+    for (const auto& line : log.Lines()) EXPECT_GT(line.level, wxLOG_Warning) << row.name << ": " << line.text;
+    frame->Hide();
+    frame->CloseAll();
+    testing_support::DrainEvents();
+  }
 }
 
 // The progress display over the generated sample pictures: the product's
