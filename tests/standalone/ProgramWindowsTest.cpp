@@ -141,7 +141,8 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
                                 "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n"));
   ASSERT_TRUE(WritePlan("<checkpoint/><scenario section=\"initialize\" group=\"DA\">"
                         "%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml</scenario>"));
-  tray_ = std::make_unique<TrayHost>(wxPoint(600, 500));
+  // Bottom right, as a panel would be, clear of the centred dialog.
+  tray_ = std::make_unique<TrayHost>(wxPoint(1150, 990));
   ASSERT_TRUE(tray_->IsReady());
   ASSERT_TRUE(Start({"-p", "Tray", "-r", "1", "-w", "300", "-d", "-v"}));
 
@@ -149,10 +150,20 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
   ASSERT_TRUE(WaitFor([&] { return screen_input::WindowRect("Vantora 2012", pid_).width > 100; }))
       << "no retry offer\n" << Output();
   ASSERT_TRUE(WaitFor([&] { return tray_->IconCount() > 0; })) << "the tray icon never docked";
-  screen_input::ClickAt(tray_->IconCentre(0));
-  Xdo("click 3");
+  // A right click on the icon opens its menu; an icon that has only just
+  // docked may miss the first one, so the click is repeated now and then
+  // until the menu is there.
   wxRect menu;
-  ASSERT_TRUE(WaitFor([&] { return !(menu = tray_->ShownPopupMenu()).IsEmpty(); })) << "no tray menu";
+  int polls = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    menu = tray_->ShownPopupMenu();
+    if (!menu.IsEmpty()) return true;
+    if (polls++ % 50 == 0) {
+      screen_input::MoveTo(tray_->IconCentre(0));
+      Xdo("click 3");
+    }
+    return false;
+  })) << "no tray menu";
   // The menu's only item, "Stop".
   screen_input::ClickAt(wxPoint(menu.x + menu.width / 2, menu.y + menu.height / 2));
 
