@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,9 +27,22 @@ void SyncFolderOf(const wxString& path) {
   ::close(fd);
 }
 
+// The temporary file's name: the final name, ".tmp.", the writer's process
+// id, ".", a counter.
+wxString TemporaryName(const wxString& path, long pid, unsigned counter) {
+  return wxString::Format("%s.tmp.%ld.%u", path, pid, counter);
+}
+
+bool IsDigits(const wxString& text) {
+  if (text.empty()) return false;
+  for (wxUniChar c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(const wxString& path) : path_(path) {}
+AtomicFile::AtomicFile(const wxString& path, Access access) : path_(path), access_(access) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -37,14 +51,14 @@ bool AtomicFile::Create() {
   committed_ = false;
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    wxString candidate =
-        wxString::Format("%s.tmp.%ld.%u", path_, static_cast<long>(::getpid()), counter.fetch_add(1));
-    int fd = ::open(candidate.utf8_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    wxString candidate = TemporaryName(path_, static_cast<long>(::getpid()), counter.fetch_add(1));
+    const bool ownerOnly = access_ == Access::OwnerOnly;
+    int fd = ::open(candidate.utf8_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd >= 0) {
       // A replaced file keeps its permissions (a workload script stays
       // executable, a private state file stays private).
       struct stat existing;
-      if (::stat(path_.utf8_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
+      if (!ownerOnly && ::stat(path_.utf8_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
       fd_ = fd;
       tempPath_ = candidate;
       return true;
@@ -107,4 +121,34 @@ void AtomicFile::Discard() {
   }
   if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.utf8_str());
   tempPath_.clear();
+}
+
+int AtomicFile::RemoveLeftovers(const wxString& path) {
+  const wxFileName target(path);
+  wxString folder = target.GetPath();
+  if (folder.empty()) folder = ".";
+  const wxString prefix = target.GetFullName() + ".tmp.";
+  DIR* dir = ::opendir(folder.utf8_str());
+  if (dir == nullptr) return 0;
+  int removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const wxString name = wxString::FromUTF8(entry->d_name);
+    wxString rest;
+    if (!name.StartsWith(prefix, &rest)) continue;
+    const wxString pid = rest.BeforeFirst('.');
+    const wxString counter = rest.AfterFirst('.');
+    if (!IsDigits(pid) || !IsDigits(counter)) continue;
+    const wxString leftover = folder + "/" + name;
+    // Only a file of ours: never a folder or a link someone put there.
+    struct stat info;
+    if (::lstat(leftover.utf8_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::unlink(leftover.utf8_str()) == 0) {
+      wxLogVerbose("%s: removed %s, left by a writer that did not finish", "AtomicFile::RemoveLeftovers", leftover);
+      ++removed;
+    } else {
+      wxLogWarning("%s: cannot remove %s: %s", "AtomicFile::RemoveLeftovers", leftover, ErrnoText(errno));
+    }
+  }
+  ::closedir(dir);
+  return removed;
 }

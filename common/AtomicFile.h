@@ -9,9 +9,21 @@
 // A crash or reboot in between leaves the old file (or none), never half of
 // the new one. A replaced file keeps its permissions. Not copyable; one
 // writer per final name at a time.
+//
+// A kill -9 between Create and Commit leaves the temporary file behind, named
+// after the final one: RemoveLeftovers takes such files away.
 class AtomicFile {
  public:
-  explicit AtomicFile(const wxString& path);
+  enum class Access {
+    // The temporary file gets the permissions of the file it replaces, or
+    // the usual ones for a new file.
+    LikeTheFileReplaced,
+    // Only the owner may read or write the temporary file, and so the final
+    // one: for plain text that must not be readable by others.
+    OwnerOnly,
+  };
+
+  explicit AtomicFile(const wxString& path, Access access = Access::LikeTheFileReplaced);
   // Removes the temporary file unless Commit succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -28,10 +40,15 @@ class AtomicFile {
   // final name. False (the final name untouched) on any failure.
   bool Commit();
 
+  // Removes what writers of `path` killed before their Commit left beside
+  // it; returns how many files went. Never touches `path` itself.
+  static int RemoveLeftovers(const wxString& path);
+
  private:
   void Discard();
 
   wxString path_;
+  Access access_;
   wxString tempPath_;
   int fd_ = -1;
   bool committed_ = false;

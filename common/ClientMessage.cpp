@@ -1,6 +1,21 @@
 #include "common/ClientMessage.h"
 
 #include <wx/log.h>
+#include <wx/utils.h>
+
+#include "common/NumberText.h"
+
+unsigned short GetHarnessServerPort() {
+  wxString text;
+  if (!wxGetEnv(HARNESS_PORT_VARIABLE, &text)) return HARNESS_SERVER_PORT;
+  int32_t port = 0;
+  if (!ParseLeadingInt32(text, port) || port < 1 || port > 65535) {
+    wxLogWarning("%s: %s=\"%s\" is no port; using %u", "GetHarnessServerPort", HARNESS_PORT_VARIABLE, text,
+                 static_cast<unsigned>(HARNESS_SERVER_PORT));
+    return HARNESS_SERVER_PORT;
+  }
+  return static_cast<unsigned short>(port);
+}
 
 ClientMessage::ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address,
                              int timeoutSeconds)

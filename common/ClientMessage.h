@@ -6,6 +6,14 @@
 
 // The port the harness server listens on.
 constexpr unsigned short HARNESS_SERVER_PORT = 3001;
+// The port the benchmark program connects to instead of HARNESS_SERVER_PORT
+// when this variable holds one (1 to 65535), so that tests never need the
+// real one.
+constexpr char HARNESS_PORT_VARIABLE[] = "VANTORA_HARNESS_PORT";
+// HARNESS_SERVER_PORT, or the port HARNESS_PORT_VARIABLE names; a value that
+// is no port is reported and the default is used.
+unsigned short GetHarnessServerPort();
+
 // Seconds the controller waits for the harness server to accept it.
 constexpr int CLIENT_CONNECT_TIMEOUT = 2;
 

@@ -2,10 +2,12 @@
 
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 
-ConfigFile::ConfigFile() : document_(std::make_unique<Xml2Document>()) {
+ConfigFile::ConfigFile()
+    : document_(std::make_unique<Xml2Document>()), sizeLimit_(MAX_XML_FILE_BYTES), sizeKind_("XML file") {
   document_->SetVersion("1.0");
   document_->SetEncoding("UTF-8");
   document_->SetRoot(Xml2Node::CreateElement(*document_, "config"));
@@ -56,15 +58,26 @@ bool AcceptLoaded(std::unique_ptr<Xml2Document>& document, const wxString& rootN
 
 }  // namespace
 
+void ConfigFile::SetSizeLimit(uint64_t bytes, const wxString& kind) {
+  sizeLimit_ = bytes;
+  sizeKind_ = kind;
+}
+
+std::unique_ptr<Xml2Document> ConfigFile::NewDocument() const {
+  auto document = std::make_unique<Xml2Document>();
+  document->SetSizeLimit(sizeLimit_, sizeKind_);
+  return document;
+}
+
 bool ConfigFile::Load(const wxString& text, const wxString& rootName) {
-  document_ = std::make_unique<Xml2Document>();
+  document_ = NewDocument();
   document_->LoadString(text, true);
   return AcceptLoaded(document_, rootName, "ConfigFile::Load",
                       wxString::Format("%s: invalid config file document", "ConfigFile::Load"));
 }
 
 bool ConfigFile::Read(const wxString& fileName, const wxString& rootName) {
-  document_ = std::make_unique<Xml2Document>();
+  document_ = NewDocument();
   document_->LoadFile(ExpandFileName(fileName), true);
   return AcceptLoaded(document_, rootName, "ConfigFile::Read",
                       wxString::Format("%s: invalid config file %s", "ConfigFile::Read", fileName));

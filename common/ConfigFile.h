@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <wx/string.h>
@@ -38,5 +39,15 @@ class ConfigFile {
   virtual bool Serialize();
 
  protected:
+  // The largest file or text Load and Read accept for this kind of file
+  // (common/FileSizeLimits.h); a larger one is refused before parsing.
+  void SetSizeLimit(uint64_t bytes, const wxString& kind);
+
   std::unique_ptr<Xml2Document> document_;
+
+ private:
+  std::unique_ptr<Xml2Document> NewDocument() const;
+
+  uint64_t sizeLimit_;
+  wxString sizeKind_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include <wx/log.h>
 
 #include "common/AtomicFile.h"
+#include "common/FileSizeLimits.h"
 
 namespace {
 
@@ -93,6 +95,7 @@ bool Sha1HexOfText(const wxString& text, wxString& hex) {
 
 bool Sha1HexOfFile(const wxString& fileName, wxString& hex) {
   hex.clear();
+  if (!CheckFileSize("Sha1HexOfFile", fileName, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
   try {
     FileHandle file = OpenForReading(fileName);
     if (!file) {
@@ -121,6 +124,154 @@ wxString HashString(const wxString& text) {
   wxString hex;
   Sha1HexOfText(text, hex);
   return hex;
+}
+
+// The decoder is FromCString's, the units are TextToUtf16LE's: one U+FFFD for
+// every byte that does not start a valid sequence, surrogate pairs above
+// U+FFFF, nothing from the first NUL on.
+struct Utf8TextSha1::State {
+  CryptoPP::SHA1 sha;
+  std::vector<byte> units = std::vector<byte>(64 * 1024);
+  size_t used = 0;
+  unsigned char pending[4] = {};  // an unfinished sequence from the last piece
+  size_t pendingLength = 0;
+  bool any = false;
+  bool stopped = false;
+
+  void Put(uint32_t unit) {
+    if (used + 2 > units.size()) Flush();
+    units[used++] = static_cast<byte>(unit & 0xff);
+    units[used++] = static_cast<byte>(unit >> 8);
+  }
+
+  void Flush() {
+    sha.Update(units.data(), used);
+    used = 0;
+  }
+
+  void PutCharacter(uint32_t c) {
+    if (c == 0) {
+      stopped = true;
+      return;
+    }
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      Put(0xD800 + (c >> 10));
+      Put(0xDC00 + (c & 0x3FF));
+    } else {
+      Put(c);
+    }
+  }
+
+  // Decodes what it can of `bytes`; returns how many it took. Without
+  // `final`, a sequence cut off by the end of the piece is left for the next.
+  size_t Decode(const unsigned char* bytes, size_t length, bool final) {
+    size_t i = 0;
+    while (i < length && !stopped) {
+      const unsigned char b = bytes[i];
+      if (b != 0 && b < 0x80) {
+        // Most of a document: a run of ASCII, one unit per byte.
+        if (used + 2 > units.size()) Flush();
+        byte* out = units.data() + used;
+        const size_t room = (units.size() - used) / 2;
+        size_t run = 0;
+        while (run < room && i + run < length && bytes[i + run] != 0 && bytes[i + run] < 0x80) {
+          out[2 * run] = bytes[i + run];
+          out[2 * run + 1] = 0;
+          ++run;
+        }
+        used += 2 * run;
+        i += run;
+        continue;
+      }
+      if (b < 0x80) {
+        PutCharacter(b);
+        ++i;
+        continue;
+      }
+      uint32_t c = 0;
+      size_t extra = 0;
+      uint32_t minimum = 0;
+      if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        extra = 1;
+        minimum = 0x80;
+      } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        extra = 2;
+        minimum = 0x800;
+      } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        extra = 3;
+        minimum = 0x10000;
+      } else {
+        PutCharacter(0xFFFD);
+        ++i;
+        continue;
+      }
+      if (i + extra >= length && !final) return i;
+      bool ok = i + extra < length;
+      for (size_t k = 1; ok && k <= extra; ++k) {
+        const unsigned char next = bytes[i + k];
+        if ((next & 0xC0) != 0x80)
+          ok = false;
+        else
+          c = (c << 6) | (next & 0x3F);
+      }
+      if (!ok || c < minimum || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        PutCharacter(0xFFFD);
+        ++i;
+        continue;
+      }
+      PutCharacter(c);
+      i += extra + 1;
+    }
+    return length;
+  }
+};
+
+Utf8TextSha1::Utf8TextSha1() : state_(std::make_unique<State>()) {}
+
+Utf8TextSha1::~Utf8TextSha1() = default;
+
+void Utf8TextSha1::Update(const char* text, size_t length) {
+  State& s = *state_;
+  if (length == 0) return;
+  s.any = true;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (s.pendingLength > 0) {
+    // The unfinished sequence needs at most three more bytes.
+    unsigned char joined[8];
+    const size_t taken = std::min(length, sizeof joined - s.pendingLength);
+    std::memcpy(joined, s.pending, s.pendingLength);
+    std::memcpy(joined + s.pendingLength, bytes, taken);
+    const size_t joinedLength = s.pendingLength + taken;
+    const size_t decoded = s.Decode(joined, joinedLength, false);
+    if (decoded < s.pendingLength) {
+      // Still unfinished: the piece was shorter than the sequence.
+      s.pendingLength = joinedLength - decoded;
+      std::memmove(s.pending, joined + decoded, s.pendingLength);
+      return;
+    }
+    const size_t skip = decoded - s.pendingLength;
+    s.pendingLength = 0;
+    bytes += skip;
+    length -= skip;
+  }
+  const size_t decoded = s.Decode(bytes, length, false);
+  s.pendingLength = length - decoded;
+  std::memcpy(s.pending, bytes + decoded, s.pendingLength);
+}
+
+wxString Utf8TextSha1::Final() {
+  State& s = *state_;
+  if (!s.any) return wxString();
+  s.Decode(s.pending, s.pendingLength, true);
+  s.pendingLength = 0;
+  s.Flush();
+  byte digest[CryptoPP::SHA1::DIGESTSIZE];
+  s.sha.Final(digest);
+  return BytesToHex(digest, sizeof digest);
 }
 
 wxString HashFile(const wxString& fileName) {
@@ -182,6 +333,7 @@ bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&
 
 bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
                  const wxString& salt) {
+  if (!CheckFileSize("DecryptFile", encryptedFile, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
   SecByteBlock key(AES_KEY_BYTES);
   SecByteBlock iv(AES_IV_BYTES);
   {
@@ -198,7 +350,9 @@ bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, cons
     wxLogWarning("%s: cannot open %s", "DecryptFile", encryptedFile);
     return false;
   }
-  AtomicFile output(outputFile);
+  // The plain text is for this program only until it is complete and the
+  // caller gives it the permissions it is meant to have.
+  AtomicFile output(outputFile, AtomicFile::Access::OwnerOnly);
   if (!output.Create()) {
     wxLogWarning("%s: cannot create %s", "DecryptFile", outputFile);
     return false;

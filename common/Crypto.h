@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -28,6 +29,25 @@ bool Sha1HexOfFile(const wxString& fileName, wxString& hex);
 
 // SHA-1 of the text's UTF-16LE form; never empty.
 wxString HashString(const wxString& text);
+
+// HashString of the text that UTF-8 bytes decode to (as FromCString decodes
+// them), fed in pieces of any size and never held whole: a large document is
+// hashed as it is serialised.
+class Utf8TextSha1 {
+ public:
+  Utf8TextSha1();
+  ~Utf8TextSha1();
+  Utf8TextSha1(const Utf8TextSha1&) = delete;
+  Utf8TextSha1& operator=(const Utf8TextSha1&) = delete;
+
+  void Update(const char* bytes, size_t length);
+  // The digest; "" when no byte came (the empty text has no digest here).
+  wxString Final();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 // SHA-1 of the file's bytes; the empty text when it cannot be read.
 wxString HashFile(const wxString& fileName);
 

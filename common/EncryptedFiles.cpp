@@ -8,6 +8,7 @@
 
 #include <wx/log.h>
 
+#include "common/AtomicFile.h"
 #include "common/Crypto.h"
 #include "common/KeyTable.h"
 #include "common/Utils.h"
@@ -79,6 +80,9 @@ bool RestoreEncryptedFiles(const wxArrayString& fileNames) {
   bool allRestored = true;
   for (const wxString& name : fileNames) {
     const wxString plain = ExpandFileName(name);
+    // A decryption killed half-way left part of the plain text beside the
+    // file: it goes, whatever else is there.
+    AtomicFile::RemoveLeftovers(plain);
     const wxString encrypted = plain + kEncryptedSuffix;
     if (!NameExists(encrypted)) continue;
     if (!RenameReplacing("RestoreEncryptedFiles", encrypted, plain)) allRestored = false;

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "common/EncryptedFiles.h"
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
@@ -15,7 +16,10 @@ const char kEntryName[] = "encrypt";
 
 }  // namespace
 
-HarnessState::HarnessState() { document_->GetRoot().SetName(kRootName); }
+HarnessState::HarnessState() {
+  document_->GetRoot().SetName(kRootName);
+  SetSizeLimit(MAX_HARNESS_STATE_FILE_BYTES, "harness state file");
+}
 
 HarnessState::~HarnessState() = default;
 

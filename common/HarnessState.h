@@ -33,6 +33,10 @@ class HarnessState : public ConfigFile {
   // form, then removes the state file. A file that could not be put back
   // keeps the state file in place (false).
   bool CleanState(const wxString& fileName);
+
+ private:
+  // The state file always has the root "state": callers use the Read above.
+  using ConfigFile::Read;
 };
 
 // What both programs do at start: when a state file exists at `fileName`,

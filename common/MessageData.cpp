@@ -1,9 +1,12 @@
 #include "common/MessageData.h"
 
+#include <algorithm>
+
 #include <wx/log.h>
 
 #include "common/NumberText.h"
 #include "common/SubstringTokenizer.h"
+#include "common/XmlPercentReferences.h"
 
 namespace {
 const wxString kSeparator = "%%";
@@ -94,6 +97,15 @@ bool MessageData::SetBool(const wxString& key, bool value) {
 }
 
 bool MessageData::Serialize(wxString& text) const {
+  // An XML value holding "%%" would be split; it travels with its "%" as
+  // character references, which leave no "%%" behind.
+  const auto splits = [](const auto& entry) { return IsXmlSplitByTextForm(entry.second); };
+  if (std::any_of(entries_.begin(), entries_.end(), splits)) {
+    MessageData carried(type_);
+    for (const auto& [key, value] : entries_)
+      carried.entries_[key] = IsXmlSplitByTextForm(value) ? WritePercentsAsReferences(value) : value;
+    return carried.Serialize(text);
+  }
   size_t length = 12;
   for (const auto& [key, value] : entries_) length += key.length() + value.length() + 4;
   text.clear();
@@ -126,10 +138,14 @@ bool MessageData::Parse(const wxString& text) {
   int32_t type = 0;
   ParseLeadingInt32(tokenizer.GetNextToken(), type);
   type_ = static_cast<uint32_t>(type);
+  wxString key;
+  wxString value;
   while (tokenizer.HasMoreTokens()) {
-    wxString key = tokenizer.GetNextToken();
-    wxString value = tokenizer.GetNextToken();
-    entries_[key] = value;
+    tokenizer.GetNextToken(key);
+    tokenizer.GetNextToken(value);
+    // Swapped in, not copied: a value may be a whole document. A repeated
+    // key keeps its last value.
+    entries_[key].swap(value);
   }
   return true;
 }

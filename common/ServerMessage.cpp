@@ -1,6 +1,22 @@
 #include "common/ServerMessage.h"
 
+#include <poll.h>
+
 #include <wx/log.h>
+
+#include "common/WireFrame.h"
+
+namespace {
+
+// Whether the peer has closed its end, also when its notice has not been
+// handled yet; what it sent before has no one left to answer.
+bool HasPeerGone(wxSocketBase* socket) {
+  if (!socket->IsConnected() || socket->GetSocket() == wxSOCKET_T(-1)) return true;
+  pollfd entry{static_cast<int>(socket->GetSocket()), POLLRDHUP, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+}  // namespace
 
 ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address)
     : SocketMessage(owner, eventId) {
@@ -55,6 +71,19 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
     socket->Destroy();
     return;
   }
+  // A connection that went while its notice is still on its way must not
+  // keep the newcomer out.
+  for (int index = sockets_.GetCount() - 1; index >= 0; --index)
+    if (HasPeerGone(sockets_.GetSocket(index))) DropConnection(index);
+  if (sockets_.GetCount() > 0 && !sockets_.WasHeard(0) && sockets_.GetAge(0) >= silenceLimit_) {
+    wxLogMessage("%s: connection 0 has sent nothing since it came; it is closed for the next controller",
+                 "ServerMessage::OnSocketEvent");
+    DropConnection(0);
+  }
+  if (sockets_.GetCount() > 0) {
+    Refuse(socket);
+    return;
+  }
   // The connection's notices pass through this end first, so that a lost
   // connection leaves the list whichever index it had; the owner then hears
   // of it under the end's event id.
@@ -64,6 +93,22 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   socket->SetFlags(wxSOCKET_NOWAIT);
   sockets_.Add(socket);
   if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_CONNECTION).Clone());
+}
+
+void ServerMessage::Refuse(wxSocketBase* socket) {
+  wxIPV4address peer;
+  const wxString from = socket->GetPeer(peer) ? peer.IPAddress() : wxString("an unknown address");
+  const wxString line = wxString::Format("%s: a controller from %s is refused: another controller is being served",
+                                         "ServerMessage::OnSocketEvent", from);
+  // The refused controller learns why from its own log. A fresh socket takes
+  // one small frame at once; what it does not take is not waited for.
+  socket->SetFlags(wxSOCKET_NOWAIT);
+  MessageData record(LOG_MESSAGE_ERROR);
+  record.SetString("msg", "Server: " + line);
+  const std::string frame = EncodeFrame(record);
+  socket->Write(frame.data(), static_cast<wxUint32>(frame.size()));
+  socket->Destroy();
+  wxLogMessage("%s", line);
 }
 
 void ServerMessage::OnConnectionEvent(wxSocketEvent& event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <wx/sckaddr.h>
@@ -12,12 +13,19 @@ constexpr int SERVER_SOCKET_ID = 101;
 // Every local IPv4 address.
 constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 
-// The harness server's end: listens on its address and adds every
-// controller that connects as one more connection. The owner (the harness)
-// gets input and lost events of the connections with the end's event id,
-// and a connection event when one is accepted. Only connection 0 is served
-// by the harness; any lost connection is taken out of the list before the
-// owner hears of it.
+// The harness server's end: listens on its address and serves one
+// controller at a time, always as connection 0. The owner (the harness) gets
+// input and lost events of that connection with the end's event id, and a
+// connection event when one is accepted. A lost connection is taken out of
+// the list before the owner hears of it.
+//
+// A connection that arrives while a controller is served is refused: it is
+// told why in one error log record and closed, and the served controller
+// carries on. Kept waiting instead, it would get no answer for as long as
+// the other run lasts and then answers meant for the other controller.
+// A controller sends its settings as soon as it is connected: a connection
+// that has sent no record for SILENCE_LIMIT is no controller, and gives way
+// to the next one that arrives.
 class ServerMessage : public SocketMessage {
  public:
   ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address);
@@ -35,9 +43,15 @@ class ServerMessage : public SocketMessage {
 
   void OnSocketEvent(wxSocketEvent& event);
 
+  static constexpr std::chrono::seconds SILENCE_LIMIT{10};
+  // For tests: a shorter limit than SILENCE_LIMIT.
+  void SetSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
+
  private:
   void OnConnectionEvent(wxSocketEvent& event);
+  void Refuse(wxSocketBase* socket);
   void ReleaseListener();
 
   wxSocketServer* listener_ = nullptr;
+  std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
 };

@@ -4,7 +4,7 @@ SocketArray::~SocketArray() { Clear(); }
 
 void SocketArray::Add(wxSocketBase* socket) {
   if (socket == nullptr) return;
-  entries_.push_back(std::make_unique<Entry>(Entry{socket, FrameReader()}));
+  entries_.push_back(std::make_unique<Entry>(Entry{socket, FrameReader(), std::chrono::steady_clock::now(), false}));
 }
 
 wxSocketBase* SocketArray::GetSocket(int index) const {
@@ -21,6 +21,19 @@ int SocketArray::IndexOf(const wxSocketBase* socket) const {
   for (size_t index = 0; index < entries_.size(); ++index)
     if (entries_[index]->socket == socket) return static_cast<int>(index);
   return -1;
+}
+
+void SocketArray::MarkHeard(int index) {
+  if (index >= 0 && index < GetCount()) entries_[static_cast<size_t>(index)]->heard = true;
+}
+
+bool SocketArray::WasHeard(int index) const {
+  return index >= 0 && index < GetCount() && entries_[static_cast<size_t>(index)]->heard;
+}
+
+std::chrono::steady_clock::duration SocketArray::GetAge(int index) const {
+  if (index < 0 || index >= GetCount()) return std::chrono::steady_clock::duration::zero();
+  return std::chrono::steady_clock::now() - entries_[static_cast<size_t>(index)]->added;
 }
 
 bool SocketArray::Remove(int index) {

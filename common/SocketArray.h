@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,12 @@ class SocketArray {
   FrameReader* GetReader(int index) const;
   // -1 when `socket` is not in the array.
   int IndexOf(const wxSocketBase* socket) const;
+  // Notes that a whole record came in on the connection at `index`.
+  void MarkHeard(int index);
+  // Whether a record came in on it since it was added; false out of range.
+  bool WasHeard(int index) const;
+  // How long ago it was added; zero out of range.
+  std::chrono::steady_clock::duration GetAge(int index) const;
   // Closes and releases the socket at `index`; false when out of range.
   bool Remove(int index);
   void Clear();
@@ -34,6 +41,8 @@ class SocketArray {
   struct Entry {
     wxSocketBase* socket;
     FrameReader reader;
+    std::chrono::steady_clock::time_point added;
+    bool heard;
   };
   std::vector<std::unique_ptr<Entry>> entries_;
 };

@@ -75,10 +75,12 @@ bool SocketMessage::WriteFrame(int index, const std::string& frame) {
     written += socket->LastWriteCount();
     if (written >= frame.size()) break;
     const bool wouldBlock = !socket->Error() || socket->LastError() == wxSOCKET_WOULDBLOCK;
-    if (!wouldBlock || !WaitWritable(socket->GetSocket(), WRITE_STALL_SECONDS * 1000)) {
+    if (!wouldBlock || !WaitWritable(socket->GetSocket(), static_cast<int>(writeStallLimit_.count()))) {
+      // Closed before the line is logged: a log target that forwards lines
+      // to this connection would otherwise wait on it once more.
+      DropConnection(index);
       wxLogError("%s: connection %d took %zu of %zu bytes of a frame; it is closed",
                  "SocketMessage::Send", index, written, frame.size());
-      DropConnection(index);
       return false;
     }
   }
@@ -108,9 +110,20 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
     reader->Append(chunk, got);
   }
   switch (reader->GetState()) {
-    case FrameReader::State::Complete:
-      record.Parse(reader->TakeText());
+    case FrameReader::State::Complete: {
+      const wxString text = reader->TakeText();
+      wxString typeWord;
+      if (!HasValidTypeWord(text, typeWord)) {
+        // The frame is consumed and the connection stays: the next record
+        // may well be sound.
+        wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
+                   "SocketMessage::Receive", index, typeWord.Left(32));
+        return false;
+      }
+      record.Parse(text);
+      sockets_.MarkHeard(index);
       return true;
+    }
     case FrameReader::State::Oversize:
       wxLogError("%s: connection %d announced a frame beyond %u bytes; it is closed",
                  "SocketMessage::Receive", index, FRAME_MAX_PAYLOAD_BYTES);

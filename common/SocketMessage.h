@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <wx/sckaddr.h>
 #include <wx/socket.h>
 
@@ -35,6 +37,8 @@ class SocketMessage : public Message {
   // How long a frame may wait for the peer to take more of it before the
   // connection counts as broken.
   static constexpr int WRITE_STALL_SECONDS = 30;
+  // For tests: a shorter wait than WRITE_STALL_SECONDS.
+  void SetWriteStallLimit(std::chrono::milliseconds limit) { writeStallLimit_ = limit; }
 
  protected:
   // Closes the connection at `index` and tells the owner it is lost.
@@ -43,6 +47,7 @@ class SocketMessage : public Message {
 
   SocketArray sockets_;
   wxIPV4address address_;
+  std::chrono::milliseconds writeStallLimit_ = std::chrono::seconds(WRITE_STALL_SECONDS);
 
  private:
   bool WriteFrame(int index, const std::string& frame);

@@ -6,15 +6,22 @@ SubstringTokenizer::SubstringTokenizer(const wxString& text, const wxString& del
 bool SubstringTokenizer::HasMoreTokens() const { return position_ < text_.length(); }
 
 wxString SubstringTokenizer::GetNextToken() {
-  if (!HasMoreTokens()) return wxString();
-  size_t found = delimiter_.empty() ? wxString::npos : text_.find(delimiter_, position_);
   wxString token;
+  GetNextToken(token);
+  return token;
+}
+
+void SubstringTokenizer::GetNextToken(wxString& token) {
+  if (!HasMoreTokens()) {
+    token.clear();
+    return;
+  }
+  size_t found = delimiter_.empty() ? wxString::npos : text_.find(delimiter_, position_);
   if (found == wxString::npos) {
-    token = text_.substr(position_);
+    token.assign(text_, position_, text_.length() - position_);
     position_ = text_.length();
   } else {
-    token = text_.substr(position_, found - position_);
+    token.assign(text_, position_, found - position_);
     position_ = found + delimiter_.length();
   }
-  return token;
 }

@@ -55,6 +55,19 @@ wxString DecodeUtf8Leniently(const std::string& bytes) {
   return text;
 }
 
+bool HasValidTypeWord(const wxString& text, wxString& typeWord) {
+  constexpr size_t kMaxDigits = 10;
+  // One character more than a valid word has is enough to refuse it.
+  typeWord = text.substr(0, std::min(text.find("%%"), kMaxDigits + 1));
+  if (typeWord.empty() || typeWord.length() > kMaxDigits) return false;
+  uint64_t value = 0;
+  for (const wxUniChar character : typeWord) {
+    if (character < '0' || character > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(character.GetValue() - '0');
+  }
+  return value <= 0x7FFFFFFFu;
+}
+
 std::string EncodeFrame(const MessageData& record) {
   wxString text;
   record.Serialize(text);

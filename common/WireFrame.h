@@ -25,6 +25,13 @@ std::string EncodeFrame(const MessageData& record);
 // U+FFFD and the rest is kept.
 wxString DecodeUtf8Leniently(const std::string& bytes);
 
+// Whether a received text form starts with a type word the protocol can
+// hold: plain decimal digits up to 2147483647 (the largest a sender writes
+// with "%d"). The text form itself reads anything, so a negative or
+// oversized word would otherwise pass as some unrelated type. `typeWord`
+// receives the text that was looked at.
+bool HasValidTypeWord(const wxString& text, wxString& typeWord);
+
 // Collects one frame from bytes that arrive in pieces. It asks for no more
 // than the rest of the current frame, so the bytes of the next frame stay in
 // the socket for the next input event.

@@ -11,6 +11,7 @@
 
 #include "common/SystemNamespace.h"
 #include "common/AtomicFile.h"
+#include "common/FileSizeLimits.h"
 #include "common/Xml2Schema.h"
 #include "common/XmlText.h"
 
@@ -127,7 +128,7 @@ wxString AddSystemNamespacePrefix(const wxString& path) {
   return rewritten;
 }
 
-Xml2Document::Xml2Document() {
+Xml2Document::Xml2Document() : sizeLimit_(MAX_XML_FILE_BYTES), sizeKind_("XML file") {
   InitialiseLibraryOnce();
   // libxml2 keeps this per thread; whichever thread makes a document gets it.
   xmlSetGenericErrorFunc(nullptr, XmlGenericErrorHandler);
@@ -146,6 +147,11 @@ bool Xml2Document::Validate() {
   Xml2Schema schema(*this);
   valid_ = schema.Validate();
   return valid_;
+}
+
+void Xml2Document::SetSizeLimit(uint64_t bytes, const wxString& kind) {
+  sizeLimit_ = bytes;
+  sizeKind_ = kind;
 }
 
 bool Xml2Document::LoadFile(const wxString& fileName, bool validate) {
@@ -182,6 +188,7 @@ bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
     name = input;
     wxFileName absolute(input);
     absolute.MakeAbsolute();
+    if (!CheckFileSize(method, absolute.GetFullPath(), sizeLimit_, sizeKind_)) return false;
     std::string encoding = ToCString(encoding_);
     parsed = xmlCtxtReadFile(parser.get(), ToCString(absolute.GetFullPath()).c_str(),
                              encoding.empty() ? nullptr : encoding.c_str(), kParseOptions);
@@ -189,6 +196,12 @@ bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
     // The bytes are ours, always UTF-8, whatever the declaration says; the
     // declared name is kept so that the document is written out as declared.
     std::string bytes = ToCString(input);
+    if (bytes.size() > sizeLimit_) {
+      wxLogWarning("%s: the text is %llu bytes, more than the %llu a %s may have", method,
+                   static_cast<unsigned long long>(bytes.size()), static_cast<unsigned long long>(sizeLimit_),
+                   sizeKind_);
+      return false;
+    }
     parsed = xmlCtxtReadMemory(parser.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                kParseOptions | XML_PARSE_IGNORE_ENC);
     if (parsed != nullptr) {
@@ -251,7 +264,6 @@ int Xml2Document::Save(const wxString& fileName) const {
 
 wxString Xml2Document::ToString(bool format) const {
   if (!IsValid()) return wxString();
-  xmlKeepBlanksDefault(0);
   std::string held = ToCString(encoding_);
   xmlChar* memory = nullptr;
   int size = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <libxml/tree.h>
@@ -41,6 +42,9 @@ class Xml2Document {
   // IsValid. The encoding name becomes what the new document declares.
   bool LoadFile(const wxString& fileName, bool validate);
   bool LoadString(const wxString& text, bool validate);
+  // The largest file or text (UTF-8 bytes) the loads accept; a larger one is
+  // refused with a warning before it is parsed. MAX_XML_FILE_BYTES unless set.
+  void SetSizeLimit(uint64_t bytes, const wxString& kind);
 
   // Writes the whole document, formatted, in the held encoding (or the
   // declared one, or UTF-8). The file is replaced whole: written beside it,
@@ -113,10 +117,16 @@ class Xml2Document {
   // empty means UTF-8.
   wxString OutputEncoding() const;
   void ReplaceDocument(DocPtr doc);
+  // HashString(ToString(true)) for a null `node`, else
+  // HashString(NodeToString(*node)), without making either text; "" when
+  // that text would be empty.
+  wxString HashSerialised(const Xml2Node* node) const;
 
   DocPtr doc_;
   wxString encoding_;
   bool valid_ = true;
+  uint64_t sizeLimit_;
+  wxString sizeKind_;
 };
 
 // The namespace rule of path queries: every step that is an element name

@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "common/XmlText.h"
@@ -165,6 +166,7 @@ bool Xml2Schema::Validate() {
 }
 
 bool Xml2Schema::ValidateWithFile(const wxString& schemaPath) {
+  if (!CheckFileSize("Xml2Schema::ValidateWithFile", schemaPath, MAX_SCHEMA_FILE_BYTES, "schema")) return false;
   std::string path = ToCString(schemaPath);
   std::unique_ptr<xmlSchemaParserCtxt, SchemaParserDeleter> parser(xmlSchemaNewParserCtxt(path.c_str()));
   if (parser == nullptr) {

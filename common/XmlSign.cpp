@@ -7,11 +7,13 @@
 #include <string>
 
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include <wx/log.h>
 
 #include "common/Crypto.h"
 #include "common/Xml2Document.h"
+#include "common/XmlText.h"
 
 namespace {
 
@@ -29,12 +31,9 @@ bool DerivedKeyText(const wxString& keyText, wxString& derived) {
   return true;
 }
 
-// The digest input is the whole document when the root is signed, and the
-// signed element alone otherwise.
-wxString Digest(const Xml2Document& document, const Xml2Node& signedNode, bool wholeDocument) {
-  const wxString serialised = wholeDocument ? document.ToString(true) : document.NodeToString(signedNode);
-  if (serialised.empty()) return wxString();
-  return HashString(serialised);
+int WriteToDigest(void* context, const char* bytes, int length) {
+  static_cast<Utf8TextSha1*>(context)->Update(bytes, static_cast<size_t>(length));
+  return length;
 }
 
 Xml2Node SignedNode(const Xml2Document& document, const wxString& path) {
@@ -46,6 +45,40 @@ void SetRawText(xmlNode* text, const std::string& bytes) {
 }
 
 }  // namespace
+
+// The digest input is the whole document when the root is signed, and the
+// signed element alone otherwise. The serialisation goes straight from libxml2 into the digest, through the
+// same save calls (and so the same bytes) as ToString and NodeToString.
+wxString Xml2Document::HashSerialised(const Xml2Node* node) const {
+  if (node == nullptr) {
+    if (!IsValid()) return wxString();
+    const wxString encoding = OutputEncoding();
+    if (!encoding.empty() && encoding.CmpNoCase("UTF-8") != 0 && encoding.CmpNoCase("UTF8") != 0)
+      return HashString(ToString(true));
+  } else if (doc_ == nullptr || !node->IsValid()) {
+    return wxString();
+  }
+  Utf8TextSha1 digest;
+  xmlCharEncodingHandler* encoder = nullptr;
+  const std::string held = ToCString(encoding_);
+  const char* encoding = held.empty() ? reinterpret_cast<const char*>(doc_->encoding) : held.c_str();
+  if (node == nullptr && encoding != nullptr) {
+    encoder = xmlFindCharEncodingHandler(encoding);
+    if (encoder == nullptr) return wxString();
+  }
+  xmlOutputBuffer* output = xmlOutputBufferCreateIO(WriteToDigest, nullptr, &digest, encoder);
+  if (output == nullptr) return wxString();
+  int written = 0;
+  if (node == nullptr) {
+    written = xmlSaveFormatFileTo(output, doc_.get(), encoding, 1);
+  } else {
+    // A lone node is always dumped as UTF-8, whatever the document declares.
+    xmlNodeDumpOutput(output, doc_.get(), node->GetXmlNode(), 0, 1, nullptr);
+    written = xmlOutputBufferClose(output);
+  }
+  if (written < 0) return wxString();
+  return digest.Final();
+}
 
 bool Xml2Document::Sign(const wxString& keyText, const wxString& path) {
   wxString derived;
@@ -67,7 +100,7 @@ bool Xml2Document::Sign(const wxString& keyText, const wxString& path) {
     wxLogWarning("%s: cannot add the signature element", "Xml2Document::Sign");
     return false;
   }
-  const wxString digest = Digest(*this, signedNode, path.empty());
+  const wxString digest = HashSerialised(path.empty() ? nullptr : &signedNode);
   if (digest.empty()) {
     signedNode.RemoveChild(signature);
     wxLogWarning("%s: cannot serialise the signed node", "Xml2Document::Sign");
@@ -91,7 +124,7 @@ bool Xml2Document::CheckSignature(const wxString& keyText, const wxString& path)
 
   const std::string stored = text->content != nullptr ? reinterpret_cast<const char*>(text->content) : "";
   SetRawText(text, std::string(derived.utf8_str()));
-  const wxString digest = Digest(*this, signedNode, path.empty());
+  const wxString digest = HashSerialised(path.empty() ? nullptr : &signedNode);
   SetRawText(text, stored);
   return !digest.empty() && std::string(digest.utf8_str()) == stored;
 }

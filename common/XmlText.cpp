@@ -58,53 +58,60 @@ std::string EncodeUtf8(const wxString& text, Keep keep) {
 // Decodes UTF-8, one U+FFFD for every byte that does not start a valid
 // sequence (overlong forms and surrogates included).
 wxString DecodeUtf8(const unsigned char* bytes, size_t length) {
-  std::wstring out;
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    unsigned char b = bytes[i];
-    if (b < 0x80) {
-      out += static_cast<wchar_t>(b);
-      ++i;
-      continue;
+  // Written straight into the text's own buffer: a large document is not
+  // copied once more on the way.
+  wxString text;
+  {
+    wxStringBufferLength buffer(text, length);
+    wchar_t* out = buffer;
+    size_t written = 0;
+    size_t i = 0;
+    while (i < length) {
+      unsigned char b = bytes[i];
+      if (b < 0x80) {
+        out[written++] = static_cast<wchar_t>(b);
+        ++i;
+        continue;
+      }
+      wxUint32 c = 0;
+      size_t extra = 0;
+      wxUint32 minimum = 0;
+      if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        extra = 1;
+        minimum = 0x80;
+      } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        extra = 2;
+        minimum = 0x800;
+      } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        extra = 3;
+        minimum = 0x10000;
+      } else {
+        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
+        ++i;
+        continue;
+      }
+      bool ok = i + extra < length;
+      for (size_t k = 1; ok && k <= extra; ++k) {
+        unsigned char next = bytes[i + k];
+        if ((next & 0xC0) != 0x80)
+          ok = false;
+        else
+          c = (c << 6) | (next & 0x3F);
+      }
+      if (!ok || c < minimum || !IsEncodable(c)) {
+        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
+        ++i;
+        continue;
+      }
+      out[written++] = static_cast<wchar_t>(c);
+      i += extra + 1;
     }
-    wxUint32 c = 0;
-    size_t extra = 0;
-    wxUint32 minimum = 0;
-    if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-      minimum = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-      minimum = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      extra = 3;
-      minimum = 0x10000;
-    } else {
-      out += static_cast<wchar_t>(kReplacementCharacter);
-      ++i;
-      continue;
-    }
-    bool ok = i + extra < length;
-    for (size_t k = 1; ok && k <= extra; ++k) {
-      unsigned char next = bytes[i + k];
-      if ((next & 0xC0) != 0x80)
-        ok = false;
-      else
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (!ok || c < minimum || !IsEncodable(c)) {
-      out += static_cast<wchar_t>(kReplacementCharacter);
-      ++i;
-      continue;
-    }
-    out += static_cast<wchar_t>(c);
-    i += extra + 1;
+    buffer.SetLength(written);
   }
-  return wxString(out);
+  return text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -29,6 +30,7 @@ bool IsTrueText(const wxString& text) { return text == "true"; }
 }  // namespace
 
 Aggregation::Aggregation() : scriptCounter_(CountScenarioScripts) {
+  SetSizeLimit(MAX_PLAN_FILE_BYTES, "plan file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
   cursor_ = 0;
   FillActionNameMap();

@@ -88,6 +88,8 @@ class Aggregation : public ConfigFile {
   const wxString& GetAutomation() const { return automation_; }
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
   size_t Size() const { return measureItems_.size(); }
   bool IsSkipped(const MeasureItem& item) const;
   MeasureItem* StartNextIteration();

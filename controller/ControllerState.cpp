@@ -4,6 +4,7 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -74,6 +75,7 @@ const std::vector<ControllerState::Field>& ControllerState::Fields() {
 }
 
 ControllerState::ControllerState() : timestampMs_(NowMs()) {
+  SetSizeLimit(MAX_CONTROLLER_STATE_FILE_BYTES, "controller state file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
 }
 

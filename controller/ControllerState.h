@@ -140,6 +140,8 @@ class ControllerState : public ConfigFile {
   bool CreateProjectDir();
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
   wxString FormatTimestamp(const char* format) const;
 
   bool debug_ = false;

@@ -1,7 +1,10 @@
 #include "controller/ResultsFile.h"
 
+#include <sys/stat.h>
+
 #include <wx/log.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -28,10 +31,17 @@ wxString KeyForVersion(const wxString& version) {
 }  // namespace
 
 ResultsFile::ResultsFile() : completionDate_(wxDateTime::Now()) {
+  SetSizeLimit(MAX_RESULTS_FILE_BYTES, "results file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
 }
 
 ResultsFile::~ResultsFile() = default;
+
+void ResultsFile::SetSysInfo(const wxString& value) {
+  sysInfo_ = value;
+  ++sysInfoVersion_;
+  sysInfoParsed_.reset();
+}
 
 bool ResultsFile::Read(const wxString& path, bool verify) {
   static const char kMethod[] = "ResultsFile::Read";
@@ -55,8 +65,67 @@ bool ResultsFile::Read(const wxString& path, bool verify) {
   return true;
 }
 
+namespace {
+
+bool StatFile(const wxString& path, struct stat& info) {
+  return stat(ExpandFileName(path).utf8_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<ResultsFile::HeaderField> ResultsFile::HeaderFields() const {
+  return {
+      {"benchmark", benchmark_},
+      {"version", version_},
+      {"projectname", projectName_},
+      {"debug", BoolText(debug_)},
+      {"valid", BoolText(valid_)},
+      {"iterationcount", wxString::Format("%d", iterationCount_)},
+      {"systemconditioning", BoolText(systemConditioning_)},
+      {"errorcode", wxString::Format("%d", errorCode_)},
+      {"errormessage", errorMessage_},
+      {"overallperformance", ScoreText(overallScore_)},
+      {"completiondate", completionDate_.IsValid() ? completionDate_.Format(kDateFormat) : wxString()},
+      {"commandline", commandLine_},
+  };
+}
+
+wxString ResultsFile::Fingerprint() const {
+  wxString text;
+  const wxChar separator = 0x1f;
+  for (const HeaderField& field : HeaderFields()) text << field.text << separator;
+  text << sysInfoVersion_ << separator;
+  for (const ResultItemList* list : {&results_, &scenarioScores_}) {
+    text << "list" << separator;
+    for (const auto& item : *list) {
+      if (!item) {
+        text << "null" << separator;
+        continue;
+      }
+      text << item->GetIteration() << separator << item->GetStepName() << separator << item->GetArgument()
+           << separator << item->GetName() << separator << item->GetVersion() << separator << item->GetSection()
+           << separator << item->GetGroupId() << separator << wxString::FromCDouble(item->GetScore(), 17)
+           << separator << item->GetMeasureTime() << separator << item->GetWaitTime() << separator;
+    }
+  }
+  return text;
+}
+
+bool ResultsFile::IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const {
+  if (savedFingerprint_.empty() || path != savedPath_ || fingerprint != savedFingerprint_) return false;
+  struct stat info {};
+  return StatFile(path, info) && static_cast<unsigned long long>(info.st_dev) == savedFile_.device &&
+         static_cast<unsigned long long>(info.st_ino) == savedFile_.inode &&
+         static_cast<unsigned long long>(info.st_size) == savedFile_.size &&
+         info.st_mtim.tv_sec == savedFile_.modifiedSeconds && info.st_mtim.tv_nsec == savedFile_.modifiedNanoseconds;
+}
+
 bool ResultsFile::Save(const wxString& path) {
   static const char kMethod[] = "ResultsFile::Save";
+  // A checkpoint after nothing new would write the very same bytes again
+  // (and rebuild, sign and flush a document as large as the description).
+  const wxString fingerprint = Fingerprint();
+  if (IsSavedUnchanged(path, fingerprint)) return true;
   if (!Serialize()) {
     wxLogVerbose("%s: failed to serailize results file %s", kMethod, path);
     return false;
@@ -69,11 +138,34 @@ bool ResultsFile::Save(const wxString& path) {
     wxLogVerbose("%s: failed to save results file %s", kMethod, path);
     return false;
   }
+  struct stat info {};
+  if (StatFile(path, info)) {
+    savedPath_ = path;
+    savedFingerprint_ = fingerprint;
+    savedFile_ = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                  static_cast<unsigned long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
+                  static_cast<long long>(info.st_mtim.tv_nsec)};
+  }
   return true;
 }
 
 bool ResultsFile::Serialize() {
   static const char kMethod[] = "ResultsFile::Serialize";
+  savedFingerprint_.clear();
+  // The replaced document lives until this call returns, whichever way.
+  struct ReleasePrevious {
+    ResultsFile& file;
+    ~ReleasePrevious() {
+      file.sysInfoMoving_ = nullptr;
+      file.previousDocument_.reset();
+    }
+  } releasePrevious{*this};
+  previousDocument_ = std::move(document_);
+  if (sysInfoParsed_ != nullptr && previousDocument_ != nullptr) {
+    // Only the element the last save placed from the current description.
+    Xml2Node placed = previousDocument_->FindNode("/results/data/sysinfo");
+    if (placed.IsValid() && placed.GetXmlNode()->_private == this) sysInfoMoving_ = placed.GetXmlNode();
+  }
   document_ = std::make_unique<Xml2Document>();
   document_->SetVersion("1.0");
   document_->SetEncoding("UTF-8");
@@ -90,23 +182,7 @@ bool ResultsFile::Serialize() {
     return false;
   }
   document->SetSchemaLocation("Results.xsd");
-  const struct {
-    const char* element;
-    wxString text;
-  } header[] = {
-      {"benchmark", benchmark_},
-      {"version", version_},
-      {"projectname", projectName_},
-      {"debug", BoolText(debug_)},
-      {"valid", BoolText(valid_)},
-      {"iterationcount", wxString::Format("%d", iterationCount_)},
-      {"systemconditioning", BoolText(systemConditioning_)},
-      {"errorcode", wxString::Format("%d", errorCode_)},
-      {"errormessage", errorMessage_},
-      {"overallperformance", ScoreText(overallScore_)},
-      {"completiondate", completionDate_.IsValid() ? completionDate_.Format(kDateFormat) : wxString()},
-      {"commandline", commandLine_},
-  };
+  const std::vector<HeaderField> header = HeaderFields();
   for (const auto& field : header)
     document->SetNodeContent(wxString(kDataPath) + "/" + field.element, field.text);
   if (!SerializeSysInfo()) {
@@ -124,9 +200,11 @@ bool ResultsFile::SerializeSysInfo() {
   static const char kMethod[] = "ResultsFile::SerializeSysInfo";
   if (sysInfo_.empty()) return true;
   if (GetDocument() == nullptr) return false;
-  Xml2Document description;
-  description.SetEncoding("UTF-8");
-  const bool parsed = description.LoadString(sysInfo_, true);
+  if (sysInfoParsed_ == nullptr) {
+    sysInfoParsed_ = std::make_unique<Xml2Document>();
+    sysInfoParsed_->SetEncoding("UTF-8");
+    sysInfoReads_ = sysInfoParsed_->LoadString(sysInfo_, true) && sysInfoParsed_->GetRoot().IsValid();
+  }
   Xml2Document* document = GetDocument();
   if (document->FindNode("/results/data/sysinfo").IsValid()) {
     wxLogVerbose("%s: system information already exists", kMethod);
@@ -137,12 +215,23 @@ bool ResultsFile::SerializeSysInfo() {
     wxLogVerbose("%s: invalid data node", kMethod);
     return false;
   }
-  if (!parsed || !description.GetRoot().IsValid()) {
+  if (!sysInfoReads_) {
     // Left out rather than failing the save: a failed save ends the run.
     wxLogWarning("%s: the stored system description does not read or does not validate; it is left out", kMethod);
     return true;
   }
-  data.AppendCopy(description.GetRoot());
+  Xml2Node placed;
+  if (sysInfoMoving_ != nullptr) {
+    // Still linked in the replaced document, whose namespace its elements
+    // name until they are given the new one.
+    xmlUnlinkNode(sysInfoMoving_);
+    placed = data.AppendChild(XmlNodePtr(sysInfoMoving_));
+    sysInfoMoving_ = nullptr;
+    data.SetNamespaceRecursive(data.GetXmlNode()->ns);
+  } else {
+    placed = data.AppendCopy(sysInfoParsed_->GetRoot());
+  }
+  if (placed.IsValid()) placed.GetXmlNode()->_private = this;
   return true;
 }
 
@@ -257,6 +346,8 @@ bool ResultsFile::Parse() {
 
 bool ResultsFile::ParseSysInfo() {
   sysInfo_.clear();
+  ++sysInfoVersion_;
+  sysInfoParsed_.reset();
   Xml2Document* document = GetDocument();
   if (document == nullptr) return false;
   Xml2Node sysinfo = document->FindNode("/results/data/sysinfo");

@@ -2,15 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/string.h>
 
 #include "common/ConfigFile.h"
+#include "common/Xml2Node.h"
 #include "controller/GroupItem.h"
 #include "controller/ResultItem.h"
 
-class Xml2Node;
+class Xml2Document;
 
 // Everything a run produces: a header of run facts, the system description of
 // the tested machine, one record per scored scenario pass grouped by
@@ -75,7 +77,7 @@ class ResultsFile : public ConfigFile {
   void SetCommandLine(const wxString& value) { commandLine_ = value; }
   const wxString& GetCommandLine() const { return commandLine_; }
   // The system description document as text; empty for none.
-  void SetSysInfo(const wxString& value) { sysInfo_ = value; }
+  void SetSysInfo(const wxString& value);
   const wxString& GetSysInfo() const { return sysInfo_; }
   double GetOverallScore() const { return overallScore_; }
 
@@ -83,10 +85,44 @@ class ResultsFile : public ConfigFile {
   const ResultItemList& GetScenarioScores() const { return scenarioScores_; }
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Read;
+
+  struct HeaderField {
+    const char* element;
+    wxString text;
+  };
+  // The header elements under /results/data, in order, as Save writes them.
+  std::vector<HeaderField> HeaderFields() const;
+  // Everything Serialize writes, as text, the description by its version: a
+  // save whose fingerprint, file and document are those of the last save
+  // would write the same bytes again.
+  wxString Fingerprint() const;
+  bool IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const;
+
   wxString benchmark_;
   wxString version_;
   wxString projectName_;
   wxString sysInfo_;
+  // The parse of sysInfo_ that every save copies from, made at the first save
+  // after it changed: a large description is not parsed again for each step.
+  std::unique_ptr<Xml2Document> sysInfoParsed_;
+  bool sysInfoReads_ = false;
+  // While Serialize rebuilds the document: the one it replaces, and in it
+  // the copy of that parse which the last save placed there. The copy moves
+  // over to the new document rather than being copied and freed again.
+  std::unique_ptr<Xml2Document> previousDocument_;
+  xmlNode* sysInfoMoving_ = nullptr;
+  // Counts changes of the description, for the fingerprint.
+  unsigned long sysInfoVersion_ = 0;
+  // The last save: its file as written and what it held. Cleared whenever
+  // the document is built anew outside Save.
+  wxString savedPath_;
+  wxString savedFingerprint_;
+  struct SavedFile {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+  } savedFile_;
   wxDateTime completionDate_;
   bool debug_ = false;
   bool valid_ = false;

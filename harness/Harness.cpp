@@ -23,9 +23,14 @@ Harness::Harness() {
   Bind(wxEVT_MENU, &Harness::OnActionDone, this, EVENT_ACTION_DONE);
   Bind(wxEVT_SOCKET, &Harness::OnServerEvent, this, HARNESS_CHANNEL_ID);
   Bind(EVENT_TYPE_STATUS, &Harness::OnStatusEvent, this);
+  suspendNotices_ = platform::Get<platform::ISuspendNotices>();
+  if (suspendNotices_ != nullptr)
+    suspendSubscription_ =
+        suspendNotices_->Subscribe(this, [this](platform::SuspendNotice notice) { OnSuspendNotice(notice); });
 }
 
 Harness::~Harness() {
+  if (suspendNotices_ != nullptr) suspendNotices_->Unsubscribe(suspendSubscription_);
   // The search path is built again from BENCHMARK_DIR when next needed.
   Xml2Schema::FreeSearchPath();
   {
@@ -55,11 +60,26 @@ void Harness::OnServerEvent(wxSocketEvent& event) {
       break;
     case wxSOCKET_LOST:
       wxLogVerbose("%s: connection from controller lost", "Harness::OnServerEvent");
-      channel_->Disconnect(0);
+      // Only a connection that is down is closed. An end with several
+      // connections has already taken the lost one out of its list, and the
+      // connection 0 it lists now is a controller that is still served.
+      if (!channel_->IsConnected(0)) channel_->Disconnect(0);
+      DropRunningRequest();
       break;
     default:
       break;
   }
+}
+
+void Harness::DropRunningRequest() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!busy_ || !currentAction_ || orphaned_) return;
+  // Its answer would reach whichever controller comes next, as the answer
+  // to a request that controller never sent.
+  wxLogWarning("%s: the controller went while request %d runs; it is halted and not answered",
+               "Harness::OnServerEvent", static_cast<int>(runningRequestId_));
+  orphaned_ = true;
+  currentAction_->Halt();
 }
 
 bool Harness::ProcessMessage(const MessageData& record) {
@@ -96,9 +116,18 @@ bool Harness::ProcessRequestMessage(const MessageData& record) {
 void Harness::SetOptions(const MessageData& record) {
   bool taken = false;
   bool value = false;
+  bool refused = false;
   if (record.GetBool("debug", value)) {
-    debug_ = value;
-    taken = true;
+    // Debug mode skips the signature checks of scenario files; a peer that
+    // may not switch it on is refused, and told so by the answer.
+    if (value && !debugAllowed_) {
+      wxLogError("%s: debug mode refused: not allowed here (the harness server allows it when started with %s)",
+                 "Harness::SetOptions", HARNESS_ALLOW_DEBUG_SWITCH);
+      refused = true;
+    } else {
+      debug_ = value;
+      taken = true;
+    }
   }
   if (record.GetBool("verbose", value)) {
     wxLog::SetVerbose(value);
@@ -108,7 +137,7 @@ void Harness::SetOptions(const MessageData& record) {
   if (debug_) wxLogVerbose("%s: running in DEBUG mode", "Harness::SetOptions");
   if (verbose_) wxLogVerbose("%s: running in VERBOSE mode", "Harness::SetOptions");
   MessageData answer(GetResponseId(REQUEST_SET_OPTIONS));
-  answer.SetInt("status", taken ? 0 : 1);
+  answer.SetInt("status", taken && !refused ? 0 : 1);
   Send(answer, true);
 }
 
@@ -169,7 +198,7 @@ void Harness::OnActionDone(wxCommandEvent& event) {
   }
   MessageData response(GetResponseId(currentAction_->GetRequestId()));
   ProcessResponseMsg(response);
-  Send(response, true);
+  if (!orphaned_) Send(response, true);
   Finish();
 }
 
@@ -197,6 +226,7 @@ void Harness::Finish() {
   if (channel_ && !channel_->IsConnected(0)) channel_->Connect();
   currentAction_.reset();
   busy_ = false;
+  orphaned_ = false;
   runningRequestId_ = 0;
 }
 
@@ -274,6 +304,14 @@ void Harness::OnPowerBroadcast(unsigned powerEvent) {
     FailCurrentAction(ERROR_SYSTEM_SLEPT);
     Halt();
   }
+}
+
+void Harness::OnSuspendNotice(platform::SuspendNotice notice) {
+  if (notice == platform::SuspendNotice::Suspending) {
+    OnPowerBroadcast(PBT_APMSUSPEND);
+    return;
+  }
+  wxLogVerbose("%s: system resumed operation", "Harness::OnSuspendNotice");
 }
 
 void Harness::OnStatusEvent(StatusEvent& event) { Send(StatusEventToMessage(event), false); }

@@ -11,8 +11,12 @@
 #include "common/Message.h"
 #include "common/MessageData.h"
 #include "harness/Action.h"
+#include "platform/ISuspendNotices.h"
 
 class StatusEvent;
+
+// The harness server's switch that lets its controller turn debug mode on.
+constexpr char HARNESS_ALLOW_DEBUG_SWITCH[] = "--allow-debug";
 
 // Suspend notices handed to Harness::OnPowerBroadcast.
 constexpr unsigned PBT_APMSUSPEND = 4;
@@ -60,12 +64,17 @@ class Harness : public wxEvtHandler {
   void SendBatteryStatus(const MessageData& record);
 
   // The system is about to suspend (PBT_APMSUSPEND or PBT_APMSTANDBY; other
-  // values are ignored). Called on the main thread by the program's suspend
-  // source.
+  // values are ignored). Called on the main thread for each suspend notice
+  // of the installed platform::ISuspendNotices, which the harness subscribes
+  // to for its lifetime (the notices must outlive the harness).
   void OnPowerBroadcast(unsigned powerEvent);
 
   bool IsBusy() const { return busy_; }
   bool IsDebug() const { return debug_; }
+  // Whether a settings request may switch debug mode on (true unless set
+  // otherwise). While false such a request is answered with a failure and
+  // every signature and hash check stays on.
+  void SetDebugAllowed(bool allowed) { debugAllowed_ = allowed; }
   bool IsVerbose() const { return verbose_; }
   bool IsShuttingDown() const { return shuttingDown_; }
 
@@ -73,14 +82,23 @@ class Harness : public wxEvtHandler {
   // Sets an error status on the running action, if any.
   void FailCurrentAction(int errorCode);
   bool Send(const MessageData& record, bool post);
+  // The controller went: the running request is halted, and its answer,
+  // which no one is left to take, is not sent.
+  void DropRunningRequest();
+  void OnSuspendNotice(platform::SuspendNotice notice);
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
   std::recursive_mutex lock_;
   bool busy_ = false;
+  bool orphaned_ = false;  // the running request's controller went
   std::unique_ptr<Message> channel_;
   bool debug_ = false;
+  bool debugAllowed_ = true;
   bool verbose_ = false;
   bool shuttingDown_ = false;
   wxString version_;
+  // Where the harness hears suspend notices, and its subscription there.
+  platform::ISuspendNotices* suspendNotices_ = nullptr;
+  int suspendSubscription_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "common/Crypto.h"
+#include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
 #include "common/Utils.h"
@@ -23,6 +24,7 @@ bool IsTrue(const Xml2Node& node, const char* attribute) { return node.GetProp(a
 }  // namespace
 
 Scenario::Scenario() {
+  SetSizeLimit(MAX_SCENARIO_FILE_BYTES, "scenario file");
   if (Xml2Document* document = GetDocument()) document->GetRoot().SetName(kRootName);
 }
 

@@ -53,6 +53,9 @@ class Scenario : public ConfigFile {
   bool CheckHashes() const;
 
  private:
+  // The root element is fixed: callers use the overloads above.
+  using ConfigFile::Load;
+  using ConfigFile::Read;
   // The index of a section name in sections_, or -1 (with a verbose line
   // naming `method`).
   static int SectionIndex(const char* method, const wxString& section);

@@ -15,6 +15,8 @@
 
 #include <wx/log.h>
 
+#include "platform/LimitedFileRead.h"
+
 namespace platform {
 
 namespace {
@@ -104,11 +106,18 @@ bool PowerSchemeStore::Load(Contents& contents, const char* caller) const {
                wxString::FromUTF8(error.message()));
     return false;
   }
-  std::ifstream file(FilePath(), std::ios::binary);
-  if (!file) {
+  std::string text;
+  const LimitedReadResult read = ReadFileLimited(FilePath(), MAX_SETTINGS_FILE_BYTES, text);
+  if (read == LimitedReadResult::kTooLarge) {
+    wxLogError("%s: '%s' is larger than the %llu bytes a settings file may have", caller,
+               wxString::FromUTF8(FilePath()), static_cast<unsigned long long>(MAX_SETTINGS_FILE_BYTES));
+    return false;
+  }
+  if (read != LimitedReadResult::kRead) {
     wxLogError("%s: cannot read '%s'", caller, wxString::FromUTF8(FilePath()));
     return false;
   }
+  std::istringstream file(text);
   std::string line;
   std::vector<std::string> fields;
   int lineNumber = 0;

@@ -1,7 +1,9 @@
 #include "platform/ProcessLauncher.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 
 #include <wx/log.h>
 #include <wx/process.h>
-#include <wx/utils.h>
+#include <wx/timer.h>
+
+#include "platform/ChildWatcher.h"
 
 namespace platform {
 
@@ -73,36 +77,84 @@ bool ResolveProgram(const std::string& program, const std::string& workingFolder
   return false;
 }
 
-// The toolkit converts folder and environment texts with the locale's
-// conversion in the child; a text that does not survive it would arrive
-// altered or empty, so it is refused instead.
-bool SameBytes(const wxCharBuffer& bytes, const std::string& expected) {
-  if (bytes.data() == nullptr) return expected.empty();
-  return expected == bytes.data();
+// Every text reaches the child as UTF-8, whatever the locale. A text that
+// has no such form, or holds a NUL that would cut it short, is refused
+// rather than passed on changed.
+bool ToChildText(const wxString& text, std::string& bytes) {
+  bytes = Utf8(text);
+  return (bytes.empty() == text.empty()) && bytes.find('\0') == std::string::npos;
 }
 
-bool IsUsableVariableName(const wxString& name) {
-  return !name.empty() && name.Find('=') == wxNOT_FOUND && SameBytes(name.mb_str(), Utf8(name));
-}
-
-// The toolkit replaces the child's whole environment when given any
-// variable, so ours is passed on in full with the command's on top.
-bool PrepareEnvironment(const ProcessCommand& command, const std::string& workingFolder,
-                        wxExecuteEnv& environment) {
-  environment.cwd = command.workingFolder;
-  if (!SameBytes(command.workingFolder.fn_str(), workingFolder)) return false;
+// The child's environment: ours with the command's variables on top; empty
+// when ours passes unchanged.
+bool PrepareEnvironment(const ProcessCommand& command, std::vector<std::string>& environment) {
+  environment.clear();
   if (command.environment.empty()) return true;
-  wxGetEnvMap(&environment.env);
-  for (const auto& [name, value] : command.environment) environment.env[name] = value;
-  for (const auto& [name, value] : environment.env) {
-    if (!IsUsableVariableName(name)) return false;
-    const bool overridden = std::any_of(command.environment.begin(), command.environment.end(),
-                                        [&name](const auto& entry) { return entry.first == name; });
-    const char* inherited = std::getenv(Utf8(name).c_str());
-    const std::string expected = overridden ? Utf8(value) : std::string(inherited != nullptr ? inherited : "");
-    if (!SameBytes(value.mb_str(), expected)) return false;
+  std::vector<std::string> overrides;
+  for (const auto& variable : command.environment) {
+    std::string name;
+    std::string value;
+    if (!ToChildText(variable.first, name) || name.empty() || name.find('=') != std::string::npos ||
+        !ToChildText(variable.second, value))
+      return false;
+    // A later entry for the same name wins, as it would in a map.
+    const std::string prefix = name + "=";
+    overrides.erase(std::remove_if(overrides.begin(), overrides.end(),
+                                   [&prefix](const std::string& entry) { return entry.rfind(prefix, 0) == 0; }),
+                    overrides.end());
+    overrides.push_back(prefix + value);
   }
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    if (equals == nullptr) continue;
+    const std::string prefix(*entry, static_cast<size_t>(equals - *entry) + 1);
+    const bool overridden = std::any_of(overrides.begin(), overrides.end(), [&prefix](const std::string& o) {
+      return o.compare(0, prefix.size(), prefix) == 0;
+    });
+    if (!overridden) environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), overrides.begin(), overrides.end());
   return true;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the program straight from this process: the child shares our
+// memory until it executes, so no page of a large program is copied. It
+// leads a session and process group of its own, starts with no signal
+// blocked and inherits only the standard descriptors. A file without a
+// "#!" line runs under /bin/sh, as execvp would run it. 0 or an errno.
+int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder,
+          std::vector<std::string>& environment, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  std::vector<char*> argv = PointersTo(arguments);
+  std::vector<char*> envp = environment.empty() ? std::vector<char*>() : PointersTo(environment);
+  char** envpData = environment.empty() ? environ : envp.data();
+  int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envpData);
+  if (error == ENOEXEC) {
+    std::vector<std::string> shell{"/bin/sh"};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    std::vector<char*> shellArgv = PointersTo(shell);
+    error = posix_spawn(&pid, shellArgv[0], &actions, &attributes, shellArgv.data(), envpData);
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error;
 }
 
 const char* FailureText(LaunchFailure failure) {
@@ -123,106 +175,95 @@ const char* FailureText(LaunchFailure failure) {
 
 }  // namespace
 
-class ProcessLauncher::EndRelay : public wxEvtHandler {
+class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener {
  public:
   explicit EndRelay(ProcessLauncher& launcher) : launcher_(launcher) {
     Bind(EVT_PROCESS_ENDED, &EndRelay::OnEnded, this);
+    Bind(wxEVT_TIMER, &EndRelay::OnTimer, this);
   }
 
-  // Called by the toolkit, possibly inside the execute call itself: only
-  // notes the end and queues it for the event loop.
-  void Report(long pid, unsigned long serial, int exitCode) {
-    launcher_.NoteEnded(pid, serial);
+  // On the watcher's thread: only queues the end for the event loop.
+  void OnChildEnded(pid_t pid, unsigned long serial) override {
     auto* event = new wxThreadEvent(EVT_PROCESS_ENDED);
-    event->SetInt(exitCode);
     event->SetExtraLong(pid);
     event->SetPayload(serial);
     wxQueueEvent(this, event);
   }
 
  private:
+  // Ends are handed out on a later turn of the event loop than the one that
+  // noticed them, as the toolkit's own child handling did: an owner that
+  // watches for what a program leaves behind (a file written just before it
+  // ended) keeps seeing that first.
   void OnEnded(wxThreadEvent& event) {
-    launcher_.OnEnd(event.GetExtraLong(), event.GetPayload<unsigned long>(), event.GetInt());
+    due_.emplace_back(event.GetExtraLong(), event.GetPayload<unsigned long>());
+    // Made here, not with the launcher: a launcher may exist before the
+    // application object that timers need.
+    if (timer_ == nullptr) timer_ = std::make_unique<wxTimer>(this);
+    if (!timer_->IsRunning()) timer_->StartOnce(0);
+  }
+
+  void OnTimer(wxTimerEvent&) {
+    std::vector<std::pair<long, unsigned long>> due;
+    due.swap(due_);
+    for (const auto& end : due) launcher_.OnEnd(end.first, end.second);
   }
 
   ProcessLauncher& launcher_;
+  std::unique_ptr<wxTimer> timer_;
+  std::vector<std::pair<long, unsigned long>> due_;
 };
-
-namespace {
-
-// Lives from the launch to the end of its process, whether or not anyone
-// still listens.
-class LaunchedProcess : public wxProcess {
- public:
-  LaunchedProcess(ProcessLauncher::EndRelay* relay, unsigned long serial) : relay_(relay), serial_(serial) {}
-
-  void OnTerminate(int pid, int status) override {
-    if (relay_) relay_->Report(pid, serial_, status);
-    delete this;
-  }
-
- private:
-  wxWeakRef<ProcessLauncher::EndRelay> relay_;
-  unsigned long serial_;
-};
-
-}  // namespace
 
 ProcessLauncher::ProcessLauncher() : relay_(std::make_unique<EndRelay>(*this)) {}
 
-ProcessLauncher::~ProcessLauncher() = default;
+ProcessLauncher::~ProcessLauncher() {
+  // Programs still running are reaped by the watcher when they end; those
+  // whose end waits in our queue, here.
+  std::vector<pid_t> unreaped;
+  for (const auto& entry : running_) unreaped.push_back(static_cast<pid_t>(entry.second.pid));
+  ChildWatcher::Get().Forget(relay_.get(), unreaped);
+}
 
 LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler* owner, int eventId) {
   LaunchResult result;
   const wxString programText = command.arguments.empty() ? wxString() : command.arguments.front();
-  const std::string workingFolder = Utf8(command.workingFolder);
+  std::string workingFolder;
   std::string program;
+  std::vector<std::string> environment;
+  if (!ToChildText(command.workingFolder, workingFolder) || !PrepareEnvironment(command, environment)) {
+    result.failure = LaunchFailure::BadText;
+    wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
+    return result;
+  }
   if (!ResolveProgram(Utf8(programText), workingFolder, program, result.failure)) {
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
     return result;
   }
 
-  wxExecuteEnv environment;
-  const bool textsPass = PrepareEnvironment(command, workingFolder, environment);
-  if (!textsPass) {
-    result.failure = LaunchFailure::BadText;
-    wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
-    return result;
-  }
-
   std::vector<std::string> arguments;
+  arguments.reserve(command.arguments.size());
   arguments.push_back(program);
   for (size_t i = 1; i < command.arguments.size(); ++i) arguments.push_back(Utf8(command.arguments[i]));
-  std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-  argv.push_back(nullptr);
 
-  const unsigned long serial = nextSerial_++;
-  auto* process = new LaunchedProcess(relay_.get(), serial);
-  const long pid = wxExecute(argv.data(), wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, process, &environment);
-  if (pid <= 0) {
-    // Without a child the toolkit never reports an end, so the object is ours.
-    delete process;
+  pid_t pid = 0;
+  const int error = Spawn(arguments, workingFolder, environment, pid);
+  if (error != 0 || pid <= 0) {
     result.failure = LaunchFailure::StartFailed;
-    wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
+    wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s (%s)", programText, FailureText(result.failure),
+               std::strerror(error));
     return result;
   }
 
+  const unsigned long serial = nextSerial_++;
   Running& running = running_[serial];
   running.pid = pid;
   running.owner = owner;
   running.eventId = eventId;
-  running.ended = endedDuringLaunch_.erase(serial) > 0;
+  // Its end is queued by the watcher, so it reaches the owner from the event
+  // loop, never before this call returns.
+  ChildWatcher::Get().Watch(pid, relay_.get(), serial);
   result.pid = pid;
   return result;
-}
-
-void ProcessLauncher::NoteEnded(long pid, unsigned long serial) {
-  auto found = running_.find(serial);
-  if (found != running_.end() && found->second.pid == pid)
-    found->second.ended = true;
-  else
-    endedDuringLaunch_.insert(serial);
 }
 
 ProcessLauncher::Running* ProcessLauncher::FindRunning(long pid) {
@@ -231,12 +272,29 @@ ProcessLauncher::Running* ProcessLauncher::FindRunning(long pid) {
   return nullptr;
 }
 
-void ProcessLauncher::OnEnd(long pid, unsigned long serial, int exitCode) {
+int ProcessLauncher::Reap(long pid) {
+  int status = 0;
+  pid_t reaped = 0;
+  do {
+    reaped = waitpid(static_cast<pid_t>(pid), &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped != static_cast<pid_t>(pid)) {
+    wxLogWarning("ProcessLauncher::Reap: cannot read the exit status of process %ld: %s", pid, std::strerror(errno));
+    return -1;
+  }
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  // The exit status is a byte that callers read as signed (255 is -1).
+  return static_cast<signed char>(WEXITSTATUS(status));
+}
+
+void ProcessLauncher::OnEnd(long pid, unsigned long serial) {
   auto found = running_.find(serial);
   if (found == running_.end() || found->second.pid != pid) return;
+  const int exitCode = Reap(pid);
+  found->second.ended = true;
   wxWeakRef<wxEvtHandler> owner = found->second.owner;
   const int eventId = found->second.eventId;
-  // The pid stays ours while the owner handles its end, so the owner may
+  // The group id stays ours while the owner handles the end, so the owner may
   // still kill what the program left running in its group.
   if (owner) {
     wxProcessEvent event(eventId, static_cast<int>(pid), exitCode);
@@ -257,6 +315,11 @@ bool ProcessLauncher::Exists(long pid) {
   if (IsForbiddenPid(pid)) return false;
   const Running* running = FindRunning(pid);
   if (running == nullptr || running->ended) return false;
+  // An ended program stays unreaped until its end is handled: it no longer
+  // runs, though its pid still answers.
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    return false;
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 

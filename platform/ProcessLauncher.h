@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 
 #include <wx/event.h>
 #include <wx/weakref.h>
@@ -11,8 +10,9 @@
 
 namespace platform {
 
-// The real process launcher, over the toolkit's asynchronous execute. It
-// needs a running event loop for ends to arrive. It starts only what its
+// The real process launcher. Programs start by posix_spawn, so the cost of a
+// start does not grow with our own memory; ends arrive through the event
+// loop, which must run for them to be handed out. It starts only what its
 // callers name and signals only what it started, so tests may use it.
 class ProcessLauncher : public IProcessLauncher {
  public:
@@ -24,8 +24,8 @@ class ProcessLauncher : public IProcessLauncher {
   bool Exists(long pid) override;
   bool Kill(long pid) override;
 
-  // Receives the ends that the toolkit reports and hands them on from the
-  // event loop. Public only for the process objects that report to it.
+  // Receives the ends that the child watcher reports and hands them on from
+  // the event loop. Public only for the process objects that report to it.
   class EndRelay;
 
  private:
@@ -36,8 +36,9 @@ class ProcessLauncher : public IProcessLauncher {
     bool ended = false;
   };
 
-  void NoteEnded(long pid, unsigned long serial);
-  void OnEnd(long pid, unsigned long serial, int exitCode);
+  void OnEnd(long pid, unsigned long serial);
+  // Collects the exit status of the ended `pid` as the exit code owners see.
+  static int Reap(long pid);
   // The newest process started here under `pid` whose end was not yet
   // handed out, or null.
   Running* FindRunning(long pid);
@@ -48,9 +49,6 @@ class ProcessLauncher : public IProcessLauncher {
   // back for a new process while the end of its former holder still waits
   // in the queue.
   std::map<unsigned long, Running> running_;
-  // Serials of processes that ended inside the toolkit's execute call, before
-  // Launch could note their pid.
-  std::set<unsigned long> endedDuringLaunch_;
   unsigned long nextSerial_ = 1;
 };
 

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/log.h>
+
+#include "platform/LimitedFileRead.h"
+
 namespace platform {
 
 namespace {
@@ -53,13 +57,14 @@ wxString Normalised(const wxString& key) {
   return lower;
 }
 
+// Missing and unreadable files read as nothing; one too large for a settings
+// file is refused with a warning.
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  content = text.str();
-  return !in.bad();
+  const LimitedReadResult result = ReadFileLimited(path, MAX_SETTINGS_FILE_BYTES, content);
+  if (result == LimitedReadResult::kTooLarge)
+    wxLogWarning("%s: '%s' is larger than the %llu bytes a settings file may have", "RegistryStore::ReadWholeFile",
+                 wxString::FromUTF8(path), static_cast<unsigned long long>(MAX_SETTINGS_FILE_BYTES));
+  return result == LimitedReadResult::kRead;
 }
 
 std::string Trimmed(const std::string& text) {

@@ -37,6 +37,8 @@ bool SysfsManagementQuery::ReadDiskDrives(std::vector<ManagementObject>& objects
     // Loop, RAM, device-mapper and RAID devices have no device of their own.
     std::error_code error;
     if (!std::filesystem::exists(Path(block + "device"), error)) continue;
+    // Optical and floppy drives are no disk drives.
+    if (name.rfind("sr", 0) == 0 || name.rfind("fd", 0) == 0) continue;
     std::string type;
     if (ReadLine(block + "device/type", type) && type == kOpticalDriveType) continue;
     std::string model;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -82,16 +83,22 @@ bool SysfsGraphicsAdapters::ListAdapters(std::vector<GraphicsAdapter>& adapters)
   adapters.clear();
   const std::string drm = root_ + "/sys/class/drm";
   std::error_code error;
-  std::vector<std::pair<int, std::string>> cards;
+  // The card the firmware booted on first, as the primary adapter is
+  // listed first; then by number.
+  std::vector<std::tuple<bool, int, std::string>> cards;
   for (std::filesystem::directory_iterator entry(drm, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     const int number = CardNumber(name);
-    if (number >= 0) cards.emplace_back(number, name);
+    std::vector<std::string> bootVga;
+    if (number >= 0)
+      cards.emplace_back(!(ReadLines(drm + "/" + name + "/device/boot_vga", bootVga) && !bootVga.empty() &&
+                           bootVga[0] == "1"),
+                         number, name);
   }
   if (error) return false;
   std::sort(cards.begin(), cards.end());
   for (const auto& card : cards) {
-    const std::string device = drm + "/" + card.second + "/device";
+    const std::string device = drm + "/" + std::get<2>(card) + "/device";
     std::vector<std::string> uevent;
     if (!ReadLines(device + "/uevent", uevent)) continue;
     std::string driver;

@@ -28,6 +28,17 @@ void ServerApp::SetListenAddress(const wxString& host, unsigned short port) {
   listenPort_ = port;
 }
 
+void ServerApp::ReadArguments() {
+  for (int index = 1; index < argc; ++index) {
+    const wxString argument = argv[index];
+    if (argument == HARNESS_ALLOW_DEBUG_SWITCH)
+      allowDebug_ = true;
+    else
+      wxLogWarning("%s: argument \"%s\" ignored; the only switch is %s", "ServerApp::ReadArguments", argument,
+                   HARNESS_ALLOW_DEBUG_SWITCH);
+  }
+}
+
 wxString ServerApp::MakeAppTitle() const {
   return wxString::Format("%s %s %s", SERVER_MAKER, SERVER_PRODUCT, SERVER_VERSION);
 }
@@ -56,6 +67,7 @@ bool ServerApp::OnInit() {
   // and the server starts unattended after every reboot of a run.
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
+  ReadArguments();
 
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);
@@ -76,6 +88,10 @@ bool ServerApp::OnInit() {
 
   harness_ = std::make_unique<Harness>();
   harness_->SetVersion(SERVER_VERSION);
+  harness_->SetDebugAllowed(allowDebug_);
+  if (allowDebug_)
+    wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
+                 "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   channel_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, address);
   harness_->SetMessage(channel_);
 

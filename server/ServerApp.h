@@ -34,6 +34,8 @@ class ServerApp : public wxApp {
 
  private:
   wxString MakeAppTitle() const;
+  // Takes the program's switches; nothing else is read from its arguments.
+  void ReadArguments();
 
   std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<Harness> harness_;
@@ -41,4 +43,7 @@ class ServerApp : public wxApp {
   NetLog* netLog_ = nullptr;          // in the log chain while it exists
   wxString listenHost_;
   unsigned short listenPort_;
+  // Whether the controller may switch debug mode (no signature checks) on;
+  // only a switch given on this machine allows it.
+  bool allowDebug_ = false;
 };

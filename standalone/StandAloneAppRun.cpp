@@ -149,7 +149,7 @@ bool StandAloneApp::CreateBenchmark() {
     // Connected later, by Controller::Run.
     wxIPV4address address;
     address.Hostname(state->GetIpAddress());
-    address.Service(HARNESS_SERVER_PORT);
+    address.Service(GetHarnessServerPort());
     controller_->SetConnection(
         std::make_unique<ClientMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, address, CLIENT_CONNECT_TIMEOUT));
   } else {

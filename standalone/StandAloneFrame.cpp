@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "common/FileSizeLimits.h"
 #include "common/Utils.h"
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
@@ -35,7 +36,9 @@ void Warn(const wxString& text) { app::ShowMessageBox(text, app::kProductName, w
 wxBitmap LoadPng(const wxString& file) {
   wxLogNull quiet;
   wxImage image;
-  if (!wxFileExists(file) || !image.LoadFile(file, wxBITMAP_TYPE_PNG)) return wxBitmap();
+  if (!wxFileExists(file) || !CheckFileSize("StandAloneFrame::LoadPng", file, MAX_IMAGE_FILE_BYTES, "picture") ||
+      !image.LoadFile(file, wxBITMAP_TYPE_PNG))
+    return wxBitmap();
   return wxBitmap(image);
 }
 

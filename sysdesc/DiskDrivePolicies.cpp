@@ -27,9 +27,9 @@ void AddDiskDrivePolicies(Xml2Node additional, const std::vector<DiskDriveEntry>
     element.NewProp("Name", disk.name);
     element.NewProp("Index", disk.index);
     element.NewProp("Model", disk.model);
-    // A disk the device database does not know means the list and the
-    // database disagree; the disks after it are not described either.
-    if (registry == nullptr || !registry->KeyExists(deviceKey)) return;
+    // A disk the device database does not know keeps its element without
+    // settings; the disks after it are still described.
+    if (registry == nullptr || !registry->KeyExists(deviceKey)) continue;
     const wxString parametersKey = deviceKey + "\\Device Parameters\\Disk";
     element.NewChild("UserWriteCacheSetting", CacheSettingText(*registry, parametersKey, "UserWriteCacheSetting"));
     element.NewChild("CacheIsPowerProtected", CacheSettingText(*registry, parametersKey, "CacheIsPowerProtected"));

@@ -12,15 +12,7 @@
 #include "platform/ThreadAffinity.h"
 #include "sysdesc/HardDiskInfo.h"
 #include "sysdesc/SystemProbes.h"
-#include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_07_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_09_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29b.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_01_25.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesReportReleases.h"
 #include "sysdesc/parsers/SysDesParseSIW_NULL.h"
 
 namespace {
@@ -33,26 +25,6 @@ constexpr unsigned SIW_NETWORK_OPTIONS = 7;
 
 using GetInfoFunction = const char* (*)();
 using SetOptionsFunction = void (*)(unsigned);
-
-// The report releases in the order of their version numbers.
-constexpr const char* kReportTitles[] = {
-    "SIW 1.0.20091002", "SIW 1.1.20110203",  "SIW 1.1.20110203a", "SIW 1.1.20110721", "SIW 1.1.20110921",
-    "SIW 1.1.20111029a", "SIW 1.1.20111029b", "SIW 1.1.20120125",  "SIW 1.1.20120323",
-};
-
-std::unique_ptr<SysDesParse> MakeParser(int version, Xml2Document& document) {
-  switch (version) {
-    case 1: return std::make_unique<SysDesParseSIW_2011_02_03>(document);
-    case 2: return std::make_unique<SysDesParseSIW_2011_02_03a>(document);
-    case 3: return std::make_unique<SysDesParseSIW_2011_07_21>(document);
-    case 4: return std::make_unique<SysDesParseSIW_2011_09_21>(document);
-    case 5: return std::make_unique<SysDesParseSIW_2011_10_29a>(document);
-    case 6: return std::make_unique<SysDesParseSIW_2011_10_29b>(document);
-    case 7: return std::make_unique<SysDesParseSIW_2012_01_25>(document);
-    case 8: return std::make_unique<SysDesParseSIW_2012_03_23>(document);
-    default: return std::make_unique<SysDesParseSIW_2009_10_02>(document);
-  }
-}
 
 }  // namespace
 
@@ -88,18 +60,22 @@ bool SysDesController::QuerySysDesc(bool full) {
 
   std::vector<int> processors;
   const bool haveAffinity = platform::ThreadAffinity::Get(processors);
-  if (!QueryLibrary()) return false;
-  AddAdditionalInfo();
-  wxLogVerbose("%s: system description complete", kQuery);
-
+  bool libraryCalled = false;
+  const bool described = QueryLibrary(libraryCalled);
+  if (described) {
+    AddAdditionalInfo();
+    wxLogVerbose("%s: system description complete", kQuery);
+  }
+  // Once the library ran it may have narrowed the processors, and a report
+  // it then spoilt must not leave every later workload pinned.
   std::vector<int> processorsNow;
-  if (haveAffinity && platform::ThreadAffinity::Get(processorsNow) && processorsNow != processors &&
+  if (libraryCalled && haveAffinity && platform::ThreadAffinity::Get(processorsNow) && processorsNow != processors &&
       !platform::ThreadAffinity::Set(processors))
     wxLogVerbose("%s: unable to restore the processor affinity", kQuery);
-  return true;
+  return described;
 }
 
-bool SysDesController::QueryLibrary() {
+bool SysDesController::QueryLibrary(bool& called) {
   wxDynamicLibrary library;
   library.Load(libraryPath_, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
   if (!library.IsLoaded()) {
@@ -123,6 +99,7 @@ bool SysDesController::QueryLibrary() {
       return false;
     }
   }
+  called = true;
   reinterpret_cast<SetOptionsFunction>(found[1])(SIW_SOFTWARE_OPTIONS);
   reinterpret_cast<SetOptionsFunction>(found[2])(SIW_HARDWARE_OPTIONS);
   reinterpret_cast<SetOptionsFunction>(found[3])(SIW_NETWORK_OPTIONS);
@@ -153,16 +130,12 @@ void SysDesController::ChooseParser() {
   if (document_->GetRoot().IsValid()) report = document_->FindNode(reportPath_);
   if (report.IsValid() && report.HasProp("Title")) reportTitle_ = report.GetProp("Title");
   if (report.IsValid())
-    parser_ = MakeParser(GetReportVersion(), *document_);
+    parser_ = SysDesMakeParser(GetReportVersion(), *document_);
   else
     parser_ = std::make_unique<SysDesParseSIW_NULL>(*document_);
 }
 
-int SysDesController::GetReportVersion() const {
-  for (size_t version = 0; version < std::size(kReportTitles); ++version)
-    if (reportTitle_ == kReportTitles[version]) return static_cast<int>(version);
-  return 0;
-}
+int SysDesController::GetReportVersion() const { return SysDesReportVersion(reportTitle_); }
 
 wxString SysDesController::GetDocumentText() const {
   if (document_ == nullptr || !document_->IsValid() || !document_->GetRoot().IsValid()) return wxString();

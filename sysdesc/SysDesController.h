@@ -37,8 +37,9 @@ class SysDesController {
   // `full` false builds the bare "sysinfo" root without touching the
   // library. `full` true loads the library, takes its report and runs the
   // probes; false, with no document kept, when the library or one of its
-  // functions is missing or the report is not a valid document. The calling
-  // thread's processor affinity is the same afterwards as before.
+  // functions is missing or the report is not a valid document. Once the
+  // library was called, the calling thread's processor affinity is the same
+  // afterwards as before, whether its report was valid or not.
   bool QuerySysDesc(bool full);
   // The document as formatted XML text; "" without a valid document.
   wxString GetDocumentText() const;
@@ -54,7 +55,8 @@ class SysDesController {
   int GetReportVersion() const;
 
  private:
-  bool QueryLibrary();
+  // `called` becomes true once the library's functions were called.
+  bool QueryLibrary(bool& called);
   void CreateEmptyDocument();
   void ChooseParser();
   void AddAdditionalInfo();

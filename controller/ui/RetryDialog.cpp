@@ -13,7 +13,6 @@ RetryDialog::RetryDialog(wxWindow* parent, const wxString& title, const wxString
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP, "RetryDialog"),
       message_(message),
-      seconds_(seconds),
       remaining_(seconds),
       step_(step) {
   label_ = new wxStaticText(this, wxID_ANY, "blank blank", wxDefaultPosition, wxDefaultSize, 0,

@@ -49,7 +49,6 @@ class RetryDialog : public wxDialog, public IRetryPrompt {
   void OnClose(wxCloseEvent& event);
 
   wxString message_;
-  int seconds_;
   int remaining_;
   int step_;
   int wrapWidth_ = 500;

@@ -1,5 +1,7 @@
 #include "harness/actions/ActionCleanPrefetchFolder.h"
 
+#include <sys/stat.h>
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -16,7 +18,11 @@ void ActionCleanPrefetchFolder::DoWork() {
     return;
   }
   const wxString folder = windir + "/Prefetch";
-  if (!wxDirExists(folder)) {
+  struct stat info;
+  if (::lstat(folder.utf8_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    // A link in its place could lead the deletion anywhere, "/" included.
+    if (::lstat(folder.utf8_str(), &info) == 0 && S_ISLNK(info.st_mode))
+      wxLogError("%s: %s is a link, not a folder; nothing is deleted", "ActionCleanPrefetchFolder::DoWork", folder);
     SetStatus(1);
     return;
   }
@@ -28,7 +34,11 @@ void ActionCleanPrefetchFolder::DoWork() {
   // Symbolic links are taken as files: the link goes, never what it points
   // to, so a link inside the folder cannot lead the deletion elsewhere.
   wxFileList list;
-  dir.Traverse(list, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  {
+    // A folder that cannot be read is left as it is, like a file in use.
+    wxLogNull quiet;
+    dir.Traverse(list, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+  }
   list.DeleteAll();
   SetStatus(0);
 }
@@ -50,7 +60,10 @@ void ActionCleanPrefetchFolder::wxFileList::DeleteAll() {
     wxLogNull quiet;
     wxRemoveFile(file);
   }
-  for (const wxString& directory : directories_) {
+  // A folder is recorded before the folders inside it: removed the other way
+  // round, each is empty when its turn comes.
+  for (size_t i = directories_.size(); i-- > 0;) {
+    const wxString& directory = directories_[i];
     wxLogVerbose("%s: deleting current directory %s", "ActionCleanPrefetchFolder::wxFileList::DeleteAll", directory);
     wxLogNull quiet;
     wxRmdir(directory);

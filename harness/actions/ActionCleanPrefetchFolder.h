@@ -8,7 +8,8 @@
 // The "prefetchfolder" step: empties "%windir%/Prefetch", so that no program
 // of a run starts faster for having been traced on an earlier run. Status 1
 // when "windir" is unset or the folder does not exist (the usual case on
-// Linux), 0 otherwise, whatever could not be removed.
+// Linux) or is a link, 0 otherwise, whatever could not be removed. Links
+// inside it are removed as links, never followed.
 class ActionCleanPrefetchFolder : public ActionNormal {
  public:
   ActionCleanPrefetchFolder(wxEvtHandler* owner, int completionEventId);
@@ -23,8 +24,8 @@ class ActionCleanPrefetchFolder : public ActionNormal {
     wxDirTraverseResult OnFile(const wxString& filename) override;
     wxDirTraverseResult OnDir(const wxString& dirname) override;
 
-    // Removes the recorded files, then the recorded directories, each in
-    // the order recorded; what cannot be removed stays.
+    // Removes the recorded files in the order recorded, then the recorded
+    // directories deepest first; what cannot be removed stays.
     void DeleteAll();
 
     const wxArrayString& GetFiles() const { return files_; }

@@ -25,17 +25,22 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
   const wxArrayString files = scenario.GetEncryptedFiles();
 
   // Files another scenario left decrypted stay recorded beside ours. A state
-  // file that fails its signature is not believed, and is replaced.
+  // file that cannot be read or fails its signature is kept as it is for
+  // whoever looks into it: writing ours over it would lose the names it may
+  // hold, and those files would stay plain after a crash. Nothing is
+  // decrypted then.
   const bool hadStateFile = wxFileExists(ExpandFileName(HARNESS_STATE_FILE));
   wxArrayString recorded;
   if (hadStateFile) {
     HarnessState earlier;
-    if (earlier.Read(HARNESS_STATE_FILE, true)) {
-      recorded = earlier.GetEncryptedFiles();
-    } else {
-      wxLogWarning("%s: replacing unusable state file %s", "ActionDecrypt::DoWork",
-                   ExpandFileName(HARNESS_STATE_FILE));
+    if (!earlier.Read(HARNESS_STATE_FILE, true)) {
+      wxLogError("%s: state file %s cannot be read or fails its signature; nothing is decrypted",
+                 "ActionDecrypt::DoWork", ExpandFileName(HARNESS_STATE_FILE));
+      SetStatus(ERROR_SAVE_HARNESS_STATE);
+      SetErrorText("Failed to save state file");
+      return;
     }
+    recorded = earlier.GetEncryptedFiles();
   }
   wxArrayString merged = recorded;
   for (const wxString& name : files) {

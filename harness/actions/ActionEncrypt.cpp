@@ -24,13 +24,20 @@ void ActionEncrypt::DoSecurityWork(Scenario& scenario) {
     return;
   }
 
-  // Files of another scenario that are still decrypted keep their record.
+  // Files of another scenario that are still decrypted keep their record. A
+  // state file that cannot be read or fails its signature is not ours to
+  // remove: the names it may hold would be lost with it.
   wxArrayString remaining;
   HarnessState recorded;
-  if (recorded.Read(HARNESS_STATE_FILE, true)) {
-    for (const wxString& name : recorded.GetEncryptedFiles()) {
-      if (files.Index(name, true) == wxNOT_FOUND && remaining.Index(name, true) == wxNOT_FOUND) remaining.Add(name);
-    }
+  if (!recorded.Read(HARNESS_STATE_FILE, true)) {
+    wxLogError("%s: state file %s cannot be read or fails its signature; it is left as it is",
+               "ActionEncrypt::DoWork", path);
+    SetStatus(ERROR_REMOVE_HARNESS_STATE);
+    SetErrorText("Failed to remove state file");
+    return;
+  }
+  for (const wxString& name : recorded.GetEncryptedFiles()) {
+    if (files.Index(name, true) == wxNOT_FOUND && remaining.Index(name, true) == wxNOT_FOUND) remaining.Add(name);
   }
   if (remaining.empty()) {
     if (!wxRemoveFile(path)) {

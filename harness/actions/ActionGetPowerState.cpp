@@ -32,7 +32,9 @@ void ActionGetPowerState::DoWork() {
 
 void ActionGetPowerState::Start() {
   DoWork();
-  if (!waitForUnplug_) {
+  if (waitForUnplug_ && !battery_)
+    wxLogVerbose("%s: no battery, so never unplugged: not waiting", "ActionGetPowerState::Start");
+  if (!waitForUnplug_ || !battery_) {
     Done();
     return;
   }

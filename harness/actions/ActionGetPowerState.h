@@ -13,7 +13,8 @@ constexpr int TIMER_UNPLUG_POLL = 1001;
 // until the machine leaves AC power: it reads the batteries once a second,
 // raising the values read each time for the controller's display, and
 // answers with the first reading that found the machine off AC power. A halt
-// ends the wait and answers the last reading.
+// ends the wait and answers the last reading. A machine without a battery is
+// never unplugged: it answers at once instead of waiting for ever.
 class ActionGetPowerState : public ActionNormal {
  public:
   ActionGetPowerState(wxEvtHandler* owner, int completionEventId);

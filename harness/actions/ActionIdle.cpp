@@ -1,12 +1,28 @@
 #include "harness/actions/ActionIdle.h"
 
+#include <wx/log.h>
+
 ActionIdle::ActionIdle(wxEvtHandler* owner, int completionEventId) : ActionThread(owner, completionEventId) {
   requestId_ = REQUEST_IDLE;
 }
 
+namespace {
+
+// Echoed as read: a value that is no whole number is echoed as 0, never as
+// the number its first digits make.
+void ReadSeconds(const MessageData& request, const char* key, long& seconds) {
+  if (!request.HasKey(key) || request.GetLong(key, seconds)) return;
+  wxString text;
+  request.GetString(key, text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; taken as 0", "ActionIdle::ReadRequest", key, text);
+  seconds = 0;
+}
+
+}  // namespace
+
 void ActionIdle::ReadRequest(const MessageData& request) {
-  request.GetLong("waittime", waitTime_);
-  request.GetLong("measuretime", measureTime_);
+  ReadSeconds(request, "waittime", waitTime_);
+  ReadSeconds(request, "measuretime", measureTime_);
 }
 
 void ActionIdle::WriteResponse(MessageData& response) {

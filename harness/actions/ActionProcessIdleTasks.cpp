@@ -36,9 +36,24 @@ ActionProcessIdleTasks::~ActionProcessIdleTasks() {
   postIdleTimer_->Stop();
 }
 
+namespace {
+
+// A wait that is no whole number of seconds is no wait: half a number, or
+// one beyond the range, would make the step wait for a time nobody asked for.
+void ReadSeconds(const MessageData& request, const char* key, int& seconds) {
+  if (!request.HasKey(key) || request.GetInt(key, seconds)) return;
+  wxString text;
+  request.GetString(key, text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; no wait", "ActionProcessIdleTasks::ReadRequest", key,
+               text);
+  seconds = 0;
+}
+
+}  // namespace
+
 void ActionProcessIdleTasks::ReadRequest(const MessageData& request) {
-  request.GetInt("preidle", preIdle_);
-  request.GetInt("postidle", postIdle_);
+  ReadSeconds(request, "preidle", preIdle_);
+  ReadSeconds(request, "postidle", postIdle_);
 }
 
 void ActionProcessIdleTasks::WriteResponse(MessageData& response) {

@@ -3,13 +3,18 @@
 #include <wx/log.h>
 
 #include "platform/IMachineSleep.h"
+#include "platform/ISuspendNotices.h"
 #include "platform/Platform.h"
 
 ActionSleep::ActionSleep(wxEvtHandler* owner, int completionEventId) : ActionNormal(owner, completionEventId) {
   requestId_ = REQUEST_SLEEP;
 }
 
-void ActionSleep::ReadRequest(const MessageData& request) { request.GetLong("time", wakeTime_); }
+void ActionSleep::ReadRequest(const MessageData& request) {
+  if (request.GetLong("time", wakeTime_)) return;
+  wakeTime_ = 0;
+  if (request.HasKey("time")) request.GetString("time", badWakeTime_);
+}
 
 void ActionSleep::DoWork() { SetStatus(0); }
 
@@ -19,11 +24,23 @@ void ActionSleep::PostWork() {
 }
 
 bool ActionSleep::Sleep() {
+  if (!badWakeTime_.empty()) {
+    wxLogError("%s: invalid wake time '%s'", "ActionSleep::Sleep", badWakeTime_);
+    return false;
+  }
+  if (wakeTime_ < 1) {
+    wxLogError("%s: invalid wake time %ld", "ActionSleep::Sleep", wakeTime_);
+    return false;
+  }
   platform::IMachineSleep* machine = platform::Get<platform::IMachineSleep>();
   if (machine == nullptr) {
     wxLogError("Failed to put the machine to sleep");
     return false;
   }
+  // Handling the suspend notice must not hold up our own suspend: the main
+  // thread stays here until the wake-up.
+  platform::ISuspendNotices* notices = platform::Get<platform::ISuspendNotices>();
+  if (notices != nullptr) notices->LetSleep();
   switch (machine->Suspend(wakeTime_)) {
     case platform::SuspendOutcome::Woke:
       break;

@@ -1,9 +1,9 @@
 #include "harness/actions/ActionVerifySettings.h"
 
-#include <wx/gdicmn.h>
 #include <wx/log.h>
 
 #include "common/ErrorTable.h"
+#include "platform/x11/XScreenSize.h"
 
 ActionVerifySettings::ActionVerifySettings(wxEvtHandler* owner, int completionEventId)
     : ActionNormal(owner, completionEventId) {
@@ -22,9 +22,12 @@ void ActionVerifySettings::DoWork() {
     SetStatus(0);
     return;
   }
-  int width = 0;
-  int height = 0;
-  wxDisplaySize(&width, &height);
+  // The X screen the system description reports, read the same way, so
+  // an unchanged screen always matches the size stored with the run.
+  platform::XScreenSize screen;
+  platform::ReadXScreenSize(screen);
+  const int width = screen.width;
+  const int height = screen.height;
   wxLogVerbose("SM_CXSCREEN width: %d\tSM_CYSCREEN height: %d", width, height);
   wxLogVerbose("original width: %d\tm_original height: %d", expectedWidth_, expectedHeight_);
   // Without a readable screen there is nothing the expected size could

@@ -2,8 +2,9 @@
 
 #include "harness/ActionNormal.h"
 
-// Checks that the primary screen still has the size the controller found
-// when it described the machine.
+// Checks that the X screen still has the size the controller found when it
+// described the machine: the size of the screen DISPLAY names, read the way
+// the system-information library reads it for the description.
 class ActionVerifySettings : public ActionNormal {
  public:
   ActionVerifySettings(wxEvtHandler* owner, int completionEventId);

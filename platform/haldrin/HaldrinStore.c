@@ -1,6 +1,8 @@
 #define _GNU_SOURCE
 #include "HaldrinStore.h"
 
+#include "Haldrin.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -142,6 +144,8 @@ int HaldrinStoreAppend(const char* record) {
   struct stat before;
   if (Lock(fd, LOCK_EX) != 0 || fstat(fd, &before) != 0) {
     Complain("cannot lock", kRecordsName, errno);
+  } else if ((unsigned long long)before.st_size + length > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to append: the store would pass its size limit,", kRecordsName, EFBIG);
   } else {
     ssize_t written;
     do {
@@ -162,57 +166,21 @@ int HaldrinStoreAppend(const char* record) {
   return result;
 }
 
-int HaldrinStoreRead(HaldrinSnapshot* snapshot) {
-  snapshot->data = NULL;
-  snapshot->length = 0;
+int HaldrinStoreOpenForReading(struct stat* info) {
   int fd = OpenStore(O_RDONLY);
   if (fd < 0) return -1;
-  if (Lock(fd, LOCK_SH) != 0) {
+  if (Lock(fd, LOCK_SH) != 0 || fstat(fd, info) != 0) {
     Complain("cannot lock", kRecordsName, errno);
     close(fd);
     return -1;
   }
-  size_t capacity = 0;
-  size_t length = 0;
-  char* data = NULL;
-  int result = 0;
-  for (;;) {
-    if (capacity - length < 4096) {
-      size_t grown = capacity == 0 ? 65536 : capacity * 2;
-      char* bigger = realloc(data, grown);
-      if (bigger == NULL) {
-        Complain("out of memory reading", kRecordsName, 0);
-        result = -1;
-        break;
-      }
-      data = bigger;
-      capacity = grown;
-    }
-    ssize_t got = read(fd, data + length, capacity - length);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      Complain("cannot read", kRecordsName, errno);
-      result = -1;
-      break;
-    }
-    if (got == 0) break;
-    length += (size_t)got;
-  }
-  close(fd);
-  if (result != 0) {
-    free(data);
+  /* Refused by its size before a byte of it is read. */
+  if ((unsigned long long)info->st_size > HALDRIN_MAX_RECORDS_BYTES) {
+    Complain("refused to read: larger than its size limit,", kRecordsName, EFBIG);
+    close(fd);
     return -1;
   }
-  while (length > 0 && data[length - 1] != '\n') --length;
-  snapshot->data = data;
-  snapshot->length = length;
-  return 0;
-}
-
-void HaldrinSnapshotRelease(HaldrinSnapshot* snapshot) {
-  free(snapshot->data);
-  snapshot->data = NULL;
-  snapshot->length = 0;
+  return fd;
 }
 
 int HaldrinStoreOpenSession(void) {

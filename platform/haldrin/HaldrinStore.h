@@ -3,18 +3,14 @@
 #define HALDRIN_STORE_H
 
 #include <stddef.h>
-
-/* Complete records as read at one moment: `data` holds `length` bytes that
- * end with the last LF of the file (an unfinished last line is left out). */
-typedef struct {
-  char* data;
-  size_t length;
-} HaldrinSnapshot;
+#include <sys/stat.h>
 
 /* Each returns -1 (and has written one line on stderr) on failure. */
 int HaldrinStoreAppend(const char* record);
-int HaldrinStoreRead(HaldrinSnapshot* snapshot);
-void HaldrinSnapshotRelease(HaldrinSnapshot* snapshot);
+/* The record file open for reading under a shared lock, so that no record
+ * is added or removed until the descriptor is closed; `info` describes it as
+ * locked. */
+int HaldrinStoreOpenForReading(struct stat* info);
 
 /* The store folder, open and holding a shared session lock; the store was
  * emptied first when no other session held it. Close the descriptor to end

@@ -10,6 +10,7 @@
 #include "platform/SysfsManagementQuery.h"
 #include "platform/SysfsPowerSupply.h"
 #include "platform/XdgAutostart.h"
+#include "platform/dbus/LogindSuspendNotices.h"
 #include "platform/SysfsTunerDevices.h"
 #include "platform/linux/InterfaceAddresses.h"
 #include "platform/linux/LinuxMachinePower.h"
@@ -57,6 +58,8 @@ void InstallLinuxPlatform() {
   Install<IProxySettings>(&proxySettings);
   static X11DesktopComposition desktopComposition;
   Install<IDesktopComposition>(&desktopComposition);
+  static LogindSuspendNotices suspendNotices;
+  Install<ISuspendNotices>(&suspendNotices);
 }
 
 }  // namespace platform

@@ -7,10 +7,14 @@
 extern "C" {
 #endif
 
-/* Which parts the next report holds; every bit is set until a call says
-   otherwise. Software: 0x1 the operating system. Hardware: 0x1 the system
-   summary (DMI), 0x2 the processor, 0x4 the memory, 0x8 the disks, 0x10
-   the video adapters and monitors. Network: 0x1 the network adapters. */
+/* Which pages the next report holds; every bit is set until a call says
+   otherwise, and bits not listed are ignored.
+   Software: 0x1 operating system, 0x2 locale.
+   Hardware: 0x1 system summary, 0x2 motherboard, 0x4 processor, 0x8 memory,
+   0x10 sensors, 0x20 disks, 0x40 volumes, 0x80 video adapters and monitors,
+   0x100 sound, 0x200 USB, 0x400 PCI, 0x4000 batteries.
+   Network: 0x1 adapters with their addresses, 0x2 routes and gateways,
+   0x4 name servers. */
 __attribute__((visibility("default"))) void SetSoftwareOptions(unsigned int mask);
 __attribute__((visibility("default"))) void SetHardwareOptions(unsigned int mask);
 __attribute__((visibility("default"))) void SetNetworkOptions(unsigned int mask);

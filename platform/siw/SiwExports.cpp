@@ -41,15 +41,35 @@ extern "C" const char* GetInfoA(void) {
   std::lock_guard<std::mutex> guard(lock);
   const siw::Machine machine(SIW_ROOT);
   siw::Section software{"software", {}};
-  if (softwareOptions & 0x1) software.pages.push_back(machine.OperatingSystem());
   siw::Section hardware{"hardware", {}};
-  if (hardwareOptions & 0x1) hardware.pages.push_back(machine.SystemSummary());
-  if (hardwareOptions & 0x2) hardware.pages.push_back(machine.Processor());
-  if (hardwareOptions & 0x4) hardware.pages.push_back(machine.Memory());
-  if (hardwareOptions & 0x8) hardware.pages.push_back(machine.Disks());
-  if (hardwareOptions & 0x10) hardware.pages.push_back(machine.Video());
   siw::Section network{"network", {}};
-  if (networkOptions & 0x1) network.pages.push_back(machine.NetworkAdapters());
+  using Reader = siw::Page (siw::Machine::*)() const;
+  const struct {
+    unsigned int* mask;
+    unsigned int bit;
+    siw::Section* section;
+    Reader read;
+  } pages[] = {
+      {&softwareOptions, 0x1, &software, &siw::Machine::OperatingSystem},
+      {&softwareOptions, 0x2, &software, &siw::Machine::Locale},
+      {&hardwareOptions, 0x1, &hardware, &siw::Machine::SystemSummary},
+      {&hardwareOptions, 0x2, &hardware, &siw::Machine::Motherboard},
+      {&hardwareOptions, 0x4, &hardware, &siw::Machine::Processor},
+      {&hardwareOptions, 0x8, &hardware, &siw::Machine::Memory},
+      {&hardwareOptions, 0x10, &hardware, &siw::Machine::Sensors},
+      {&hardwareOptions, 0x20, &hardware, &siw::Machine::Disks},
+      {&hardwareOptions, 0x40, &hardware, &siw::Machine::Volumes},
+      {&hardwareOptions, 0x80, &hardware, &siw::Machine::Video},
+      {&hardwareOptions, 0x100, &hardware, &siw::Machine::Sound},
+      {&hardwareOptions, 0x200, &hardware, &siw::Machine::Usb},
+      {&hardwareOptions, 0x400, &hardware, &siw::Machine::Pci},
+      {&hardwareOptions, 0x4000, &hardware, &siw::Machine::Batteries},
+      {&networkOptions, 0x1, &network, &siw::Machine::NetworkAdapters},
+      {&networkOptions, 0x2, &network, &siw::Machine::Routes},
+      {&networkOptions, 0x4, &network, &siw::Machine::NameServers},
+  };
+  for (const auto& page : pages)
+    if (*page.mask & page.bit) page.section->pages.push_back((machine.*page.read)());
   report = siw::WriteReport(kReportTitle, {software, hardware, network});
   return report.c_str();
 }

@@ -23,7 +23,8 @@ struct Section {
 };
 
 // The report's XML text. Values are taken as UTF-8; bytes that are not
-// become "?", and characters XML cannot carry are left out.
+// become "?", control characters are left out, a run of "%" becomes one,
+// and a value ends after its first 1024 bytes.
 std::string WriteReport(const std::string& title, const std::vector<Section>& sections);
 
 }  // namespace siw

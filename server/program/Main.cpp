@@ -1,6 +1,8 @@
 // The harness server program: the real machine behind the platform layer,
 // the X11 back end for the toolkit, then the application.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <wx/app.h>
 
@@ -11,6 +13,29 @@
 
 wxIMPLEMENT_APP_NO_MAIN(ServerApp);
 
+namespace {
+
+// VANTORA_SERVER_LISTEN=HOST:PORT makes the server listen there instead of
+// on every address at the harness port, so that tests and parallel jobs can
+// each run a server of their own. False when the value is not of that form.
+bool TakeListenAddress(ServerApp& app) {
+  const char* value = std::getenv("VANTORA_SERVER_LISTEN");
+  if (value == nullptr) return true;
+  const std::string text = value;
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size()) return false;
+  unsigned long port = 0;
+  for (size_t i = colon + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    port = port * 10 + static_cast<unsigned long>(text[i] - '0');
+  }
+  if (port == 0 || port > 65535) return false;
+  app.SetListenAddress(wxString::FromUTF8(text.substr(0, colon)), static_cast<unsigned short>(port));
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Window raising by title and the desktop's other window operations need
   // X11, also under a Wayland session.
@@ -18,5 +43,13 @@ int main(int argc, char** argv) {
   platform::InstallLinuxPlatform();
   static platform::X11WindowActivator windowActivator;
   platform::Install<platform::IWindowActivator>(&windowActivator);
+  auto* app = new ServerApp;
+  if (!TakeListenAddress(*app)) {
+    std::fprintf(stderr, "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"%s\"\n", std::getenv("VANTORA_SERVER_LISTEN"));
+    delete app;
+    return 2;
+  }
+  // The toolkit runs the application object made here.
+  wxApp::SetInstance(app);
   return wxEntry(argc, argv);
 }

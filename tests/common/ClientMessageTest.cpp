@@ -109,24 +109,42 @@ TEST_F(ClientServerTest, RecordsTravelBothWays) {
   EXPECT_EQ(controller_.handler.events[0].id, CONTROLLER_CHANNEL_ID);
 }
 
-TEST_F(ClientServerTest, LostControllerLeavesTheList) {
+TEST_F(ClientServerTest, NewcomersAreRefusedWhileAControllerIsServed) {
   client_ = MakeClient(controller_);
-  ChannelOwner second;
-  std::unique_ptr<ClientMessage> secondClient = MakeClient(second);
   ASSERT_TRUE(client_->Connect());
   ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
-  ASSERT_TRUE(secondClient->Connect());
-  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 2; }));
 
-  // The second controller goes: its connection leaves the list whatever its
-  // index, and the owner hears of it.
-  secondClient->Disconnect(-1);
-  ASSERT_TRUE(RunLoopUntil([&] { return harness_.Count(wxSOCKET_LOST) == 1; }));
+  // One newcomer is told why before it is closed; another has already gone.
+  socket_testing::RawClient refused(port_);
+  ASSERT_TRUE(refused.IsConnected());
+  std::string text;
+  ASSERT_TRUE(refused.ReadFrame(text));
+  const std::string refusal = "32770%%msg%%Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused";
+  EXPECT_EQ(text.rfind(refusal, 0), 0u) << text;
+  EXPECT_TRUE(refused.SeesClosed());
+  {
+    socket_testing::RawClient gone(port_);
+    ASSERT_TRUE(gone.IsConnected());
+  }
+
+  EXPECT_EQ(harness_.Count(wxSOCKET_CONNECTION), 1);
+  EXPECT_EQ(harness_.Count(wxSOCKET_LOST), 0);
   EXPECT_EQ(server_->GetConnectionCount(), 1);
-  EXPECT_TRUE(server_->IsConnected(0));
   ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
   ASSERT_TRUE(RunLoopUntil([&] { return harness_.records.size() == 1; }));
-  second.channel = nullptr;
+
+  // The controller goes: the one after it is taken.
+  client_->Disconnect(-1);
+  ASSERT_TRUE(RunLoopUntil([&] { return harness_.Count(wxSOCKET_LOST) == 1; }));
+  EXPECT_EQ(server_->GetConnectionCount(), 0);
+  ChannelOwner next;
+  std::unique_ptr<ClientMessage> nextClient = MakeClient(next);
+  ASSERT_TRUE(nextClient->Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return harness_.Count(wxSOCKET_CONNECTION) == 2; }));
+  ASSERT_TRUE(nextClient->Send(MessageData(REQUEST_GET_VERSION), true, 0));
+  ASSERT_TRUE(RunLoopUntil([&] { return harness_.records.size() == 2; }));
+  EXPECT_EQ(harness_.records[1].GetType(), REQUEST_GET_VERSION);
+  next.channel = nullptr;
 }
 
 TEST(ServerMessageTest, ConnectNeedsAHostAndAFreePort) {

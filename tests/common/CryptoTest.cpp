@@ -16,6 +16,7 @@
 
 #include "common/Crypto.h"
 #include "common/KeyTable.h"
+#include "common/XmlText.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -89,6 +90,26 @@ TEST(CryptoTest, HashStringDigestsUtf16LECodeUnits) {
       {"stops at the first NUL", wxString("ab\0cd", 5), "5b4085401e259f3918fb1701d3d9399c2c8cce73"},
   };
   for (const Case& c : cases) EXPECT_EQ(HashString(c.text), c.sha1) << c.name;
+}
+
+// Fed in pieces of any size, UTF-8 bytes (broken ones included) give the
+// digest of the text they decode to.
+TEST(CryptoTest, Utf8TextSha1MatchesHashStringOfTheDecodedText) {
+  const std::string cases[] = {
+      "plain", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 end", "bad \xFF\xC3 \xE2\x82 \xF0\x9F\x98 lone",
+      "overlong \xC0\xAF surrogate \xED\xA0\x80 big \xF4\x90\x80\x80", "cut \xF0\x9F",
+      std::string("after NUL\0hidden", 16),
+  };
+  for (const std::string& bytes : cases) {
+    const wxString expected = HashString(FromCString(bytes.data(), bytes.size()));
+    for (size_t piece = 1; piece <= 5; ++piece) {
+      Utf8TextSha1 digest;
+      for (size_t at = 0; at < bytes.size(); at += piece)
+        digest.Update(bytes.data() + at, std::min(piece, bytes.size() - at));
+      EXPECT_EQ(digest.Final(), expected) << bytes << " in pieces of " << piece;
+    }
+  }
+  EXPECT_EQ(Utf8TextSha1().Final(), "");
 }
 
 TEST(CryptoTest, TextToUtf16LEWritesSurrogatePairs) {

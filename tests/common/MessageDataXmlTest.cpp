@@ -38,4 +38,73 @@ TEST(MessageDataXmlTest, AbsentMalformedOrInvalidValuesFail) {
   EXPECT_TRUE(record.GetXml("doc", document)) << "the previous content is replaced";
 }
 
+// Values that hold "%%" among XML: a proxy with "%%" in its path, text
+// that reads like environment variables, and the same in an attribute, a
+// CDATA section and a comment.
+TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    const char* path;      // a node whose text must come back unchanged
+    const char* expected;  // that text
+  };
+  const Case cases[] = {
+      {"proxy in text", "<sysinfo><additional><InternetProxy><Address>http://p:8080/%%a</Address></InternetProxy>"
+                        "</additional></sysinfo>",
+       "/sysinfo/additional/InternetProxy/Address", "http://p:8080/%%a"},
+      {"variables", "<a><b>%SystemRoot%%X%</b></a>", "/a/b", "%SystemRoot%%X%"},
+      {"attribute", "<a><b v=\"50%%\">%</b></a>", "/a/b/@v", "50%%"},
+      {"CDATA", "<a><b><![CDATA[<%%>%]]></b></a>", "/a/b", "<%%>%"},
+      {"comment", "<a><!-- 100%% sure --><b>%%%</b></a>", "/a/b", "%%%"},
+  };
+  for (const Case& row : cases) {
+    Xml2Document document;
+    ASSERT_TRUE(document.LoadString(row.xml, true)) << row.name;
+    MessageData record(GetResponseId(REQUEST_SYSTEM_INFO));
+    record.SetInt("status", 0);
+    // The system-description action puts its document as a plain text.
+    record.SetString("doc", document.ToString(true));
+    record.SetString("zz", "after");
+
+    wxString text;
+    record.Serialize(text);
+    EXPECT_FALSE(text.Contains("%%%")) << row.name;
+    MessageData received;
+    received.Parse(text);
+    EXPECT_EQ(received.GetEntries().size(), 3u) << row.name << ": " << text.utf8_str();
+    int status = -1;
+    EXPECT_TRUE(received.GetInt("status", status)) << row.name;
+    wxString after;
+    EXPECT_TRUE(received.GetString("zz", after) && after == "after") << row.name;
+    Xml2Document carried;
+    ASSERT_TRUE(received.GetXml("doc", carried)) << row.name;
+    const Xml2NodeArray nodes = carried.SelectDocumentNodes(row.path);
+    ASSERT_EQ(nodes.size(), 1u) << row.name;
+    EXPECT_EQ(nodes[0].GetContent(), wxString(row.expected)) << row.name;
+  }
+}
+
+TEST(MessageDataXmlTest, RecordsWithoutPercentRunsKeepTheirExactText) {
+  const wxString xml = "<?xml version=\"1.0\"?>\n<a v=\"5%\"><b>%PATH%</b></a>\n";
+  struct Case {
+    const char* name;
+    wxString key;
+    wxString value;
+    wxString expected;
+  };
+  const Case cases[] = {
+      {"XML with single percents", "doc", xml, "8218%%doc%%" + xml},
+      {"text with a percent run", "msg", "100%% <b>", "8218%%msg%%100%% <b>"},
+      {"text in angle brackets", "msg", "<50%%>x", "8218%%msg%%<50%%>x"},
+  };
+  for (const Case& row : cases) {
+    testing_support::CapturingLog log;
+    MessageData record(GetResponseId(REQUEST_SYSTEM_INFO));
+    record.SetString(row.key, row.value);
+    wxString text;
+    record.Serialize(text);
+    EXPECT_EQ(text, row.expected) << row.name;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -86,6 +90,100 @@ class RawPeer {
   int listenFd_ = -1;
   int connectionFd_ = -1;
   unsigned short port_ = 0;
+};
+
+// A plain TCP client on 127.0.0.1: a peer of a listening end that writes
+// exact bytes and reads whole frames back.
+class RawClient {
+ public:
+  // `receiveBuffer` above 0 caps what the kernel holds for it unread.
+  explicit RawClient(unsigned short port, int receiveBuffer = 0) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~RawClient() { Close(); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool IsConnected() const { return connected_; }
+  // Writes while the toolkit's loop runs, so that an end in this process
+  // can take what does not fit into the socket buffers.
+  bool Write(const std::string& bytes) {
+    size_t written = 0;
+    bool failed = false;
+    testing_support::RunLoopUntil([&] {
+      while (written < bytes.size()) {
+        const ssize_t count =
+            send(fd_, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (count <= 0) return failed = true;
+        written += static_cast<size_t>(count);
+      }
+      return true;
+    });
+    return !failed && written == bytes.size();
+  }
+  // The text of the next frame, waiting for it while the toolkit's loop
+  // runs (the other end lives in this process); false when none came.
+  bool ReadFrame(std::string& text) {
+    std::string header;
+    if (!ReadExactly(4, header)) return false;
+    const size_t length = static_cast<unsigned char>(header[0]) | static_cast<unsigned char>(header[1]) << 8 |
+                          static_cast<unsigned char>(header[2]) << 16 |
+                          static_cast<size_t>(static_cast<unsigned char>(header[3])) << 24;
+    return ReadExactly(length, text);
+  }
+  // Reads frames until one starts with `typeWord` followed by "%%" or ends;
+  // its text, or "" when the connection ended or nothing came in time.
+  std::string ReadUntilType(const std::string& typeWord) {
+    std::string text;
+    while (ReadFrame(text))
+      if (text == typeWord || text.rfind(typeWord + "%%", 0) == 0) return text;
+    return std::string();
+  }
+  // Whether the other side closed the connection within `limit`, running the
+  // loop meanwhile.
+  bool SeesClosed(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    bool closed = false;
+    testing_support::RunLoopUntil([&] {
+      char chunk[4096];
+      ssize_t got = 0;
+      // Frames still on their way are skipped.
+      while ((got = recv(fd_, chunk, sizeof(chunk), MSG_DONTWAIT)) > 0) {
+      }
+      closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+      return closed;
+    }, limit);
+    return closed;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  bool ReadExactly(size_t count, std::string& bytes) {
+    bytes.clear();
+    char chunk[65536];
+    testing_support::RunLoopUntil([&] {
+      for (;;) {
+        if (bytes.size() == count) return true;
+        const ssize_t got = recv(fd_, chunk, std::min(sizeof(chunk), count - bytes.size()), MSG_DONTWAIT);
+        if (got == 0) return true;
+        if (got < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+        bytes.append(chunk, static_cast<size_t>(got));
+      }
+    }, std::chrono::seconds(30));
+    return bytes.size() == count;
+  }
+
+  int fd_ = -1;
+  bool connected_ = false;
 };
 
 inline wxIPV4address LoopbackAddress(unsigned short port) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+
 #include "common/SystemNamespace.h"
 #include "common/Xml2Document.h"
 #include "tests/support/CapturingLog.h"
@@ -170,6 +172,16 @@ TEST(Xml2DocumentTest, AsciiDocumentsSerialiseInLibxml2sFormattedForm) {
   EXPECT_EQ(document.NodeToString(document.FindNode("/config/b")), "<b>\n  <c>x</c>\n</b>");
   document.SetEncoding("UTF-8");
   EXPECT_TRUE(document.ToString(true).StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>"));
+}
+
+// Serialising changes no parser setting of the whole process: a parse
+// elsewhere that keeps blank text still keeps it afterwards.
+TEST(Xml2DocumentTest, ToStringLeavesTheParserDefaultsAlone) {
+  const int before = xmlKeepBlanksDefault(1);
+  Xml2Document document;
+  ASSERT_TRUE(document.LoadString("<config>\n  <a>1</a>\n</config>", true));
+  EXPECT_EQ(document.ToString(true), "<?xml version=\"1.0\"?>\n<config>\n  <a>1</a>\n</config>\n");
+  EXPECT_EQ(xmlKeepBlanksDefault(before), 1);
 }
 
 // Signatures digest ToString: a document must serialise alike whether it was

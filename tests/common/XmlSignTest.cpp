@@ -109,6 +109,36 @@ TEST(XmlSignTest, DigestIsOfTheFormattedTextHoldingK) {
   }
 }
 
+// The digest is that of the text ToString or NodeToString makes with K in
+// place, whatever the characters and the declared encoding.
+TEST(XmlSignTest, DigestMatchesTheSerialisedText) {
+  const wxString odd = wxString::FromUTF8("R&amp;D &lt;\xC3\xA9t\xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80<![CDATA[<x>]]>");
+  struct Case {
+    const char* name;
+    wxString text;
+    wxString path;
+  };
+  const Case cases[] = {
+      {"non-ASCII, UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s><x a=\"&#233;\">" + odd + "</x></s>", ""},
+      {"no declaration", "<s><x>" + odd + "</x></s>", ""},
+      {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><s><x>" + odd + "</x></s>", ""},
+      {"element", wxString::Format("<results xmlns=\"%s\"><data><v>", kSystemNamespaceUri) + odd +
+                      "</v></data></results>",
+       "/results/data"},
+  };
+  for (const Case& c : cases) {
+    auto document = Parsed(c.text);
+    ASSERT_TRUE(document->Sign(kKey, c.path)) << c.name;
+    const Xml2Node signedNode = c.path.empty() ? document->GetRoot() : document->FindNode(c.path);
+    Xml2Node signature = signedNode.GetFirstChild();
+    while (signature.GetNext().IsValid()) signature = signature.GetNext();
+    const wxString digest = signature.GetContent();
+    signature.SetContent(DerivedKeyText(kKey));
+    const wxString text = c.path.empty() ? document->ToString(true) : document->NodeToString(signedNode);
+    EXPECT_EQ(HashString(text), digest) << c.name;
+  }
+}
+
 TEST(XmlSignTest, CheckAfterMutation) {
   const wxString scenario = SignedText(kScenario, "");
   const wxString results = SignedText(ResultsText(), "/results/data");

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -129,6 +131,41 @@ TEST_F(ResultsFileTest, SavingTwiceWritesTheSameDocument) {
   EXPECT_NE(dir_.ReadFile("a.fdr").find("<overallperformance>-1.00</overallperformance>"), std::string::npos);
   EXPECT_EQ(dir_.ReadFile("a.fdr"), dir_.ReadFile("b.fdr"));
   EXPECT_EQ(dir_.ReadFile("a.fdr").find("<overall>"), std::string::npos);
+}
+
+// A run saves one results object many times: each save writes what a fresh
+// object holding the same results would, a save with nothing new leaves the
+// file alone, and a file changed from outside is written again.
+TEST_F(ResultsFileTest, RepeatedSavesWriteWhatAFreshObjectWould) {
+  ResultsFile results;
+  Fill(results);
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr"));
+  results.AddResultItem(Result("Zip", 1, 50.0));
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr"));
+  ResultsFile fresh;
+  Fill(fresh);
+  fresh.AddResultItem(Result("Zip", 1, 50.0));
+  ASSERT_TRUE(fresh.Save("%BENCHMARK_DIR%/fresh.fdr"));
+  const std::string expected = dir_.ReadFile("fresh.fdr");
+  EXPECT_EQ(dir_.ReadFile("run.fdr"), expected);
+
+  struct stat before {};
+  ASSERT_EQ(stat(dir_.File("run.fdr").c_str(), &before), 0);
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr"));
+  struct stat after {};
+  ASSERT_EQ(stat(dir_.File("run.fdr").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "nothing new: the file stays as it was";
+
+  ASSERT_TRUE(dir_.WriteFile("run.fdr", "changed"));
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr"));
+  EXPECT_EQ(dir_.ReadFile("run.fdr"), expected);
+
+  results.SetSysInfo("<sysinfo><report Title=\"2012.03.23\"/><additional><keyboard>de</keyboard></additional></sysinfo>");
+  ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr"));
+  EXPECT_NE(dir_.ReadFile("run.fdr").find("<keyboard>de</keyboard>"), std::string::npos);
+  EXPECT_EQ(dir_.ReadFile("run.fdr").find("Xeon"), std::string::npos);
+  ResultsFile reread;
+  EXPECT_TRUE(reread.Read("%BENCHMARK_DIR%/run.fdr", true));
 }
 
 TEST_F(ResultsFileTest, SignatureCoversTheDataElementOnly) {

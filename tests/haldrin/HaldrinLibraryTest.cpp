@@ -227,6 +227,37 @@ TEST_F(HaldrinLibraryTest, FirstSessionEmptiesTheStoreAndLaterOnesJoinIt) {
   HaldrinCloseSession(nullptr);
 }
 
+// More than one read's worth of records, two of them longer than one read
+// takes in, read back in order while a session holds the store (records added
+// meanwhile included), out of order, and again once no session holds it.
+TEST_F(HaldrinLibraryTest, ReadsBackEveryRecordOfALargeStore) {
+  const std::string key = LoggerKey();
+  HaldrinSession* session = HaldrinOpenSession(key.c_str());
+  ASSERT_NE(nullptr, session);
+  std::vector<std::string> expected;
+  std::string bytes;
+  for (int i = 0; i < 60000; ++i) {
+    if (i == 20000 || i == 40000)
+      expected.push_back(std::string(20 << 20, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    else
+      expected.push_back("MEASURE,s,o," + std::to_string(i) + ",1");
+    bytes += expected.back() + (i % 7 == 0 ? "\r\n" : "\n");
+  }
+  WriteRaw(store_.Records(), bytes);
+  bytes.clear();
+  EXPECT_TRUE(AllRecords() == expected) << "in order, under a session";
+
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,late,o,1,1"));
+  expected.push_back("MEASURE,late,o,1,1");
+  ASSERT_EQ(static_cast<int>(expected.size()), GetCount(key.c_str()));
+  for (int index : {60000, 5, 40000, 59999, 0, 20000, 20001})
+    EXPECT_EQ(expected[index], GetLog(key.c_str(), index)) << index;
+  EXPECT_STREQ("", GetLog(key.c_str(), 60001));
+
+  HaldrinCloseSession(session);
+  EXPECT_TRUE(AllRecords() == expected) << "in order, without a session";
+}
+
 TEST_F(HaldrinLibraryTest, ConcurrentWritersNeverMixTheirRecords) {
   constexpr int kWriters = 8;
   constexpr int kRecordsEach = 200;
@@ -261,6 +292,32 @@ TEST_F(HaldrinLibraryTest, ConcurrentWritersNeverMixTheirRecords) {
     distinct.insert(record);
   }
   EXPECT_EQ(records.size(), distinct.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The store refuses to grow past its limit, and a larger file written by
+// something else is refused before a byte of it is read.
+TEST_F(HaldrinLibraryTest, KeepsTheRecordFileWithinItsSizeLimit) {
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
+  const std::string key = LoggerKey();
+  const uintmax_t used = std::filesystem::file_size(store_.Records());
+  // Padding made of complete lines, so that the file stays readable.
+  std::string padding(HALDRIN_MAX_RECORDS_BYTES - used - 20, 'x');
+  padding.back() = '\n';
+  WriteRaw(store_.Records(), padding);
+  EXPECT_EQ(0, HaldrinAppend("MEASURE,s,o,2,200")) << "18 bytes still fit";
+  EXPECT_EQ(-1, HaldrinAppend("MEASURE,s,o,3,300")) << "past the limit";
+  EXPECT_EQ(HALDRIN_MAX_RECORDS_BYTES - 2, std::filesystem::file_size(store_.Records()));
+  EXPECT_EQ(3, GetCount(key.c_str()));
+
+  std::filesystem::resize_file(store_.Records(), HALDRIN_MAX_RECORDS_BYTES + 1);
+  EXPECT_EQ(-1, GetCount(key.c_str()));
+  std::filesystem::resize_file(store_.Records(), uintmax_t{1} << 40);
+  EXPECT_EQ(-1, GetCount(key.c_str())) << "refused by its size, not read";
+  EXPECT_STREQ("", GetLog(key.c_str(), 0));
 }
 
 }  // namespace

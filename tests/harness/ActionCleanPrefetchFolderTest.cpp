@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <wx/dir.h>
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
@@ -63,16 +64,18 @@ TEST_F(ActionCleanPrefetchFolderTest, NoFolderToCleanIsStatusOneWithAnEmptyMessa
   }
 }
 
-TEST_F(ActionCleanPrefetchFolderTest, EmptiesTheFolderButLeavesADirectoryThatHeldOne) {
-  for (const char* file : {"APP.EXE-1A2B.pf", ".hidden.pf", "sub/inner.pf", "sub/.hidden", "deep/inner/trace.pf"})
+TEST_F(ActionCleanPrefetchFolderTest, EmptiesTheFolderDeepestFirst) {
+  for (const char* file : {"APP.EXE-1A2B.pf", ".hidden.pf", "sub/inner.pf", "sub/.hidden", "deep/inner/trace.pf",
+                           "deep/inner/most/x.pf"})
     Put(file);
+  ASSERT_TRUE(wxMkdir(wxString::FromUTF8(Prefetch("empty"))));
   EXPECT_EQ(Clean(), "0");
-  for (const char* gone : {"APP.EXE-1A2B.pf", ".hidden.pf", "sub", "deep/inner"})
+  for (const char* gone : {"APP.EXE-1A2B.pf", ".hidden.pf", "sub", "deep", "empty"})
     EXPECT_FALSE(Exists(Prefetch(gone))) << gone;
-  // A directory goes before the directories found inside it, so the outer
-  // one is still full when its turn comes.
-  EXPECT_TRUE(Exists(Prefetch("deep")));
-  EXPECT_TRUE(Exists(Prefetch()));
+  // The folder itself stays, empty.
+  EXPECT_TRUE(wxDir(wxString::FromUTF8(Prefetch())).IsOpened());
+  EXPECT_FALSE(wxDir(wxString::FromUTF8(Prefetch())).HasFiles());
+  EXPECT_FALSE(wxDir(wxString::FromUTF8(Prefetch())).HasSubDirs());
   // What stays is no failure of the step.
   for (const testing_support::CapturingLog::Line& line : log_.Lines())
     EXPECT_GT(line.level, wxLOG_Warning) << line.text;
@@ -90,15 +93,32 @@ TEST_F(ActionCleanPrefetchFolderTest, LinksAreRemovedWithoutFollowingThem) {
   ASSERT_TRUE(benchmarkDir_.WriteFile("Elsewhere/keep.txt", "keep"));
   ASSERT_TRUE(benchmarkDir_.WriteFile("Elsewhere/sub/keep.txt", "keep"));
   Put("a.pf");
+  Put("sub/b.pf");
   ASSERT_EQ(symlink(benchmarkDir_.File("Elsewhere").c_str(), Prefetch("dirlink").c_str()), 0);
   ASSERT_EQ(symlink(benchmarkDir_.File("Elsewhere/keep.txt").c_str(), Prefetch("filelink").c_str()), 0);
+  // A loop, and a link to where nothing is.
+  ASSERT_EQ(symlink(Prefetch().c_str(), Prefetch("sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink(benchmarkDir_.File("nowhere").c_str(), Prefetch("dangling").c_str()), 0);
   EXPECT_EQ(Clean(), "0");
   EXPECT_EQ(benchmarkDir_.ReadFile("Elsewhere/keep.txt"), "keep");
   EXPECT_EQ(benchmarkDir_.ReadFile("Elsewhere/sub/keep.txt"), "keep");
-  for (const char* gone : {"a.pf", "dirlink", "filelink"}) {
+  for (const char* gone : {"a.pf", "dirlink", "filelink", "sub", "dangling"}) {
     struct stat info {};
     EXPECT_NE(lstat(Prefetch(gone).c_str(), &info), 0) << gone;
   }
+}
+
+// A Prefetch that is itself a link is refused: followed, it could empty any
+// folder, "/" included, with the program's rights.
+TEST_F(ActionCleanPrefetchFolderTest, APrefetchFolderThatIsALinkIsLeftAlone) {
+  ASSERT_TRUE(benchmarkDir_.WriteFile("Elsewhere/keep.txt", "keep"));
+  ASSERT_TRUE(wxMkdir(wxString::FromUTF8(benchmarkDir_.File("Windows"))));
+  ASSERT_EQ(symlink(benchmarkDir_.File("Elsewhere").c_str(), Prefetch().c_str()), 0);
+  std::string errorMessage;
+  EXPECT_EQ(Clean(&errorMessage), "1");
+  EXPECT_EQ(errorMessage, "");
+  EXPECT_EQ(benchmarkDir_.ReadFile("Elsewhere/keep.txt"), "keep");
+  EXPECT_TRUE(log_.Contains("is a link, not a folder; nothing is deleted")) << log_.Dump();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class ActionGetPowerStateTest : public HarnessFixture {
     WritePowerSupply("AC/type", "Mains\n");
     WritePowerSupply("AC/online", online ? "1\n" : "0\n");
   }
+  void Write(const std::string& relative, const std::string& content) { WritePowerSupply(relative, content); }
   void Notebook(bool onMains) {
     AddBattery("BAT0", 60000, 50000, 45000, !onMains);
     SetMains(onMains);
@@ -74,6 +75,16 @@ TEST_F(ActionGetPowerStateTest, AnswersAtOnceWithoutWaiting) {
        "0.900000", "false", "true"},
       {"a wait that is not \"true\"", [](ActionGetPowerStateTest& t) { t.Notebook(true); }, "yes",
        "0.900000", "true", "true"},
+      // Never unplugged: waiting would hold the harness for ever.
+      {"desktop asked to wait", [](ActionGetPowerStateTest&) {}, "true", "0.000000", "true", "false"},
+      {"battery files empty, binary or missing",
+       [](ActionGetPowerStateTest& t) {
+         t.Write("BAT0/type", "Battery\n");
+         t.Write("BAT0/energy_full", "");
+         t.Write("BAT0/energy_now", std::string("\xff\0\x01garbage", 10));
+         t.Write("AC/type", std::string("\0\0", 2));
+       },
+       nullptr, "0.000000", "true", "true"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(benchmarkDir_.File("power_supply"));
@@ -118,15 +129,15 @@ TEST_F(ActionGetPowerStateTest, WaitingOnMainsPollsUntilTheCordIsPulled) {
   EXPECT_EQ(updates.back(), "text ");
 }
 
-TEST_F(ActionGetPowerStateTest, AHaltEndsAWaitThatCouldNeverEnd) {
-  // A desktop is never unplugged.
+TEST_F(ActionGetPowerStateTest, AHaltEndsTheWait) {
+  Notebook(true);
   Request("true");
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return StatusUpdates().size() >= 2; }));
   SendToHarness(MessageData(INTERRUPT_HALT));
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 500));
   EXPECT_EQ(Text(Answer(), "status"), "0");
   EXPECT_EQ(Text(Answer(), "plugged"), "true");
-  EXPECT_EQ(Text(Answer(), "battery"), "false");
+  EXPECT_EQ(Text(Answer(), "battery"), "true");
   EXPECT_EQ(StatusUpdates().back(), "text ");
   EXPECT_FALSE(harness_->IsBusy());
   // The poll is over: nothing more arrives.

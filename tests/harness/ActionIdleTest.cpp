@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/harness/HarnessFixture.h"
 
 namespace harness_testing {
@@ -17,6 +19,9 @@ TEST_F(ActionIdleTest, AnswersAtOnceEchoingTheTimesWithInputBlockedMeanwhile) {
   } cases[] = {
       {"both times", "300", "60", "300", "60"},
       {"no times", nullptr, nullptr, "0", "0"},
+      {"negative times", "-1", "-60", "-1", "-60"},
+      {"no numbers", "12abc", "soon", "0", "0"},
+      {"beyond the range", "2147483648", "1e3", "0", "0"},
   };
   for (const Case& c : cases) {
     received_.clear();
@@ -30,6 +35,9 @@ TEST_F(ActionIdleTest, AnswersAtOnceEchoingTheTimesWithInputBlockedMeanwhile) {
     EXPECT_EQ(Text(answer, "status"), "0") << c.name;
     EXPECT_EQ(Text(answer, "waittime"), c.echoedWait) << c.name;
     EXPECT_EQ(Text(answer, "measuretime"), c.echoedMeasure) << c.name;
+    const bool numbers = c.waitTime == nullptr || std::string(c.waitTime) == c.echoedWait;
+    EXPECT_EQ(log_.Count("is not a number of seconds"), numbers ? 0 : 2) << c.name << "\n" << log_.Dump();
+    log_.Clear();
     // The worker's status report reaches the controller before the answer.
     ASSERT_FALSE(received_.empty()) << c.name;
     EXPECT_EQ(received_.front().GetType(), MESSAGE_TYPE_STATUS) << c.name;

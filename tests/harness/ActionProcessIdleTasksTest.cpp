@@ -59,6 +59,8 @@ TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner
       {"negative waits", "-3", "-5", 0, "0", "<absent>", "-3", "-5"},
       {"runner fails", "0", "0", 3, "1008", "Process idle tasks failed with return code 3", "0", "0"},
       {"runner killed", "0", "0", -9, "1008", "Process idle tasks failed with return code -9", "0", "0"},
+      {"waits that are no numbers", "soon", "12abc", 0, "0", "<absent>", "0", "0"},
+      {"waits beyond the range", "99999999999", "-99999999999", 0, "0", "<absent>", "0", "0"},
   };
   for (const Case& c : cases) {
     Reset();
@@ -75,6 +77,8 @@ TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner
     EXPECT_EQ(Text(Answer(), "errormessage"), c.errorMessage) << c.name;
     EXPECT_EQ(Text(Answer(), "preidle"), c.echoedPre) << c.name;
     EXPECT_EQ(Text(Answer(), "postidle"), c.echoedPost) << c.name;
+    const bool numbers = c.preIdle == nullptr || std::string(c.preIdle) == c.echoedPre;
+    EXPECT_EQ(log_.Contains("is not a number of seconds"), !numbers) << c.name << "\n" << log_.Dump();
     EXPECT_FALSE(blocker_.blocked) << c.name;
     EXPECT_TRUE(blocker_.AllOnMainThread()) << c.name;
     ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); })) << c.name;

@@ -45,8 +45,8 @@ TEST_F(ActionSleepTest, SuspendsForTheRequestedTimeAfterAnsweringAndDisconnectin
     const char* suspendCall;
   } cases[] = {
       {"two minutes", "120", "suspend 120"},
-      {"no time", nullptr, "suspend 0"},
-      {"not a number", "soon", "suspend 0"},
+      {"one second", "1", "suspend 1"},
+      {"the longest", "2147483647", "suspend 2147483647"},
   };
   for (const Case& c : cases) {
     sleep_.calls.clear();
@@ -92,6 +92,39 @@ TEST_F(ActionSleepTest, AFailedSleepIsLoggedAndTheHarnessGoesOn) {
     EXPECT_TRUE(log_.Contains(c.line)) << c.name << "\n" << log_.Dump();
     EXPECT_TRUE(log_.Contains("ActionSleep::PostWork: unable to sleep")) << c.name;
     // The harness serves the next request once the controller is back.
+    ASSERT_TRUE(controllerEnd_->Connect()) << c.name;
+    SendToHarness(MessageData(REQUEST_IDLE));
+    EXPECT_TRUE(WaitForRecord(0x2004)) << c.name;
+  }
+}
+
+// Without a wake time of at least a second the machine would sleep until
+// someone woke it: refused after the answer, and the harness goes on.
+TEST_F(ActionSleepTest, AWakeTimeBelowOneSecondIsRefused) {
+  struct Case {
+    const char* name;
+    const char* time;  // null: no "time" key
+    const char* line;
+  } cases[] = {
+      {"no time", nullptr, "ActionSleep::Sleep: invalid wake time 0"},
+      {"zero", "0", "ActionSleep::Sleep: invalid wake time 0"},
+      {"negative", "-5", "ActionSleep::Sleep: invalid wake time -5"},
+      {"not a number", "soon", "ActionSleep::Sleep: invalid wake time 'soon'"},
+      {"trailing text", "12abc", "ActionSleep::Sleep: invalid wake time '12abc'"},
+      {"beyond the range", "2147483648", "ActionSleep::Sleep: invalid wake time '2147483648'"},
+      {"empty", "", "ActionSleep::Sleep: invalid wake time 0"},
+  };
+  for (const Case& c : cases) {
+    sleep_.calls.clear();
+    received_.clear();
+    log_.Clear();
+    MessageData request(REQUEST_SLEEP);
+    if (c.time != nullptr) request.SetString("time", c.time);
+    Run(request);
+    EXPECT_EQ(Text(Find(0x2003), "status"), "0") << c.name;
+    EXPECT_TRUE(sleep_.calls.empty()) << c.name;
+    EXPECT_TRUE(log_.Contains(c.line)) << c.name << "\n" << log_.Dump();
+    EXPECT_TRUE(log_.Contains("ActionSleep::PostWork: unable to sleep")) << c.name;
     ASSERT_TRUE(controllerEnd_->Connect()) << c.name;
     SendToHarness(MessageData(REQUEST_IDLE));
     EXPECT_TRUE(WaitForRecord(0x2004)) << c.name;

@@ -5,6 +5,9 @@
 
 #include "common/ErrorTable.h"
 #include "harness/BatteryInfo.h"
+#include "platform/dbus/LogindSuspendNotices.h"
+#include "platform/fake/RecordingMachineSleep.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/harness/TestActions.h"
 
@@ -141,28 +144,56 @@ TEST_F(BatteryTest, NoPowerSupplyInstalledIsAFailedList) {
   EXPECT_EQ(Text(Find(BATTERY_STATUS_REQUEST), "status"), "1015");
 }
 
-TEST_F(BatteryTest, SuspendNotices) {
+// How a notice reaches the harness: the login manager's PrepareForSleep on
+// the message bus, as the programs hear it, or the standby broadcast that
+// only the older power interface knew.
+enum class Notice { Suspend, Resume, Standby };
+
+// A private message bus with the login manager's stand-in on it, and the
+// harness's notices read from there.
+class SuspendNoticeTest : public BatteryTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bus_.IsRunning());
+    ASSERT_TRUE(login_.IsReady());
+  }
+  // A harness subscribes to the notices: it goes first.
+  void TearDown() override { harness_.reset(); }
+  void Announce(Notice notice) {
+    if (notice == Notice::Standby)
+      harness_->OnPowerBroadcast(PBT_APMSTANDBY);
+    else
+      ASSERT_TRUE(login_.Announce(notice == Notice::Suspend));
+  }
+
+  testing_support::PrivateBus bus_;
+  platform::LogindSuspendNotices notices_{bus_.Address()};
+  platform::ScopedPlatform<platform::ISuspendNotices> noticesGuard_{notices_};
+  testing_support::LoginManagerStandIn login_{bus_.Address()};
+};
+
+TEST_F(SuspendNoticeTest, NoticesFromTheBus) {
   struct Case {
     const char* name;
     std::function<void(BatteryTest&)> setUp;
-    unsigned powerEvent;
+    Notice notice;
     bool powerOffWorks;
     std::vector<std::string> machineCalls;
     // The status the running action is answered with; empty: no answer.
     const char* answeredStatus;
   } cases[] = {
-      {"suspend on mains", [](BatteryTest& t) { t.SetMains(true); }, PBT_APMSUSPEND, true, {}, "1017"},
+      {"suspend on mains", [](BatteryTest& t) { t.SetMains(true); }, Notice::Suspend, true, {}, "1017"},
       {"standby on a healthy battery",
-       [](BatteryTest& t) { t.AddBattery({"BAT0", 60000, 50000, 40000}, true); }, PBT_APMSTANDBY, true,
-       {}, "1017"},
+       [](BatteryTest& t) { t.AddBattery({"BAT0", 60000, 50000, 40000}, true); }, Notice::Standby, true, {},
+       "1017"},
       {"suspend at 6 %", [](BatteryTest& t) { t.AddBattery({"BAT0", 60000, 50000, 3000}, true); },
-       PBT_APMSUSPEND, true, {"poweroff"}, ""},
+       Notice::Suspend, true, {"poweroff"}, ""},
       {"suspend at 6 %, power-off fails",
-       [](BatteryTest& t) { t.AddBattery({"BAT0", 60000, 50000, 3000}, true); }, PBT_APMSUSPEND, false,
+       [](BatteryTest& t) { t.AddBattery({"BAT0", 60000, 50000, 3000}, true); }, Notice::Suspend, false,
        {"poweroff"}, "1017"},
       {"battery without a known capacity",
-       [](BatteryTest& t) { t.AddBattery({"BAT0", 0, 0, 0}, true); }, PBT_APMSUSPEND, true, {}, "1017"},
-      {"resume notice", [](BatteryTest& t) { t.SetMains(true); }, 7, true, {}, nullptr},
+       [](BatteryTest& t) { t.AddBattery({"BAT0", 0, 0, 0}, true); }, Notice::Suspend, true, {}, "1017"},
+      {"resume notice", [](BatteryTest& t) { t.SetMains(true); }, Notice::Resume, true, {}, nullptr},
   };
   // Outlives each round's harness, which halts its action when destroyed.
   int halts = 0;
@@ -173,10 +204,20 @@ TEST_F(BatteryTest, SuspendNotices) {
     machine_.result = c.powerOffWorks;
     WireNewHarness();
     received_.clear();
+    log_.Clear();
     halts = 0;
     ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO, &halts)))
         << c.name;
-    harness_->OnPowerBroadcast(c.powerEvent);
+    Announce(c.notice);
+    if (c.answeredStatus == nullptr) {
+      ASSERT_TRUE(testing_support::RunLoopUntil(
+          [&] { return log_.Contains("Harness::OnSuspendNotice: system resumed operation"); }))
+          << c.name << log_.Dump();
+    } else if (*c.answeredStatus == '\0') {
+      ASSERT_TRUE(testing_support::RunLoopUntil([&] { return harness_->IsShuttingDown(); })) << c.name;
+    } else {
+      ASSERT_TRUE(WaitForRecord(0x2005)) << c.name;
+    }
     Settle();
     EXPECT_EQ(machine_.calls, c.machineCalls) << c.name;
     if (c.answeredStatus == nullptr) {
@@ -184,10 +225,10 @@ TEST_F(BatteryTest, SuspendNotices) {
       EXPECT_EQ(CountOf(0x2005), 0) << c.name;
     } else if (*c.answeredStatus == '\0') {
       EXPECT_EQ(halts, 1) << c.name;
-      EXPECT_TRUE(harness_->IsShuttingDown()) << c.name;
       EXPECT_EQ(CountOf(0x2005), 0) << c.name;
     } else {
       EXPECT_EQ(halts, 1) << c.name;
+      EXPECT_EQ(CountOf(0x2005), 1) << c.name;
       EXPECT_EQ(Text(Find(0x2005), "status"), c.answeredStatus) << c.name;
       EXPECT_EQ(Text(Find(0x2005), "errormessage"),
                 "Error - system went to sleep during battery run")
@@ -195,6 +236,98 @@ TEST_F(BatteryTest, SuspendNotices) {
     }
   }
   harness_.reset();
+}
+
+// The harness holds the login manager's delay lock: the machine sleeps only
+// once the running step is answered, and the lock is taken again after the
+// wake-up.
+TEST_F(SuspendNoticeTest, TheSuspendWaitsUntilTheStepIsAnswered) {
+  SetMains(true);
+  WireNewHarness();
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 1; }));
+  EXPECT_TRUE(notices_.HoldsDelayLock());
+  ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO)));
+  ASSERT_TRUE(login_.Announce(true));
+  bool answeredFirst = false;
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] {
+    if (login_.Said("released") == 0) return false;
+    answeredFirst = Find(0x2005) != nullptr || controllerEnd_->HasData(0);
+    return true;
+  }));
+  EXPECT_TRUE(answeredFirst);
+  EXPECT_FALSE(notices_.HoldsDelayLock());
+  ASSERT_TRUE(WaitForRecord(0x2005));
+  EXPECT_EQ(Text(Find(0x2005), "status"), "1017");
+
+  ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }));
+  EXPECT_EQ(login_.Said("released"), 1);
+}
+
+// The harness's own sleep request lets go of the lock before it suspends:
+// its main thread waits for the wake-up and could not hand it back.
+TEST_F(SuspendNoticeTest, AnOwnSleepIsNotHeldUp) {
+  platform::RecordingMachineSleep sleep;
+  platform::ScopedPlatform<platform::IMachineSleep> sleepGuard(sleep);
+  bool heldAtSuspend = true;
+  sleep.onSuspend = [&] { heldAtSuspend = notices_.HoldsDelayLock(); };
+  WireNewHarness();
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 1; }));
+  MessageData request(REQUEST_SLEEP);
+  request.SetLong("time", 60);
+  SendToHarness(request);
+  ASSERT_TRUE(WaitForRecord(0x2003));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); }));
+  EXPECT_EQ(sleep.calls, (std::vector<std::string>{"suspend 60", "keepawake"}));
+  EXPECT_FALSE(heldAtSuspend);
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("released") == 1; }));
+  // The wake-up's notice takes it again.
+  ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }));
+  harness_.reset();
+}
+
+// Anyone on a bus may send a signal of that name; only the login manager's
+// counts.
+TEST_F(SuspendNoticeTest, ANoticeFromAnImpostorIsIgnored) {
+  testing_support::LoginManagerStandIn impostor(bus_.Address(), false);
+  ASSERT_TRUE(impostor.IsReady());
+  SetMains(true);
+  WireNewHarness();
+  int halts = 0;
+  ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_SCENARIO, &halts)));
+  ASSERT_TRUE(impostor.Announce(true));
+  // The real one's resume, sent after, arrives after: the impostor's notice
+  // had its chance to be handled first.
+  ASSERT_TRUE(login_.Announce(false));
+  ASSERT_TRUE(testing_support::RunLoopUntil(
+      [&] { return log_.Contains("Harness::OnSuspendNotice: system resumed operation"); }))
+      << log_.Dump();
+  Settle();
+  EXPECT_EQ(halts, 0);
+  EXPECT_EQ(CountOf(0x2005), 0);
+  harness_.reset();
+}
+
+// A machine without a system bus (a container, CI) runs on without
+// notices, after one warning however many harnesses it makes.
+class NoBusTest : public BatteryTest {
+ protected:
+  void TearDown() override { harness_.reset(); }
+
+  platform::LogindSuspendNotices notices_{"unix:path=" + benchmarkDir_.File("no-bus")};
+  platform::ScopedPlatform<platform::ISuspendNotices> guard_{notices_};
+};
+
+TEST_F(NoBusTest, OneWarningAndTheHarnessWorks) {
+  WireNewHarness();
+  WireNewHarness();
+  EXPECT_FALSE(notices_.IsListening());
+  EXPECT_EQ(log_.Count("suspend and resume notices are not heard"), 1) << log_.Dump();
+  SetMains(true);
+  SendToHarness(BatteryRequest("false"));
+  ASSERT_TRUE(WaitForRecord(BATTERY_STATUS_REQUEST));
+  EXPECT_EQ(Text(Find(BATTERY_STATUS_REQUEST), "status"), "0");
 }
 
 TEST_F(BatteryTest, SuspendWithoutActionOnlyLogs) {

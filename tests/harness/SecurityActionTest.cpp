@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
+#include <cstdio>
+#include <vector>
+#include <random>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <poll.h>
@@ -242,13 +248,46 @@ TEST_F(SecurityActionTest, FailedDecryptLeavesEverythingEncryptedAndUnrecorded) 
   }
 }
 
-TEST_F(SecurityActionTest, StateFileThatCannotBeWrittenStopsTheDecrypt) {
-  std::filesystem::remove_all(benchmarkDir_.File("bin"));
-  ASSERT_TRUE(benchmarkDir_.WriteFile("bin", "a file where the folder belongs"));
-  const MessageData answer = Run(REQUEST_DECRYPT, Fixture("Guarded.xml"));
-  EXPECT_EQ(Text(&answer, "status"), "1012");
-  EXPECT_EQ(Text(&answer, "errormessage"), "Failed to save state file");
-  ExpectGuardedFiles(false, "after the failed save");
+// A state file that cannot be written, or one already there that cannot be
+// believed, stops the decrypt before any file is touched; the one there stays
+// as it was, with whatever names it holds.
+TEST_F(SecurityActionTest, StateFileThatCannotBeWrittenOrBelievedStopsTheDecrypt) {
+  const auto signedState = [](const char* name) {
+    HarnessState state;
+    wxArrayString names;
+    names.Add(name);
+    state.AddEncryptedFiles(names);
+    return state.Save(HARNESS_STATE_FILE);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  } cases[] = {
+      {"folder is a file",
+       [&] {
+         std::filesystem::remove_all(benchmarkDir_.File("bin"));
+         ASSERT_TRUE(benchmarkDir_.WriteFile("bin", "a file where the folder belongs"));
+       }},
+      {"signature fails",
+       [&] {
+         ASSERT_TRUE(signedState("%BENCHMARK_DIR%/Other/model.dat"));
+         std::string text = benchmarkDir_.ReadFile("bin/harstate.xml");
+         text.replace(text.find("model.dat"), 9, "victim.dat");
+         ASSERT_TRUE(benchmarkDir_.WriteFile("bin/harstate.xml", text));
+       }},
+      {"not a state document", [&] { ASSERT_TRUE(benchmarkDir_.WriteFile("bin/harstate.xml", "<state><encr")); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(benchmarkDir_.File("bin"));
+    std::filesystem::create_directories(benchmarkDir_.File("bin"));
+    c.setUp();
+    const std::string stateBefore = ReadText(benchmarkDir_.File("bin/harstate.xml"));
+    const MessageData answer = Run(REQUEST_DECRYPT, Fixture("Guarded.xml"));
+    EXPECT_EQ(Text(&answer, "status"), "1012") << c.name;
+    EXPECT_EQ(Text(&answer, "errormessage"), "Failed to save state file") << c.name;
+    ExpectGuardedFiles(false, c.name);
+    EXPECT_EQ(ReadText(benchmarkDir_.File("bin/harstate.xml")), stateBefore) << c.name;
+  }
 }
 
 TEST_F(SecurityActionTest, OverlappingDecryptsKeepEveryRecord) {
@@ -286,6 +325,20 @@ TEST_F(SecurityActionTest, ScenarioWithoutEncryptedFiles) {
   ASSERT_EQ(StatusOf(REQUEST_ENCRYPT, Fixture("Scenario.xml")), "0");
 }
 
+// The files go back, but a state file that cannot be believed stays as it
+// is, with whatever names it holds, and the step says so.
+TEST_F(SecurityActionTest, EncryptLeavesAStateFileThatCannotBeBelieved) {
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  std::string text = benchmarkDir_.ReadFile("bin/harstate.xml");
+  text.replace(text.find("third.dat"), 9, "victim.dat");
+  ASSERT_TRUE(benchmarkDir_.WriteFile("bin/harstate.xml", text));
+  const MessageData answer = Run(REQUEST_ENCRYPT, Fixture("Guarded.xml"));
+  EXPECT_EQ(Text(&answer, "status"), "1013");
+  EXPECT_EQ(Text(&answer, "errormessage"), "Failed to remove state file");
+  ExpectGuardedFiles(false, "after encrypt");
+  EXPECT_EQ(benchmarkDir_.ReadFile("bin/harstate.xml"), text);
+}
+
 TEST_F(SecurityActionTest, EncryptThatCannotPutAFileBackKeepsTheRecord) {
   ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
   std::filesystem::remove(benchmarkDir_.File("Work/third.dat"));
@@ -299,49 +352,147 @@ TEST_F(SecurityActionTest, EncryptThatCannotPutAFileBackKeepsTheRecord) {
   for (const char* relative : {"Work/run.sh", "Work/data.bin"}) ExpectForm(relative, false, "after encrypt");
 }
 
+// A harness that decrypts the scenario file `scenario` in a process of its
+// own (decrypt_and_wait), which says "status N" when done and then waits to
+// be killed.
+class DecryptingChild {
+ public:
+  explicit DecryptingChild(const std::string& scenario) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    const std::string program = DECRYPT_AND_WAIT_PATH;
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(scenario.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+  }
+  ~DecryptingChild() {
+    Kill();
+    if (output_ >= 0) ::close(output_);
+  }
+  bool IsStarted() const { return pid_ > 1 && pid_ != ::getpid(); }
+  pid_t Pid() const { return pid_; }
+
+  // Everything it said so far, without waiting when `waitMs` is 0.
+  const std::string& Said(int waitMs) {
+    pollfd wait = {output_, POLLIN, 0};
+    while (said_.find('\n') == std::string::npos && ::poll(&wait, 1, waitMs) > 0) {
+      char buffer[64];
+      const ssize_t got = ::read(output_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      said_.append(buffer, static_cast<size_t>(got));
+    }
+    return said_;
+  }
+  // kill -9, and whether it was killed by it.
+  bool Kill() {
+    if (!IsStarted()) return false;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = 0;
+    return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int output_ = -1;
+  std::string said_;
+};
+
 // A harness process that dies right after "decrypt": the next start puts
 // every file back.
 TEST_F(SecurityActionTest, KilledHarnessIsCleanedUpAtTheNextStart) {
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-  const std::string program = DECRYPT_AND_WAIT_PATH;
-  const std::string scenario = std::string(SCENARIO_FIXTURE_DIR) + "/Guarded.xml";
-  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(scenario.c_str()), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeEnds[1]);
-  ASSERT_EQ(spawned, 0);
-  ASSERT_GT(child, 1);
-  ASSERT_NE(child, ::getpid());
-
-  std::string said;
-  pollfd wait = {pipeEnds[0], POLLIN, 0};
-  while (said.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
-    char buffer[64];
-    const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    said.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipeEnds[0]);
-  const bool decrypted = said == "status 0\n";
+  DecryptingChild child(std::string(SCENARIO_FIXTURE_DIR) + "/Guarded.xml");
+  ASSERT_TRUE(child.IsStarted());
+  const bool decrypted = child.Said(10000) == "status 0\n";
   if (decrypted) {
     ExpectGuardedFiles(true, "while the harness lives");
     EXPECT_EQ(StateFileNames(), kGuardedNames);
   }
-  ::kill(child, SIGKILL);
-  int childStatus = 0;
-  ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
-  ASSERT_TRUE(decrypted) << "the child said: " << said;
-  EXPECT_TRUE(WIFSIGNALED(childStatus));
+  EXPECT_TRUE(child.Kill());
+  ASSERT_TRUE(decrypted) << "the child said: " << child.Said(0);
 
   EXPECT_TRUE(CleanLeftoverHarnessState());
   ExpectGuardedFiles(false, "after the next start");
   EXPECT_FALSE(StateFileExists());
+}
+
+// Every name below `folder` that holds ".tmp.": what a killed writer left.
+// Names may come and go while it looks.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
+  return found;
+}
+
+// A harness killed with kill -9 in the middle of decrypting a large file set,
+// while the plain text of a file is half written: the next start leaves no
+// plain copy anywhere below the benchmark folder and every file encrypted as
+// shipped; the half-written plain text was never readable by others.
+TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
+  constexpr int kFiles = 12;
+  constexpr size_t kBytes = 3 * 1024 * 1024;
+  std::mt19937 random(2012);
+  std::vector<std::string> names;
+  for (int i = 1; i <= kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Bulk/part%02d.dat", i);
+    names.push_back(name);
+    std::string plain(kBytes, '\0');
+    for (char& c : plain) c = static_cast<char>(random());
+    Ship({names.back().c_str(), plain, 0644});
+  }
+  const std::string scenario = std::string(SCENARIO_FIXTURE_DIR) + "/Bulk.xml";
+
+  // Killed while the first, a middle and the last file are being decrypted
+  // (or, on a fast machine, the first one after them still in progress).
+  for (int from : {1, kFiles / 2, kFiles}) {
+    const std::string point = "killed from file " + std::to_string(from);
+    // A loaded machine may let a whole file pass between two looks: the
+    // decrypt then ends, its files are put back, and it starts again.
+    std::unique_ptr<DecryptingChild> child;
+    std::string caught;
+    for (int attempt = 0; attempt < 5 && caught.empty(); ++attempt) {
+      if (child) {
+        child->Kill();
+        ASSERT_TRUE(CleanLeftoverHarnessState()) << point;
+      }
+      child = std::make_unique<DecryptingChild>(scenario);
+      ASSERT_TRUE(child->IsStarted()) << point;
+      while (caught.empty() && child->Said(0).empty()) {
+        for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
+          const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
+          if (index < from) continue;
+          // Stopped, then checked: the file is still there when the kill comes.
+          ::kill(child->Pid(), SIGSTOP);
+          std::error_code error;
+          if (std::filesystem::file_size(temporary, error) > 0 && !error) {
+            caught = temporary;
+            break;
+          }
+          ::kill(child->Pid(), SIGCONT);
+        }
+      }
+    }
+    ASSERT_FALSE(caught.empty()) << point << ": the decrypt always ended first";
+    EXPECT_EQ(Mode(caught), 0600u) << point;
+    EXPECT_TRUE(child->Kill()) << point;
+    EXPECT_FALSE(TemporaryFilesBelow(benchmarkDir_.Path()).empty()) << point;
+
+    EXPECT_TRUE(CleanLeftoverHarnessState()) << point;
+    EXPECT_EQ(TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>()) << point;
+    for (const std::string& name : names) ExpectForm(name.c_str(), false, point);
+    EXPECT_FALSE(StateFileExists()) << point;
+  }
 }
 
 }  // namespace

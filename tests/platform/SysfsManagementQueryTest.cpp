@@ -150,6 +150,8 @@ TEST_F(SysfsDiskDriveTest, WholeDisksWithADeviceInNameOrder) {
   AddBlock("dm-0", false);
   AddBlock("nvme0n1", true, "WDC PC SN730\n");
   AddBlock("sr0", true, "DVD-RW\n", "5\n");
+  AddBlock("sr1", true, "BD-ROM\n");
+  AddBlock("fd0", true);
   AddBlock("vda", true);
 
   auto disks = Run("SELECT * from Win32_DiskDrive");

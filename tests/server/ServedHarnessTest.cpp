@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/regex.h>
 
@@ -16,7 +18,9 @@
 namespace {
 
 using socket_testing::ChannelOwner;
+using socket_testing::Frame;
 using socket_testing::LoopbackAddress;
+using socket_testing::RawClient;
 using testing_support::RunLoopUntil;
 
 // The server's parts wired as the program wires them, listening on
@@ -71,6 +75,10 @@ class ServedHarnessTest : public testing::Test {
     return false;
   }
   wxString Window() const { return frame_->GetLogControl()->GetValue(); }
+  unsigned short ListeningPort() const {
+    wxIPV4address listening;
+    return server_->GetListenAddress(listening) ? listening.Service() : 0;
+  }
 
   testing_support::TempBenchmarkDir benchmarkDir_;
   ServerFrame* frame_ = nullptr;
@@ -160,34 +168,179 @@ TEST_F(ServedHarnessTest, LostControllerFreesTheServerForTheNext) {
   EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
 }
 
-TEST_F(ServedHarnessTest, OnlyTheFirstControllerIsServed) {
+TEST_F(ServedHarnessTest, StrayConnectionsLeaveTheServedControllerAlone) {
   ConnectController();
   MessageData settings(REQUEST_SET_OPTIONS);
   settings.SetBool("verbose", true);
   ASSERT_TRUE(client_->Send(settings, true, 0));
   ASSERT_NE(WaitFor(GetResponseId(REQUEST_SET_OPTIONS)), nullptr);
+  const unsigned short port = ListeningPort();
 
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool closeAtOnce;
+  };
+  const Case cases[] = {
+      {"opens and closes", "", true},
+      {"sends a request and closes", Frame("4106"), true},
+      {"sends a request and stays", Frame("4106"), false},
+      {"stays silent", "", false},
+  };
+  for (const Case& row : cases) {
+    RawClient stray(port);
+    ASSERT_TRUE(stray.IsConnected()) << row.name;
+    if (!row.bytes.empty()) {
+      EXPECT_TRUE(stray.Write(row.bytes)) << row.name;
+    }
+    if (row.closeAtOnce)
+      stray.Close();
+    else
+      EXPECT_TRUE(stray.SeesClosed()) << row.name << ": a newcomer is closed while a controller is served";
+
+    controller_.records.clear();
+    ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0)) << row.name;
+    EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr) << row.name;
+    EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0) << row.name;
+    EXPECT_EQ(server_->GetConnectionCount(), 1) << row.name;
+  }
+  EXPECT_TRUE(Window().Contains("is refused: another controller is being served")) << Window().utf8_str();
+
+  // A second controller is refused and hears why; after the first one has
+  // gone, the next is served.
   ChannelOwner second;
-  wxIPV4address listening;
-  ASSERT_TRUE(server_->GetListenAddress(listening));
-  ClientMessage secondClient(&second.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(listening.Service()),
-                             CLIENT_CONNECT_TIMEOUT);
+  ClientMessage secondClient(&second.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port), CLIENT_CONNECT_TIMEOUT);
   second.channel = &secondClient;
   ASSERT_TRUE(secondClient.Connect());
-  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 2; }));
-  // The harness's note about the newcomer goes to the controller it serves.
-  ASSERT_NE(WaitFor(LOG_MESSAGE_VERBOSE), nullptr);
-  EXPECT_TRUE(RunLoopUntil(
-      [&] { return Received(LOG_MESSAGE_VERBOSE, "Server: Harness::OnServerEvent: connection made from controler"); }));
-
   ASSERT_TRUE(secondClient.Send(MessageData(REQUEST_CHECKPOINT), true, 0));
-  EXPECT_FALSE(RunLoopUntil([&] { return !second.records.empty(); }, std::chrono::milliseconds(300)));
+  ASSERT_TRUE(RunLoopUntil([&] { return second.Count(wxSOCKET_LOST) == 1; }));
+  for (const MessageData& record : second.records) EXPECT_EQ(record.GetType(), LOG_MESSAGE_ERROR);
+  EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
+  second.channel = nullptr;
 
-  // Either controller going ends both connections: the server is free again.
   client_->Disconnect(-1);
   ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 0; }));
-  EXPECT_TRUE(RunLoopUntil([&] { return second.Count(wxSOCKET_LOST) == 1; }));
-  second.channel = nullptr;
+  controller_.records.clear();
+  ConnectController();
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+}
+
+// A connection that sends nothing is no controller: once it has been silent
+// for the limit, the next controller takes its place. A controller that has
+// spoken keeps its place however long it then stays quiet.
+TEST_F(ServedHarnessTest, SilentConnectionGivesWayToTheNextController) {
+  constexpr std::chrono::milliseconds kLimit(100);
+  server_->SetSilenceLimit(kLimit);
+  const auto waitPastLimit = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    RunLoopUntil([&] { return std::chrono::steady_clock::now() - start > 2 * kLimit; });
+  };
+  RawClient silent(ListeningPort());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  waitPastLimit();
+
+  ConnectController();
+  EXPECT_TRUE(silent.SeesClosed());
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  ASSERT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+  EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
+
+  waitPastLimit();
+  RawClient newcomer(ListeningPort());
+  EXPECT_TRUE(newcomer.SeesClosed());
+  controller_.records.clear();
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+  EXPECT_EQ(controller_.Count(wxSOCKET_LOST), 0);
+}
+
+// A controller that never reads lets what the server sends it fill the
+// socket buffers: its connection is closed once a frame has waited too
+// long, and the next controller is served.
+TEST_F(ServedHarnessTest, ControllerThatNeverReadsIsClosed) {
+  server_->SetWriteStallLimit(std::chrono::milliseconds(200));
+  RawClient deaf(ListeningPort(), 4096);
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  MessageData line(LOG_MESSAGE_INFO);
+  line.SetString("msg", wxString(256 * 1024, 'm'));
+  // Far more than the kernel holds for one connection, had it no end.
+  int sent = 0;
+  while (sent < 1024 && server_->Send(line, true, 0)) ++sent;
+  EXPECT_LT(sent, 1024);
+  EXPECT_TRUE(Window().Contains("bytes of a frame; it is closed")) << Window().utf8_str();
+  EXPECT_EQ(server_->GetConnectionCount(), 0);
+  EXPECT_TRUE(deaf.SeesClosed());
+
+  ConnectController();
+  ASSERT_TRUE(client_->Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  EXPECT_NE(WaitFor(GetResponseId(REQUEST_CHECKPOINT)), nullptr);
+}
+
+// A controller that speaks the wire badly: whatever it sends, the harness
+// answers what it can, and what it cannot read costs that connection at
+// most, never the server.
+TEST_F(ServedHarnessTest, BadInputCostsAtMostItsOwnConnection) {
+  const unsigned short port = ListeningPort();
+  const std::string checkpoint = Frame("4106");
+  const std::string checkpointAnswer = "8202";
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // written one after the other
+    const char* logged;               // a forwarded error line, or null
+    bool closed;                      // the server closes the connection
+  };
+  const std::string split = checkpoint;
+  std::vector<std::string> bytes;
+  for (char byte : split) bytes.emplace_back(1, byte);
+  const Case cases[] = {
+      {"frame in single bytes", bytes, nullptr, false},
+      {"frames merged", {Frame("4118") + checkpoint}, nullptr, false},
+      {"five megabytes", {Frame("4121%%verbose%%false%%pad%%" + std::string(5 << 20, 'p')) + checkpoint}, nullptr,
+       false},
+      {"not UTF-8", {Frame("4121%%verbose%%false%%note%%\xff\xfe\xc3") + checkpoint}, nullptr, false},
+      {"negative type", {Frame("-4106%%a%%b") + checkpoint}, "bad type word \"-4106\"", false},
+      {"type beyond 32 bits", {Frame("4294971402") + checkpoint}, "bad type word \"4294971402\"", false},
+      {"unknown request", {Frame("4351") + checkpoint}, "ActionFactory failed to create action for id 4351", false},
+      {"oversized header", {std::string("\xff\xff\xff\xff", 4)}, "announced a frame beyond", true},
+      {"announced, never sent", {std::string("\x64\x00\x00\x00", 4) + "4106"}, nullptr, false},
+  };
+  for (const Case& row : cases) {
+    {
+      RawClient peer(port);
+      ASSERT_TRUE(peer.IsConnected()) << row.name;
+      ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; })) << row.name;
+      if (row.logged != nullptr) {
+        MessageData verbose(REQUEST_SET_OPTIONS);
+        verbose.SetBool("verbose", false);
+        wxString text;
+        verbose.Serialize(text);
+        ASSERT_TRUE(peer.Write(Frame(std::string(text.utf8_str())))) << row.name;
+        ASSERT_FALSE(peer.ReadUntilType("8217").empty()) << row.name;
+      }
+      for (const std::string& piece : row.pieces) {
+        ASSERT_TRUE(peer.Write(piece)) << row.name;
+        testing_support::DrainEvents();
+      }
+      if (row.logged != nullptr) {
+        const std::string line = peer.ReadUntilType("32770");
+        EXPECT_NE(line.find(row.logged), std::string::npos) << row.name << ": " << line;
+      }
+      if (row.closed) {
+        EXPECT_TRUE(peer.SeesClosed()) << row.name;
+      } else if (row.pieces.back().size() > 8) {
+        EXPECT_FALSE(peer.ReadUntilType(checkpointAnswer).empty()) << row.name;
+      }
+      EXPECT_FALSE(harness_->IsBusy()) << row.name;
+    }
+    // Whatever happened, the next controller is served.
+    ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 0; })) << row.name;
+    RawClient next(port);
+    ASSERT_TRUE(next.Write(checkpoint)) << row.name;
+    EXPECT_FALSE(next.ReadUntilType(checkpointAnswer).empty()) << row.name;
+    next.Close();
+    ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 0; })) << row.name;
+  }
 }
 
 }  // namespace

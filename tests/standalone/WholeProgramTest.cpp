@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/gdicmn.h>
+
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
 #include "controller/ControllerState.h"
@@ -83,6 +85,27 @@ TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(config, nullptr);
   EXPECT_FALSE(fs::exists(fs::path(config) / "autostart/StartVantora.desktop")) << "the log-on entry goes at the end";
+}
+
+// The machine's own system-information library next to the program: the
+// resolution the run stores is the X screen's, so the settings check after
+// it passes on the unchanged screen.
+TEST_F(WholeProgramTest, SettingsCheckAfterTheSystemDescriptionPasses) {
+  fs::create_symlink(VANTORA_SIW, programDir_ + "/siw.so");
+  ASSERT_TRUE(WritePlan("<systeminfo/><verifysettings/>"));
+  ASSERT_EQ(RunProgram("-p Screen -i 1 -n -v"), 0) << folder_.ReadFile("program-output");
+  std::string resultsFile;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
+    if (entry.path().extension() == ".fdr") resultsFile = entry.path().string();
+  ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true));
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  int width = 0, height = 0;
+  wxDisplaySize(&width, &height);
+  EXPECT_TRUE(results.GetSysInfo().Contains(
+      wxString::Format("Property=\"Current Resolution\" Value=\"%d x %d\"", width, height)))
+      << results.GetSysInfo();
 }
 
 // The program started after the reboot that ended a run: the state file

@@ -40,6 +40,10 @@ bool TestEnvironment::SetUp() {
   // Tests started outside CTest still must not touch the machine.
   std::string record = "record:" + g_root + "/machine-control.log";
   setenv("VANTORA_MACHINE_CONTROL", record.c_str(), 0);
+  // Programs that tests start hear suspend notices only on a private bus a
+  // test makes, never on the machine's own system bus.
+  std::string noBus = "unix:path=" + g_root + "/no-system-bus";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.c_str(), 1);
   return true;
 }
 

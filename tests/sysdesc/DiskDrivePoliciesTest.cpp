@@ -15,7 +15,7 @@ sysdesc::DiskDriveEntry Disk(const char* name, const char* index, const char* mo
   return {name, index, model, id};
 }
 
-TEST(DiskDrivePoliciesTest, DescribesEachDiskUntilOneIsUnknownToTheDeviceDatabase) {
+TEST(DiskDrivePoliciesTest, ADiskUnknownToTheDeviceDatabaseHasNoSettingsAndTheNextAreStillDescribed) {
   platform::FakeRegistry registry;
   platform::ScopedPlatform<platform::IRegistry> installed(registry);
   registry.SetNumber(kEnum + "IDE\\DISK0\\Device Parameters\\Disk", "UserWriteCacheSetting", 1);
@@ -28,13 +28,15 @@ TEST(DiskDrivePoliciesTest, DescribesEachDiskUntilOneIsUnknownToTheDeviceDatabas
                                  Disk("skipped", "9", "", ""),
                                  Disk("\\\\.\\PHYSICALDRIVE1", "1", "", "IDE\\DISK1"),
                                  Disk("\\\\.\\PHYSICALDRIVE2", "2", "Gone", "IDE\\DISK2"),
-                                 Disk("\\\\.\\PHYSICALDRIVE3", "3", "Never reached", "IDE\\DISK3")});
+                                 Disk("\\\\.\\PHYSICALDRIVE3", "3", "Still described", "IDE\\DISK3")});
   EXPECT_EQ(
       "DiskDrivePolicies{"
       "Disk[Name=\\\\.\\PHYSICALDRIVE0,Index=0,Model=Fast & Big]{UserWriteCacheSetting=Enabled,"
       "CacheIsPowerProtected=Disabled},"
       "Disk[Name=\\\\.\\PHYSICALDRIVE1,Index=1,Model=]{UserWriteCacheSetting=Default,CacheIsPowerProtected=Default},"
-      "Disk[Name=\\\\.\\PHYSICALDRIVE2,Index=2,Model=Gone]}",
+      "Disk[Name=\\\\.\\PHYSICALDRIVE2,Index=2,Model=Gone],"
+      "Disk[Name=\\\\.\\PHYSICALDRIVE3,Index=3,Model=Still described]{UserWriteCacheSetting=Default,"
+      "CacheIsPowerProtected=Default}}",
       document.Added());
 }
 

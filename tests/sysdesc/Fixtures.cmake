@@ -35,3 +35,24 @@ if(TARGET test_harness)
     COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
     VERBATIM)
 endif()
+
+# The settings check and the machine's own library must read the same screen.
+if(TARGET test_harness_gui)
+  add_dependencies(test_harness_gui siw)
+  target_compile_definitions(test_harness_gui PRIVATE SIW_LIBRARY_PATH="$<TARGET_FILE:siw>")
+endif()
+
+# The library's page readers, built into the test as well, read folders the
+# tests make at run time.
+target_sources(test_sysdesc PRIVATE
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwFiles.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwMachine.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwStorage.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwDevices.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwNetwork.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwSources.cpp
+  ${PROJECT_SOURCE_DIR}/platform/siw/SiwXml.cpp
+  ${PROJECT_SOURCE_DIR}/platform/x11/XScreenSize.cpp
+  ${PROJECT_SOURCE_DIR}/platform/x11/XcbConnection.cpp)
+target_include_directories(test_sysdesc PRIVATE ${PROJECT_SOURCE_DIR}/platform/siw)
+target_link_libraries(test_sysdesc PRIVATE X11::xcb)

@@ -37,11 +37,13 @@ std::string ProbeGraphics(const TempBenchmarkDir& dir, bool& added) {
   return document.Added();
 }
 
-TEST(GraphicsInfoTest, DescribesEveryCardInNumberOrder) {
+TEST(GraphicsInfoTest, DescribesEveryCardTheBootedOneFirstThenByNumber) {
   TempBenchmarkDir dir;
   AddCard(dir, "card0", "DRIVER=amdgpu\nPCI_ID=1002:67DF\n", "268435456", "4294967296");
   AddCard(dir, "card1", "DRIVER=i915\nPCI_ID=8086:5917\n");
   AddCard(dir, "card10", "DRIVER=nouveau\n", "1048575");
+  ASSERT_TRUE(dir.WriteFile("root/sys/class/drm/card10/device/boot_vga", "1\n"));
+  ASSERT_TRUE(dir.WriteFile("root/sys/class/drm/card1/device/boot_vga", "0\n"));
   ASSERT_TRUE(dir.WriteFile("root/sys/class/drm/card0-HDMI-A-1/status", "connected\n"));
   ASSERT_TRUE(dir.WriteFile("root/sys/class/drm/renderD128/dev", "226:128\n"));
   ASSERT_TRUE(dir.WriteFile("root/sys/class/drm/version", "drm 1.1.0 20060810\n"));
@@ -53,11 +55,11 @@ TEST(GraphicsInfoTest, DescribesEveryCardInNumberOrder) {
   bool added = false;
   EXPECT_EQ(
       "graphics{"
+      "item{Description=nouveau,Discrete=true,DedicatedVideoMemory=0,DedicatedSystemMemory=0,"
+      "SharedSystemMemory=0},"
       "item{Description=Advanced Devices Ellesmere,Discrete=true,DedicatedVideoMemory=256,"
       "DedicatedSystemMemory=0,SharedSystemMemory=4096},"
       "item{Description=i915 (8086:5917),Discrete=false,DedicatedVideoMemory=0,DedicatedSystemMemory=0,"
-      "SharedSystemMemory=0},"
-      "item{Description=nouveau,Discrete=true,DedicatedVideoMemory=0,DedicatedSystemMemory=0,"
       "SharedSystemMemory=0}}",
       ProbeGraphics(dir, added));
   EXPECT_TRUE(added);

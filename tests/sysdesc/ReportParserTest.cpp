@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "common/Xml2Document.h"
+#include "sysdesc/SysDesController.h"
 #include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesParseSIW.h"
 #include "sysdesc/parsers/SysDesParseSIW_NULL.h"
 #include "tests/support/CapturingLog.h"
 
@@ -130,3 +133,46 @@ TEST_F(ReportParserTest, NoReportParserAddsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading a received description back (parse, copy, choose the parser,
+// resolution, graphics from the report) with `adapters` video adapters;
+// the best of three runs, in seconds.
+double SecondsToReadBack(int adapters) {
+  std::string items;
+  for (int i = 0; i < adapters; ++i)
+    items += Adapter(("adapter " + std::to_string(i)).c_str(), "512 MB (536870912 bytes)", "0 MB (0 bytes)",
+                     "1024 MB (1073741824 bytes)");
+  items += "<item Property=\"Monitor\" Value=\"X screen :0.0\"><item Property=\"Current Resolution\" "
+           "Value=\"1920 x 1080\"/></item>";
+  const wxString text = wxString::FromUTF8(
+      "<sysinfo><report Title=\"SIW 1.1.20120323\"><hardware><page Title=\"Video\">" + items +
+      "</page></hardware></report><additional/></sysinfo>");
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    Xml2Document received;
+    EXPECT_TRUE(received.LoadString(text, false));
+    std::unique_ptr<SysDesController> controller = SysDesController::CreateFromDocument(received.GetRoot());
+    EXPECT_EQ(controller->GetCurrentResolution(), "1920 x 1080");
+    Xml2Document copy;
+    EXPECT_TRUE(copy.LoadString(controller->GetDocumentText(), false));
+    SysDesParseSIW_2012_03_23(copy).AddGraphicsFromReport();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(copy.SelectDocumentNodes("/sysinfo/additional/graphics/item").size(), static_cast<size_t>(adapters));
+    best = std::min(best, spent.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+// Eight times the adapters must cost about eight times the time: a pass
+// that rescans the document per adapter would cost sixty-four times. The
+// bound sits far from both, so a loaded machine does not tip it.
+TEST_F(ReportParserTest, ReadingBackGrowsLinearlyWithTheAdapters) {
+  const double small = SecondsToReadBack(2500);
+  const double large = SecondsToReadBack(20000);
+  EXPECT_LT(large, small * 24) << "2,500 adapters: " << small << " s, 20,000 adapters: " << large << " s";
+}

@@ -11,13 +11,7 @@
 #include "sysdesc/SysDesController.h"
 #include "sysdesc/parsers/SysDesParseSIW_2009_10_02.h"
 #include "sysdesc/parsers/SysDesParseSIW_2011_02_03.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_02_03a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_07_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_09_21.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29a.h"
-#include "sysdesc/parsers/SysDesParseSIW_2011_10_29b.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_01_25.h"
-#include "sysdesc/parsers/SysDesParseSIW_2012_03_23.h"
+#include "sysdesc/parsers/SysDesParseSIW.h"
 #include "sysdesc/parsers/SysDesParseSIW_NULL.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -178,8 +172,9 @@ TEST_F(SysDesControllerTest, ParserFollowsTheReportRelease) {
     SetReport(c.report);
     SysDesController controller(kScripted);
     ASSERT_TRUE(controller.QuerySysDesc(true)) << c.name;
-    ASSERT_NE(controller.GetParser(), nullptr) << c.name;
-    EXPECT_EQ(typeid(*controller.GetParser()), c.parser) << c.name;
+    const auto* parser = controller.GetParser();
+    ASSERT_NE(parser, nullptr) << c.name;
+    EXPECT_EQ(typeid(*parser), c.parser) << c.name;
   }
   SetReport("<inventory/>");
   SysDesController controller(kScripted);
@@ -192,13 +187,26 @@ TEST_F(SysDesControllerTest, ProcessorAffinityNarrowedByTheLibraryIsPutBack) {
   std::vector<int> before;
   ASSERT_TRUE(platform::ThreadAffinity::Get(before));
   if (before.size() < 2) GTEST_SKIP() << "one processor: nothing to narrow";
-  SetReport(Report(" Title=\"SIW 1.1.20120323\""));
-  setenv("SIW_SCRIPTED_NARROW_AFFINITY", "1", 1);
-  SysDesController controller(kScripted);
-  ASSERT_TRUE(controller.QuerySysDesc(true));
-  std::vector<int> after;
-  ASSERT_TRUE(platform::ThreadAffinity::Get(after));
-  EXPECT_EQ(after, before);
+  struct Case {
+    const char* name;
+    std::string report;
+    bool described;
+  } cases[] = {
+      {"valid report", Report(" Title=\"SIW 1.1.20120323\""), true},
+      // The library ran, so its narrowing is undone even though the report
+      // is thrown away.
+      {"spoilt report", "<report", false},
+  };
+  for (const Case& c : cases) {
+    SetReport(c.report);
+    setenv("SIW_SCRIPTED_NARROW_AFFINITY", "1", 1);
+    SysDesController controller(kScripted);
+    EXPECT_EQ(controller.QuerySysDesc(true), c.described) << c.name;
+    std::vector<int> after;
+    ASSERT_TRUE(platform::ThreadAffinity::Get(after));
+    EXPECT_EQ(after, before) << c.name;
+    platform::ThreadAffinity::Set(before);
+  }
 }
 
 TEST_F(SysDesControllerTest, ReceivedDescriptionIsCopiedAndRead) {
@@ -237,7 +245,7 @@ TEST_F(SysDesControllerTest, DescriptionOfAFixtureMachine) {
 
   SysDesController controller(SIW_FIXTURE_MACHINE_PATH);
   ASSERT_TRUE(controller.QuerySysDesc(true)) << log_.Dump();
-  EXPECT_EQ(controller.GetCurrentResolution(), "2560 x 1440");
+  EXPECT_EQ(controller.GetCurrentResolution(), "1366 x 768");
   Xml2Document description;
   ASSERT_TRUE(description.LoadString(controller.GetDocumentText(), false));
   // No adapter list is installed, so the graphics come from the report.

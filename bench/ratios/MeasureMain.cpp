@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <cstring>
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include "Measures.h"
+
+int main(int argc, char** argv) {
+  wxInitializer initializer;
+  wxLog::EnableLogging(false);
+  const struct {
+    const char* name;
+    int (*run)(int, char**);
+  } measures[] = {
+      {"scripts", MeasureScripts}, {"records", MeasureRecords}, {"message", MeasureMessage},
+      {"results", WriteResultsFile}, {"sign", MeasureSign},     {"tostring", MeasureToString},
+      {"controller", MeasureController},
+  };
+  if (argc >= 2) {
+    for (const auto& measure : measures)
+      if (std::strcmp(argv[1], measure.name) == 0) return measure.run(argc - 2, argv + 2);
+  }
+  std::fprintf(stderr, "usage: vantora_measure scripts|records|message|results|sign|tostring|controller ...\n");
+  return 2;
+}

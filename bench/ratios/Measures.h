@@ -1,0 +1,12 @@
+// One measure per function, each run in a fresh process by vantora_ratios.
+// Each prints its figures on one line of standard output and returns the
+// process's exit status.
+#pragma once
+
+int MeasureScripts(int argc, char** argv);     // scripts N: seconds per /bin/true script
+int MeasureRecords(int argc, char** argv);     // records N: library, harness and anchor seconds
+int MeasureMessage(int argc, char** argv);     // message BYTES TOTAL: bytes per second
+int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
+int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check
+int MeasureToString(int argc, char** argv);    // tostring PATH: CPU seconds of ToString
+int MeasureController(int argc, char** argv);  // controller: own time per step

@@ -1,3 +1,0 @@
-#include "sysdesc/parsers/SysDesParseSIW_2011_07_21.h"
-
-SysDesParseSIW_2011_07_21::SysDesParseSIW_2011_07_21(Xml2Document& document) : SysDesParseSIW_2011_02_03a(document) {}

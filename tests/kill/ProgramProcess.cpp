@@ -1,0 +1,215 @@
+#include "tests/kill/ProgramProcess.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/ProcessProbe.h"
+
+namespace testing_support {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// The lines a command prints; empty when it fails.
+std::vector<std::string> CommandLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+std::vector<std::string> VisibleWindows(pid_t pid) {
+  return CommandLines("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+}
+
+std::string WindowName(const std::string& window) {
+  const std::vector<std::string> lines = CommandLines("xdotool getwindowname " + window + " 2>/dev/null");
+  return lines.empty() ? std::string() : lines.front();
+}
+
+bool IsMessageBox(const std::string& name) {
+  return name.find(" Error") != std::string::npos || name.find(" Warning") != std::string::npos;
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(const Arguments& arguments, const std::string& outputFile) {
+  if (arguments.empty()) return;
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output >= 0) {
+      dup2(output, STDOUT_FILENO);
+      dup2(output, STDERR_FILENO);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+ProgramProcess::~ProgramProcess() { Kill(); }
+
+bool ProgramProcess::Reap(bool wait) {
+  if (pid_ <= 0 || ended_) return true;
+  int status = 0;
+  const pid_t reaped = waitpid(pid_, &status, wait ? 0 : WNOHANG);
+  if (reaped != pid_) return false;
+  ended_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ending_ = WIFEXITED(status) ? "exit status " + std::to_string(status_)
+                              : "signal " + std::to_string(WTERMSIG(status));
+  return true;
+}
+
+int ProgramProcess::WaitForExit(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!Reap(false) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kPollInterval);
+  if (!ended_) {
+    Kill();
+    return -1;
+  }
+  return status_;
+}
+
+void ProgramProcess::Kill() {
+  if (pid_ <= 1 || ended_) return;
+  kill(pid_, SIGKILL);
+  Reap(true);
+  status_ = -1;
+  ending_ = "killed";
+}
+
+bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, const std::string& benchmarkDir) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::set<std::string> confirmed;
+  auto idleSince = std::chrono::steady_clock::time_point::max();
+  while (!Reap(false) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPollInterval * 4);
+    bool messageBox = false;
+    bool window = false;
+    for (const std::string& id : VisibleWindows(pid_)) {
+      window = true;
+      if (!IsMessageBox(WindowName(id))) continue;
+      messageBox = true;
+      if (!confirmed.insert(id).second) continue;
+      std::system(("xdotool windowfocus --sync " + id + " key Return >/dev/null 2>&1").c_str());
+      ++confirmations_;
+    }
+    // Confirmed boxes that stay up get pressed again a little later.
+    if (messageBox && confirmed.size() > 0 && std::chrono::steady_clock::now() > deadline - limit / 2)
+      confirmed.clear();
+    const bool runInProgress = std::filesystem::exists(benchmarkDir + "/bin/ctrstate.xml");
+    if (window && !messageBox && !runInProgress) {
+      const auto now = std::chrono::steady_clock::now();
+      if (idleSince == std::chrono::steady_clock::time_point::max()) idleSince = now;
+      if (now - idleSince > std::chrono::seconds(3)) {
+        kill(pid_, SIGTERM);
+        Reap(true);
+        ending_ = "ended from its idle main window";
+        return true;
+      }
+    } else {
+      idleSince = std::chrono::steady_clock::time_point::max();
+    }
+  }
+  if (ended_) {
+    ending_ += ", " + std::to_string(confirmations_) + " message box(es) confirmed";
+    return true;
+  }
+  Kill();
+  return false;
+}
+
+ProgramProcess::Arguments ProgramProcess::ParseExecLine(const std::string& desktopEntry) {
+  std::istringstream lines(desktopEntry);
+  std::string line;
+  std::string exec;
+  while (std::getline(lines, line))
+    if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+  Arguments arguments;
+  std::string current;
+  bool inArgument = false;
+  bool quoted = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < exec.size()) {
+        current += exec[++i];
+      } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+        current += exec[++i];
+      } else {
+        current += c;
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (inArgument) arguments.push_back(current);
+      current.clear();
+      inArgument = false;
+    } else if (c == '"') {
+      quoted = true;
+      inArgument = true;
+    } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+      current += exec[++i];
+      inArgument = true;
+    } else {
+      current += c;
+      inArgument = true;
+    }
+  }
+  if (inArgument) arguments.push_back(current);
+  return arguments;
+}
+
+std::vector<pid_t> ProgramProcess::ProcessesWithBenchmarkDir(const std::string& benchmarkDir) {
+  std::vector<pid_t> found;
+  const std::string wanted = "BENCHMARK_DIR=" + benchmarkDir;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (*end != '\0' || pid <= 1 || pid == getpid() || !IsAlive(pid)) continue;
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    std::istringstream variables(text);
+    std::string variable;
+    while (std::getline(variables, variable, '\0')) {
+      if (variable == wanted) {
+        found.push_back(static_cast<pid_t>(pid));
+        break;
+      }
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+void ProgramProcess::KillProcessesWithBenchmarkDir(const std::string& benchmarkDir) {
+  for (pid_t pid : ProcessesWithBenchmarkDir(benchmarkDir))
+    if (pid > 1 && pid != getpid()) kill(pid, SIGKILL);
+}
+
+}  // namespace testing_support

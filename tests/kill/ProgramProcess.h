@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// One run of a real program started by a test: its own process, output to a
+// file, killed with SIGKILL if it still runs when this goes away. Its
+// windows are answered through the X server (xdotool), as a person would.
+class ProgramProcess {
+ public:
+  using Arguments = std::vector<std::string>;
+
+  // Starts `arguments` (the first is looked up on PATH when it holds no
+  // "/") with standard output and error going to `outputFile`.
+  ProgramProcess(const Arguments& arguments, const std::string& outputFile);
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // How the program ended, for the test's output.
+  const std::string& GetEnding() const { return ending_; }
+  // The exit status once it ended by itself within `limit`, else -1 (it is
+  // then killed).
+  int WaitForExit(std::chrono::milliseconds limit);
+  // SIGKILL to the program alone, then reaped.
+  void Kill();
+  // Waits for the end: a message box is confirmed with Return; a window
+  // that stays up while no run is in progress below `benchmarkDir` (the
+  // main window, waiting for a person) ends the program with SIGTERM. False
+  // when it still runs after `limit` (it is then killed).
+  bool EndByConfirmingOrClosing(std::chrono::milliseconds limit, const std::string& benchmarkDir);
+
+  // The command of a desktop entry's Exec line, unquoted and unescaped as
+  // the desktop-entry rules say; empty when the text has no Exec line.
+  static Arguments ParseExecLine(const std::string& desktopEntry);
+  // Every live process but this one whose environment sets BENCHMARK_DIR to
+  // `benchmarkDir`: what a run in that folder started.
+  static std::vector<pid_t> ProcessesWithBenchmarkDir(const std::string& benchmarkDir);
+  static void KillProcessesWithBenchmarkDir(const std::string& benchmarkDir);
+
+ private:
+  bool Reap(bool wait);
+
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+  std::string ending_ = "running";
+  int confirmations_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,380 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/ClientMessage.h"
+#include "common/ConfigFile.h"
+#include "common/KeyTable.h"
+#include "common/Xml2Document.h"
+#include "controller/ResultsFile.h"
+#include "tests/common/SocketMessageFixture.h"
+#include "tests/support/SampleTree.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using socket_testing::ChannelOwner;
+using socket_testing::LoopbackAddress;
+using socket_testing::RawClient;
+using testing_support::RunLoopUntil;
+
+constexpr std::chrono::seconds kProgramLimit(300);
+
+// A program of ours started through the shell as a process of its own.
+class ChildProgram {
+ public:
+  ChildProgram() = default;
+  ~ChildProgram() { Stop(); }
+  ChildProgram(const ChildProgram&) = delete;
+  ChildProgram& operator=(const ChildProgram&) = delete;
+
+  bool Start(const std::string& command) {
+    reaped_ = false;
+    status_ = 0;
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid_ > 0;
+  }
+  // Whether it ended within `limit`; its exit status then.
+  bool WaitForExit(std::chrono::milliseconds limit) {
+    return RunLoopUntil([&] { return Reaped(); }, limit);
+  }
+  bool IsRunning() { return pid_ > 0 && !Reaped(); }
+  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  void Stop() {
+    if (pid_ <= 1 || pid_ == getpid() || Reaped()) return;
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(std::chrono::seconds(20))) {
+      kill(pid_, SIGKILL);
+      WaitForExit(std::chrono::seconds(20));
+    }
+  }
+
+ private:
+  bool Reaped() {
+    if (reaped_) return true;
+    if (pid_ <= 0) return false;
+    reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_;
+    return reaped_;
+  }
+
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+unsigned short FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  unsigned short port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// Whether something listens on 127.0.0.1:`port`, read from the kernel's
+// table, so that looking does not connect.
+bool IsListening(unsigned short port) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string local, remote, state, line;
+  std::getline(table, line);
+  while (table >> line >> local >> remote >> state) {
+    if (local == wanted && state == "0A") return true;
+    std::getline(table, line);
+  }
+  return false;
+}
+
+// The harness server and the benchmark program as two real processes on
+// loopback, each with a benchmark folder of its own, as on two machines.
+class RemoteRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
+    programDir_ = folder_.File("program");
+    fs::create_directories(programDir_);
+    fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");
+    const std::string browser = programDir_ + "/Vantora 2012 Result Browser";
+    std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
+    fs::permissions(browser, fs::perms::owner_all);
+
+    serverRoot_ = folder_.File("server-machine");
+    fs::create_directories(serverRoot_ + "/benchmark");
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(serverRoot_ + "/benchmark"));
+    fs::create_directories(serverRoot_ + "/program");
+    fs::copy_file(VANTORA_SERVER_PROGRAM, serverRoot_ + "/program/Vantora 2012 Server");
+    for (const char* library : {VANTORA_HALDRIN, VANTORA_HALDRIN_LOG, VANTORA_SIW})
+      fs::create_symlink(library, serverRoot_ + "/program/" + fs::path(library).filename().string());
+    port_ = FreeLoopbackPort();
+    ASSERT_NE(port_, 0);
+  }
+
+  // Starts the server listening on loopback with `arguments`, and waits
+  // until it listens.
+  void StartServer(const std::string& arguments) {
+    ASSERT_TRUE(server_.Start(ServerCommand("127.0.0.1:" + std::to_string(port_), arguments)));
+    ASSERT_TRUE(RunLoopUntil([&] { return IsListening(port_) || !server_.IsRunning(); }, kProgramLimit));
+    ASSERT_TRUE(server_.IsRunning()) << folder_.ReadFile("server-output");
+  }
+
+  std::string ServerCommand(const std::string& listen, const std::string& arguments) const {
+    return "env BENCHMARK_DIR=" + Quoted(serverRoot_ + "/benchmark") + " VANTORA_SERVER_LISTEN=" + Quoted(listen) +
+           " http_proxy=" + Quoted(kProxy) + " " + Quoted(serverRoot_ + "/program/Vantora 2012 Server") + " " +
+           arguments + " > " + Quoted(folder_.File("server-output")) + " 2>&1";
+  }
+
+  static constexpr char kProxy[] = "http://p:8080/%%a";
+  testing_support::TempBenchmarkDir folder_;
+  std::string programDir_;
+  std::string serverRoot_;
+  unsigned short port_ = 0;
+  ChildProgram server_;
+};
+
+TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
+  StartServer("");
+  ChildProgram benchmark;
+  ASSERT_TRUE(benchmark.Start("env VANTORA_HARNESS_PORT=" + std::to_string(port_) + " " +
+                              Quoted(programDir_ + "/Vantora 2012") + " -a 127.0.0.1 -p Remote -i 1 -n -v > " +
+                              Quoted(folder_.File("program-output")) + " 2>&1"));
+
+  // Once the first results file is saved the controller is served: a port
+  // probe comes and goes, and another stays until the server closes it.
+  const fs::path results = folder_.File("Results");
+  const auto findResultsFile = [&] {
+    fs::path found;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(results, error); !error && entry != fs::end(entry);
+         entry.increment(error))
+      if (entry->path().extension() == ".fdr") found = entry->path();
+    return found;
+  };
+  ASSERT_TRUE(RunLoopUntil([&] { return !findResultsFile().empty() || !benchmark.IsRunning(); }, kProgramLimit));
+  {
+    RawClient probe(port_);
+    EXPECT_TRUE(probe.IsConnected());
+  }
+  RawClient lingering(port_);
+  EXPECT_TRUE(lingering.SeesClosed(kProgramLimit));
+
+  ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << "the run did not end";
+  EXPECT_EQ(benchmark.ExitCode(), 0) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(server_.IsRunning()) << folder_.ReadFile("server-output");
+
+  const fs::path resultsFile = findResultsFile();
+  ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
+  const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
+  ResultsFile read;
+  ASSERT_TRUE(read.Read(wxString::FromUTF8(resultsFile.string()), true)) << "signature or schema: " << log;
+  EXPECT_EQ(read.GetErrorCode(), 0) << log;
+  EXPECT_EQ(read.GetResults().size(), 3u) << log;
+  for (const auto& result : read.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << log;
+  EXPECT_GT(read.GetOverallScore(), 0.0) << log;
+  EXPECT_NE(ReadText(resultsFile).find(kProxy), std::string::npos) << "the system description arrived whole";
+
+  // The server's log reached the controller and its log.
+  EXPECT_NE(log.find(": Server: Harness::SetOptions: running in VERBOSE mode"), std::string::npos) << log;
+  EXPECT_NE(log.find("Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Lost connection"), std::string::npos) << log;
+}
+
+// A controller that asks for debug mode and sends a scenario without a
+// signature whose script leaves a mark: only a server started with the
+// switch runs it.
+TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
+  const std::string mark = folder_.File("script-ran");
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Unsigned</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/usr/bin/touch \"" + mark + "\"</script></initialize><scripts/><verify/>"
+      "<security/></scenario>\n";
+  struct Case {
+    const char* name;
+    const char* arguments;
+    const char* settingsStatus;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"by default", "", "1", false},
+      {"with the switch", "--allow-debug", "0", true},
+  };
+  for (const Case& row : cases) {
+    StartServer(row.arguments);
+    ChannelOwner controller;
+    ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+    controller.channel = &channel;
+    ASSERT_TRUE(channel.Connect()) << row.name;
+    const auto answer = [&](uint32_t type) -> const MessageData* {
+      const MessageData* found = nullptr;
+      RunLoopUntil(
+          [&] {
+            for (const MessageData& record : controller.records)
+              if (record.GetType() == type) found = &record;
+            return found != nullptr;
+          },
+          kProgramLimit);
+      return found;
+    };
+
+    MessageData settings(REQUEST_SET_OPTIONS);
+    settings.SetBool("debug", true);
+    settings.SetBool("verbose", true);
+    ASSERT_TRUE(channel.Send(settings, true, 0)) << row.name;
+    const MessageData* settingsAnswer = answer(GetResponseId(REQUEST_SET_OPTIONS));
+    ASSERT_NE(settingsAnswer, nullptr) << row.name;
+    wxString status;
+    settingsAnswer->GetString("status", status);
+    EXPECT_EQ(status, row.settingsStatus) << row.name;
+
+    MessageData request(REQUEST_SCENARIO);
+    request.SetString("scenario", wxString::FromUTF8(scenario));
+    request.SetString("section", "initialize");
+    ASSERT_TRUE(channel.Send(request, true, 0)) << row.name;
+    const MessageData* scenarioAnswer = answer(GetResponseId(REQUEST_SCENARIO));
+    ASSERT_NE(scenarioAnswer, nullptr) << row.name;
+    scenarioAnswer->GetString("status", status);
+    EXPECT_EQ(status == "0", row.runs) << row.name << ": status " << status;
+    EXPECT_EQ(fs::exists(mark), row.runs) << row.name;
+    if (!row.runs) {
+      bool refusalLogged = false;
+      for (const MessageData& record : controller.records) {
+        wxString text;
+        if (record.GetType() == LOG_MESSAGE_ERROR && record.GetString("msg", text) &&
+            text.Contains("Harness::SetOptions: debug mode refused"))
+          refusalLogged = true;
+      }
+      EXPECT_TRUE(refusalLogged) << row.name;
+    }
+
+    controller.channel = nullptr;
+    channel.Disconnect(-1);
+    server_.Stop();
+    fs::remove(mark);
+  }
+}
+
+// A signed scenario whose text holds "%%" reaches the server whole: its
+// signature holds there and its script runs.
+TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
+  StartServer("");
+  const std::string mark = folder_.File("signed-script-ran");
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Percent</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/usr/bin/touch \"" + mark + "\" \"" + folder_.File("100%%") + "\"</script></initialize>"
+      "<scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+
+  ChannelOwner controller;
+  ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+  controller.channel = &channel;
+  ASSERT_TRUE(channel.Connect());
+  MessageData request(REQUEST_SCENARIO);
+  request.SetString("scenario", scenario.GetDocument()->ToString(true));
+  request.SetString("section", "initialize");
+  ASSERT_TRUE(channel.Send(request, true, 0));
+  const MessageData* answer = nullptr;
+  RunLoopUntil(
+      [&] {
+        for (const MessageData& record : controller.records)
+          if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) answer = &record;
+        return answer != nullptr;
+      },
+      kProgramLimit);
+  ASSERT_NE(answer, nullptr);
+  wxString status;
+  answer->GetString("status", status);
+  EXPECT_EQ(status, "0");
+  EXPECT_TRUE(fs::exists(mark));
+  controller.channel = nullptr;
+}
+
+// A controller that goes while its request runs: the request is halted, and
+// the controller that comes next is served and never gets its answer.
+TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
+  StartServer("");
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/bin/sleep 600</script></initialize><scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const auto hasRecord = [](const ChannelOwner& owner, uint32_t type) {
+    for (const MessageData& record : owner.records)
+      if (record.GetType() == type) return true;
+    return false;
+  };
+
+  {
+    ChannelOwner first;
+    ClientMessage channel(&first.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+    first.channel = &channel;
+    ASSERT_TRUE(channel.Connect());
+    MessageData request(REQUEST_SCENARIO);
+    request.SetString("scenario", scenario.GetDocument()->ToString(true));
+    request.SetString("section", "initialize");
+    ASSERT_TRUE(channel.Send(request, true, 0));
+    // The script runs once the harness reports its status.
+    ASSERT_TRUE(RunLoopUntil([&] { return hasRecord(first, MESSAGE_TYPE_STATUS); }, kProgramLimit));
+    first.channel = nullptr;
+  }
+
+  ChannelOwner next;
+  ClientMessage channel(&next.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+  next.channel = &channel;
+  ASSERT_TRUE(RunLoopUntil([&] { return channel.Connect(); }, kProgramLimit));
+  ASSERT_TRUE(channel.Send(MessageData(REQUEST_CHECKPOINT), true, 0));
+  ASSERT_TRUE(RunLoopUntil([&] { return hasRecord(next, GetResponseId(REQUEST_CHECKPOINT)); }, kProgramLimit));
+  EXPECT_FALSE(hasRecord(next, GetResponseId(REQUEST_SCENARIO)));
+  next.channel = nullptr;
+}
+
+// A listening address for tests that is not HOST:PORT ends the start: the
+// server never falls back to listening on every address at the real port.
+TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
+  for (const char* listen : {"127.0.0.1", ":4000", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:port"}) {
+    ChildProgram server;
+    ASSERT_TRUE(server.Start(ServerCommand(listen, "")));
+    ASSERT_TRUE(server.WaitForExit(kProgramLimit)) << listen;
+    EXPECT_NE(server.ExitCode(), 0) << listen;
+    EXPECT_NE(folder_.ReadFile("server-output").find("must be HOST:PORT"), std::string::npos)
+        << listen << ": " << folder_.ReadFile("server-output");
+  }
+}
+
+}  // namespace
