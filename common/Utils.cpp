@@ -1,5 +1,7 @@
 #include "common/Utils.h"
 
+#include <cstdlib>
+
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
@@ -10,7 +12,16 @@ namespace {
 constexpr int kMaxExpansionPasses = 64;
 constexpr size_t kMaxExpandedLength = 65536;
 
-bool LookupProcessEnvironment(const wxString& name, wxString* value) { return wxGetEnv(name, value); }
+// Environment values are UTF-8 whatever the locale; a value that is not
+// counts as unset rather than as an empty text.
+bool LookupProcessEnvironment(const wxString& name, wxString* value) {
+  const char* raw = std::getenv(name.utf8_str());
+  if (raw == nullptr) return false;
+  const wxString text = wxString::FromUTF8(raw);
+  if (text.empty() && *raw != '\0') return false;
+  *value = text;
+  return true;
+}
 
 bool IsAllWhiteSpace(const wxString& characters) {
   for (wxUniChar c : characters) {

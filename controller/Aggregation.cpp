@@ -244,6 +244,17 @@ bool Aggregation::NavigateToLastCheckpoint() {
   return false;
 }
 
+bool Aggregation::HasCheckpointToReturnTo() const {
+  if (cursor_ >= Size()) return false;
+  const bool inIteration = measureItems_[cursor_]->IsInIteration();
+  for (size_t index = cursor_; index != 0; --index) {
+    const MeasureItem& item = *measureItems_[index];
+    if (item.IsInIteration() != inIteration) return false;
+    if (item.GetStepName() == "checkpoint") return true;
+  }
+  return measureItems_[0]->GetStepName() == "checkpoint";
+}
+
 int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {
   int64_t total = 0;
   for (const auto& item : measureItems_) {

@@ -68,6 +68,8 @@ class Aggregation : public ConfigFile {
   // retry starts from. False when the walk back crosses the edge of the
   // iteration block or reaches the first step without finding one.
   bool NavigateToLastCheckpoint();
+  // Whether NavigateToLastCheckpoint would find one; moves nothing.
+  bool HasCheckpointToReturnTo() const;
 
   // The number of scripts that the selected scenario steps launch over the
   // whole run; -1 as soon as one scenario file cannot be read.

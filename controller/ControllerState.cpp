@@ -101,6 +101,7 @@ void ControllerState::Reset() {
   }
   selectedGroups_.clear();
   errorMessage_.clear();
+  finalSaveFailure_.clear();
   response_.reset();
 }
 
@@ -265,7 +266,19 @@ wxString ControllerState::GetProjectFolderName() const {
 }
 
 wxString ControllerState::GetResultsDir() const {
+  if (!resultsFileName_.empty()) {
+    const wxString folder = wxFileName(resultsFileName_).GetPath();
+    if (!folder.empty()) return folder + "/";
+  }
   return wxString::Format("%s%s/", ExpandPath(kResultsFolder), GetProjectFolderName());
+}
+
+wxString ControllerState::NewResultsDir() const {
+  const wxString base = wxString::Format("%s%s", ExpandPath(kResultsFolder), GetProjectFolderName());
+  wxString folder = base;
+  for (int number = 2; wxFileName::Exists(folder) && number < 100000; ++number)
+    folder = wxString::Format("%s-%d", base, number);
+  return folder + "/";
 }
 
 bool ControllerState::CreateTopResultsDir() {
@@ -278,7 +291,7 @@ bool ControllerState::CreateTopResultsDir() {
 bool ControllerState::CreateProjectDir() {
   static const char kMethod[] = "ControllerState::CreateProjectDir";
   if (!CreateTopResultsDir()) return false;
-  const wxString path = wxString::Format("%s%s", ExpandPath(kResultsFolder), GetProjectFolderName());
+  const wxString path = GetResultsDir().BeforeLast('/');
   if (!IsFolderName(projectName_)) {
     wxLogError("%s: unable to create directory %s: the project name is not a folder name", kMethod, path);
     return false;

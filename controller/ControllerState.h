@@ -124,6 +124,10 @@ class ControllerState : public ConfigFile {
   // In memory only: the text that goes with the error code.
   const wxString& GetErrorMessage() const { return errorMessage_; }
   void SetErrorMessage(const wxString& value) { errorMessage_ = value; }
+  // In memory only: the file that the end of the run could not save (the
+  // state or the results file), empty when both were saved.
+  const wxString& GetFinalSaveFailure() const { return finalSaveFailure_; }
+  void SetFinalSaveFailure(const wxString& file) { finalSaveFailure_ = file; }
   // In memory only: a copy of the last response of the harness, or nullptr.
   const MessageData* GetResponseMessage() const { return response_.get(); }
   void SetResponseMessage(const MessageData* response);
@@ -132,8 +136,14 @@ class ControllerState : public ConfigFile {
 
   // "<project>-<start as %Y-%m-%d %H.%M>" in local time.
   wxString GetProjectFolderName() const;
-  // The expanded results folder of the run, ending in "/".
+  // The expanded results folder of the run, ending in "/": the folder of
+  // the results file once the run has one, else the one named by the
+  // project and the start.
   wxString GetResultsDir() const;
+  // The results folder for a new run: the one named by the project and the
+  // start, or, when that is taken (a run of the same project in the same
+  // minute), the first free one of that name followed by "-2", "-3", ...
+  wxString NewResultsDir() const;
   bool CreateTopResultsDir();
   // Creates the run's folder below the results folder. A project name that
   // would lead out of it ("/", "\" or NUL) is refused.
@@ -163,6 +173,7 @@ class ControllerState : public ConfigFile {
   wxString projectName_;
   wxString screenResolution_;
   wxString resultsFileName_;
+  wxString finalSaveFailure_;
   int32_t totalScripts_ = 0;
   int32_t scriptCount_ = 0;
   int32_t rebootScriptCount_ = 0;

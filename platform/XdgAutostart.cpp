@@ -70,8 +70,13 @@ bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxSt
       return false;
     }
   }
-  const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=env " +
-                         QuoteExecArgument("BENCHMARK_DIR=" + benchmarkDir) + " " + QuoteExecArgument(program) +
+  // The Exec value is read as a string value first (where "\\" stands for
+  // one backslash) and then split by the quoting rules, so the backslashes
+  // of the quoting are escaped once more.
+  wxString exec = "env " + QuoteExecArgument("BENCHMARK_DIR=" + benchmarkDir) + " " + QuoteExecArgument(program);
+  exec.Replace("\\", "\\\\");
+  exec.Replace("\t", "\\t");
+  const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
                          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   const wxScopedCharBuffer bytes = entry.utf8_str();
   if (!WriteWhole(file, std::string(bytes.data(), bytes.length()))) {

@@ -1,7 +1,7 @@
 # Turns the templates of sample/ into a ready benchmark folder:
 #   cmake -DSOURCE=<sample> -DOUTPUT=<folder> -DENCRYPT=<vantora-encrypt>
 #         -DSIGN=<signing command; the file is appended> -DDRAW=<vantora-draw-images>
-#         -DHALDRIN_LOG=<haldrin-log> -P BuildSampleTree.cmake
+#         -P BuildSampleTree.cmake
 #
 # Workload files that a scenario lists under "encrypt" are shipped encrypted,
 # the "hash" entries get the SHA-1 of the files as shipped, and the plan and
@@ -9,7 +9,7 @@
 # and state files of earlier runs in OUTPUT are left alone.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var SOURCE OUTPUT ENCRYPT SIGN DRAW HALDRIN_LOG)
+foreach(var SOURCE OUTPUT ENCRYPT SIGN DRAW)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "BuildSampleTree: ${var} is not set")
   endif()
@@ -39,8 +39,6 @@ file(MAKE_DIRECTORY "${OUTPUT}/bin")
 foreach(folder Config Scenarios Automation Help)
   file(COPY "${SOURCE}/${folder}" DESTINATION "${OUTPUT}")
 endforeach()
-
-configure_file("${SOURCE}/Scenarios/common/measure.sh" "${OUTPUT}/Scenarios/common/measure.sh" @ONLY)
 
 run(${DRAW} "${OUTPUT}/Images")
 

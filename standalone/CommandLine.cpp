@@ -13,6 +13,7 @@
 #include "controller/ControllerState.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
+#include "standalone/RunInputRules.h"
 
 namespace {
 
@@ -42,14 +43,21 @@ const wxCmdLineEntryDesc kEntries[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-// The toolkit reads numbers as long; the state keeps 32-bit counts, so a
-// larger value is refused rather than cut. False only for such a value.
-bool ReadCount(wxCmdLineParser& parser, const char* name, int32_t* value, bool* found) {
+void ShowValueError(const wxString& message) {
+  wxLogError("CommandLine::Parse: %s", message);
+  app::ShowMessageBox(message, app::kProductName, wxOK | wxICON_ERROR);
+}
+
+// The toolkit reads numbers as long; the state keeps 32-bit counts. A value
+// that breaks `rule` is refused with a message box. False only then.
+bool ReadCount(wxCmdLineParser& parser, const char* name, wxString (*rule)(long long), int32_t* value,
+               bool* found) {
   long number = 0;
   *found = parser.Found(name, &number);
   if (!*found) return true;
-  if (number < INT32_MIN || number > INT32_MAX) {
-    wxLogError("CommandLine::Parse: the value %ld of %s is out of range", number, name);
+  const wxString problem = rule(number);
+  if (!problem.empty() || number < INT32_MIN || number > INT32_MAX) {
+    ShowValueError(problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
     return false;
   }
   *value = static_cast<int32_t>(number);
@@ -92,23 +100,35 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("nosysinfo")) state->SetNoSysInfo(true);
   wxString text;
   if (parser_->Found("ipaddress", &text)) {
+    // An empty or blank address names no machine to connect to.
+    if (text.find_first_not_of(" \t") == wxString::npos) {
+      ShowValueError(wxString::Format("Invalid ip address '%s'", text));
+      return false;
+    }
     state->SetLocal(false);
     state->SetIpAddress(text);
   } else {
     state->SetLocal(true);
   }
+  // A run from the command line starts without the main window, so its
+  // values pass the window's checks here.
   if (parser_->Found("project", &text)) {
+    const wxString problem = run_inputs::CheckProjectName(text);
+    if (!problem.empty()) {
+      ShowValueError(problem);
+      return false;
+    }
     projectGiven_ = true;
     state->SetProjectName(text);
   }
   int32_t number = 0;
   bool found = false;
-  if (!ReadCount(*parser_, "iterations", &number, &found)) return false;
+  if (!ReadCount(*parser_, "iterations", run_inputs::CheckIterations, &number, &found)) return false;
   if (found) state->SetIteration(number);
-  if (!ReadCount(*parser_, "retries", &number, &found)) return false;
+  if (!ReadCount(*parser_, "retries", run_inputs::CheckRetries, &number, &found)) return false;
   if (found) {
     state->SetRetryMax(number);
-    if (!ReadCount(*parser_, "retrywait", &number, &found)) return false;
+    if (!ReadCount(*parser_, "retrywait", run_inputs::CheckRetryWait, &number, &found)) return false;
     if (found) state->SetRetryWait(number);
   }
   if (state->GetNoReboot()) {

@@ -35,6 +35,8 @@ class StandAloneApp : public wxApp {
   static void SetRawArguments(int argc, char** argv);
 
   bool OnInit() override;
+  // The main loop's status, or the failure status the run's end set.
+  int OnRun() override;
   int OnExit() override;
 
   // Restores a leftover harness state, removes the log-on entry and the
@@ -73,6 +75,8 @@ class StandAloneApp : public wxApp {
   void Fatal(const wxString& message) { ReportFatalError("StandAloneApp::OnInit", message); }
   bool StartUp();
   void ShowMainWindow();
+  // The end of a run whose state or results file could not be saved.
+  void EndAfterFailedSave(const wxString& file);
 
   CommandLine commandLine_;
   std::unique_ptr<platform::InstanceLock> instanceLock_;
@@ -83,6 +87,7 @@ class StandAloneApp : public wxApp {
   std::unique_ptr<wxTimer> startTimer_;
   BufferLog* log_ = nullptr;
   wxString windowTitle_;
+  int exitCode_ = 0;
 };
 
 wxDECLARE_APP(StandAloneApp);

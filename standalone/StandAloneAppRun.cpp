@@ -5,6 +5,8 @@
 #include <wx/msgdlg.h>
 
 #include "common/ClientMessage.h"
+#include "common/CopyWhole.h"
+#include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/LocalMessage.h"
 #include "common/StateChangedEvent.h"
@@ -87,8 +89,9 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
     frame_->SetTrayTooltip("Collecting input...");
     frame_->ReadInputs(*state, *plan);
   }
+  // A run never shares its folder with another run of the project.
   state->SetResultsFileName(
-      wxFileName(wxString::Format("%s%s.fdr", state->GetResultsDir(), state->GetProjectName())));
+      wxFileName(wxString::Format("%s%s.fdr", state->NewResultsDir(), state->GetProjectName())));
   plan->SetIterationCount(state->GetIteration());
   const int32_t first = state->GetConditioningRun() ? 0 : 1;
   plan->SetCurrentIteration(first);
@@ -231,15 +234,40 @@ void StandAloneApp::OnStateChanged(StateChangedEvent& event) {
   }
 }
 
+void StandAloneApp::EndAfterFailedSave(const wxString& file) {
+  if (frame_) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(true);
+  harness_.reset();
+  const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
+  ReportFatalError("StandAloneApp::OnControllerDone",
+                   wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s",
+                                    file));
+  exitCode_ = 1;
+  ExitMainLoop();
+}
+
+int StandAloneApp::OnRun() {
+  const int status = wxApp::OnRun();
+  return exitCode_ != 0 ? exitCode_ : status;
+}
+
 void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (!controller_) return;
   ControllerState& state = *controller_->GetControllerState();
+  // The browser would show an out-of-date file, and the run's end would
+  // look like a success.
+  if (!state.GetFinalSaveFailure().empty()) {
+    EndAfterFailedSave(state.GetFinalSaveFailure());
+    return;
+  }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
   if (state.GetExitApplication()) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
     LaunchResultsViewer(resultsFile);
+    RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
     Cleanup();
     MoveApplicationLogToResult();
     ExitMainLoop();
@@ -249,6 +277,10 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);
+  // A run that ended between its decrypt and encrypt steps (a stop, or an
+  // error in debug mode) puts the protected files back before their record
+  // goes.
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   MoveApplicationLogToResult();
 }
@@ -289,7 +321,8 @@ void StandAloneApp::MoveApplicationLogToResult() {
   if (!controller_) return;
   const wxString source = ExpandPath(wxString(app::kLogFolder) + app::kLogFileName);
   const wxString target = ExpandPath(controller_->GetControllerState()->GetResultsDir() + app::kLogFileName);
-  if (wxCopyFile(source, target, true)) {
+  // Copied whole or not at all: a full disk leaves the log where it was.
+  if (CopyFileWhole(source, target)) {
     wxRemoveFile(source);
   } else {
     wxLogWarning("%s: unable to copy logfile from %s to %s", "StandAloneApp::MoveApplicationLogToResult", source,

@@ -24,11 +24,13 @@
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
 #include "platform/Platform.h"
+#include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
+#include "standalone/StartupDecisions.h"
 
 namespace {
 
@@ -118,8 +120,9 @@ bool StandAloneApp::OnInit() {
     if (auto* activator = platform::Get<platform::IWindowActivator>()) activator->BringWindowToFront(windowTitle_);
     return false;
   }
-  wxString benchmarkDir;
-  if (!wxGetEnv("BENCHMARK_DIR", &benchmarkDir)) {
+  // An empty, undecodable or relative folder would put every file of the
+  // run below another folder: refused like a missing one.
+  if (StartupDecisions::BenchmarkDir().empty()) {
     app::ShowMessageBox(
         wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
         wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
@@ -131,6 +134,10 @@ bool StandAloneApp::OnInit() {
   log_ = new BufferLog;
   log_->SetLogFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);
+  // Workload scripts of a run whose program was killed or crashed may still
+  // be running: only one instance runs, so they are this folder's leftovers.
+  const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "StandAloneApp::OnInit", leftovers);
   return StartUp();
 }
 
@@ -148,82 +155,28 @@ bool StandAloneApp::StartUp() {
   controller_->SetBenchmarkName(app::kProductName);
   ControllerState& state = *controller_->GetControllerState();
   Aggregation& plan = *controller_->GetAggregation();
-  state.SetRetryMax(5);
-  state.SetRetryWait(120);
-  state.SetIteration(3);
 
-  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
-  const wxString harnessFile = ExpandPath(HARNESS_STATE_FILE);
-  bool resumed = false;
-  if (wxFileExists(stateFile)) {
-    wxLogVerbose("%s: reading state file %s", "StandAloneApp::OnInit", stateFile);
-    if (!state.Read(stateFile, true)) {
-      Fatal(wxString::Format("Failed to read the state file %s", stateFile));
-      return false;
-    }
-    if (!state.GetResume()) {
-      Fatal("Unexpected reboot occured");
-      return false;
-    }
-    state.SetResume(false);
-    if (!state.Save(stateFile)) {
-      Fatal(wxString::Format("Failed to save the state file %s", stateFile));
-      return false;
-    }
-    resumed = true;
-  }
-  if (!RestoreHarnessState(harnessFile)) {
-    Fatal(wxString::Format("Invalid harness state file %s", harnessFile));
-    return false;
-  }
-  if (!resumed) {
-    std::vector<char*> argv;
-    for (std::string& argument : RawArguments()) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (!commandLine_.Parse(&state, static_cast<int>(RawArguments().size()), argv.data())) {
+  std::vector<char*> argv;
+  for (std::string& argument : RawArguments()) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  StartupDecisions decisions(state, plan, *controller_->GetResultsFile(), commandLine_);
+  const StartupDecisions::Decision decision = decisions.Decide(static_cast<int>(RawArguments().size()), argv.data());
+  switch (decision.outcome) {
+    case StartupDecisions::Outcome::kRefused:
       commandLine_.Usage();
       return false;
-    }
-  }
-  if (!state.GetDebug()) {
-    state.SetInstrument(false);
-    state.SetNoReboot(false);
-    state.SetNoSysInfo(false);
-    if (IsCompatibilityMode()) {
-      Fatal(wxString::Format("cannot run %s in compatibility mode", app::kProductName));
+    case StartupDecisions::Outcome::kFatal:
+      Fatal(decision.message);
       return false;
-    }
+    default:
+      break;
   }
-  if (state.GetNoReboot()) {
-    state.SetRetryMax(0);
-    state.SetRetryWait(0);
-  }
-  wxLog::SetVerbose(state.GetVerbose());
-
-  wxLogVerbose("%s: reading the aggregation file", "StandAloneApp::OnInit");
-  const wxString planFile = ExpandPath(app::kAggregationFile);
-  if (!plan.Read(planFile, !state.GetDebug())) {
-    Fatal(wxString::Format("Failed to read the aggregation file %s", planFile));
+  if (!state.GetDebug() && IsCompatibilityMode()) {
+    Fatal(wxString::Format("cannot run %s in compatibility mode", app::kProductName));
     return false;
   }
-  if (resumed) {
-    wxLogVerbose("%s: reading the results file", "StandAloneApp::OnInit");
-    const wxString resultsFile = state.GetResultsFileName().GetFullPath();
-    if (!controller_->GetResultsFile()->Read(resultsFile, !state.GetDebug())) {
-      Fatal(wxString::Format("Failed to read the results file %s", resultsFile));
-      return false;
-    }
-    state.GetSelectedGroups(plan.GetGroupItemList());
-  } else {
-    if (!commandLine_.SelectGroups(plan, state.GetDebug())) {
-      commandLine_.Usage();
-      return false;
-    }
-    state.SetSelectedGroups(plan.GetGroupItemList());
-  }
-  plan.SetCurrentIteration(state.GetCurrentIteration());
-  plan.SetIterationCount(state.GetIteration());
-  plan.SetMeasureItemIndex(state.GetMeasureItemIndex());
+
+  platform::WorkloadGroups::Begin(ExpandPath(app::kWorkloadGroupsFile));
 
   frame_ = new StandAloneFrame(plan);
   SetTopWindow(frame_);
@@ -231,24 +184,31 @@ bool StandAloneApp::StartUp() {
   frame_->SetTitle(windowTitle_);
   frame_->FillFromState(state, plan);
 
-  if (resumed && state.GetCompletedRun()) {
-    wxQueueEvent(this, new ControllerDoneEvent(CONTROLLER_DONE_COMPLETED));
-  } else if (resumed) {
-    if (!StartController()) {
-      Fatal("Unable to start controller");
-      return false;
-    }
-  } else if (commandLine_.HasProject()) {
-    state.SetExitApplication(true);
-    wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, app::kRunBenchmarkId));
-  } else {
-    frame_->Show();
+  switch (decision.outcome) {
+    case StartupDecisions::Outcome::kEndOfRun:
+      wxQueueEvent(this, new ControllerDoneEvent(CONTROLLER_DONE_COMPLETED));
+      break;
+    case StartupDecisions::Outcome::kResume:
+      if (!StartController()) {
+        Fatal("Unable to start controller");
+        return false;
+      }
+      break;
+    case StartupDecisions::Outcome::kRunCommandLine:
+      wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, app::kRunBenchmarkId));
+      break;
+    default:
+      frame_->Show();
+      break;
   }
   return true;
 }
 
 void StandAloneApp::OnQuit(wxCommandEvent&) {
   harness_.reset();
+  // A quit between the decrypt and encrypt steps must not leave plain
+  // workload files behind once their record is gone.
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;

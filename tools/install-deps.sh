@@ -13,7 +13,7 @@ packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils li
           iw iputils-ping libsystemd-dev dbus-daemon)
 # The second compiler with its sanitizer and libFuzzer run-times, and the
 # symboliser for their reports (tools/run-fuzz.sh); xdotool answers the
-# program's message boxes in the whole-run kill test.
+# programs' message boxes in the tests that start them.
 packages+=(clang libclang-rt-14-dev llvm xdotool)
 missing=()
 for package in "${packages[@]}"; do

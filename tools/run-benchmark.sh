@@ -2,32 +2,50 @@
 # Runs a real benchmark from the command line on the generated sample folder:
 # installs what is missing, builds the program and the sample folder, and
 # runs "Vantora 2012" under a private X server with every machine operation
-# (reboot, power off, clock, input grab) only recorded. Prints where the
-# results file is.
+# (reboot, power off, clock, input grab) only recorded. When the program
+# asks for a reboot, the script ends it as the reboot would and starts it
+# again as the log-on entry does, so a run goes on (or ends) as it would on
+# a real machine. Prints where the results file is, and the run's error when
+# it failed.
 #
 # Environment: PROJECT (default Demo), ITERATIONS (default 1), EXTRA_SWITCHES
 # (default "-n -v": no retries, verbose log; signatures and hashes are
 # checked, as in a real run; add -d for debug mode).
+# For running another folder or build: BENCHMARK (the benchmark folder,
+# default build/benchmark), PROGRAM_DIR (the programs' folder, default
+# build/bin), MACHINE_LOG (default build/run-benchmark-machine.log),
+# NO_BUILD=1 (use what is built), RUN_TIMEOUT (seconds one start of the
+# program may take, default 3600), MAX_STARTS (default 20).
+#
+# Exit status: 0 for a completed run, 2 for a run that ended with an error,
+# 1 when no results file was written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
-./tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target vantora_program sample_benchmark Haldrin haldrin-log vantora-sign
+if [ "${NO_BUILD:-}" != 1 ]; then
+  ./tools/install-deps.sh
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target vantora_program sample_benchmark Haldrin haldrin-log vantora-sign
+fi
 
 project="${PROJECT:-Demo}"
 iterations="${ITERATIONS:-1}"
 switches="${EXTRA_SWITCHES:--n -v}"
-benchmark="$root/build/benchmark"
+benchmark="${BENCHMARK:-$root/build/benchmark}"
+program_dir="${PROGRAM_DIR:-$root/build/bin}"
+machine_log="${MACHINE_LOG:-$root/build/run-benchmark-machine.log}"
+run_timeout="${RUN_TIMEOUT:-3600}"
+max_starts="${MAX_STARTS:-20}"
 
-machine_log="$root/build/run-benchmark-machine.log"
 : > "$machine_log"
 state_home="$(mktemp -d)"
 # Without a result browser the end of the run waits in a message box that no
 # one can answer under the private X server: a stand-in that prints the
 # results file takes its place for this run, unless one is installed.
-browser="$root/build/bin/Vantora 2012 Result Browser"
+browser="$program_dir/Vantora 2012 Result Browser"
+running=""
 cleanup() {
+  [ -z "$running" ] || kill -KILL -- "-$running" 2>/dev/null || true
   rm -rf "$state_home"
   [ -z "${browser_stand_in:-}" ] || rm -f "$browser"
 }
@@ -39,12 +57,91 @@ if [ ! -e "$browser" ]; then
 fi
 mkdir -p "$state_home/config" "$state_home/runtime"
 chmod 700 "$state_home/runtime"
+export BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 \
+       XDG_CONFIG_HOME="$state_home/config" XDG_RUNTIME_DIR="$state_home/runtime"
+entry="$XDG_CONFIG_HOME/autostart/StartVantora.desktop"
+
+# The words of the log-on entry's Exec line, one a line (NUL-separated), as
+# a session reads them: the string value's escapes first, then the quoting.
+exec_words() {
+  local line value="" word="" quoted=0 in_word=0 i c
+  line="$(sed -n 's/^Exec=//p' "$1" | head -n 1)"
+  for ((i = 0; i < ${#line}; i++)); do
+    c="${line:i:1}"
+    if [ "$c" = "\\" ] && [ $((i + 1)) -lt ${#line} ]; then
+      i=$((i + 1)); c="${line:i:1}"
+      case "$c" in s) c=" " ;; n) c=$'\n' ;; t) c=$'\t' ;; r) c=$'\r' ;; esac
+    fi
+    value+="$c"
+  done
+  for ((i = 0; i < ${#value}; i++)); do
+    c="${value:i:1}"
+    if [ $quoted = 1 ]; then
+      if [ "$c" = "\\" ]; then i=$((i + 1)); word+="${value:i:1}"
+      elif [ "$c" = '"' ]; then quoted=0
+      elif [ "$c" = "%" ] && [ "${value:i+1:1}" = "%" ]; then i=$((i + 1)); word+="%"
+      else word+="$c"; fi
+    elif [ "$c" = '"' ]; then quoted=1; in_word=1
+    elif [ "$c" = " " ]; then
+      [ $in_word = 0 ] || printf '%s\0' "$word"
+      word=""; in_word=0
+    elif [ "$c" = "%" ] && [ "${value:i+1:1}" = "%" ]; then i=$((i + 1)); word+="%"; in_word=1
+    else word+="$c"; in_word=1; fi
+  done
+  [ $in_word = 0 ] || printf '%s\0' "$word"
+}
+
+# Starts the program (under a private X server, in a process group of its
+# own) and waits until it ends or asks for a reboot or power-off; then the
+# group goes, as the machine's shutdown would end it. Returns 0 when the
+# program ended by itself, 3 after a reboot, 4 after a power-off.
+run_once() {
+  local lines_before status=0
+  lines_before="$(wc -l < "$machine_log")"
+  setsid timeout "$run_timeout" xvfb-run -a -s "-screen 0 1280x1024x24" "$@" &
+  running=$!
+  while kill -0 "$running" 2>/dev/null; do
+    if tail -n "+$((lines_before + 1))" "$machine_log" | grep -qE '^(reboot|poweroff)'; then
+      kill -TERM -- "-$running" 2>/dev/null || true
+      sleep 2
+      kill -KILL -- "-$running" 2>/dev/null || true
+      wait "$running" 2>/dev/null || true
+      running=""
+      tail -n "+$((lines_before + 1))" "$machine_log" | grep -q '^poweroff' && return 4
+      return 3
+    fi
+    sleep 1
+  done
+  wait "$running" || status=$?
+  running=""
+  return "$status"
+}
+
 started="$(date +%s)"
+status=0
 # shellcheck disable=SC2086
-env BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 \
-    XDG_CONFIG_HOME="$state_home/config" XDG_RUNTIME_DIR="$state_home/runtime" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$root/build/bin/Vantora 2012" -p "$project" -i "$iterations" $switches
+run_once "$program_dir/Vantora 2012" -p "$project" -i "$iterations" $switches || status=$?
+starts=1
+while [ "$status" = 3 ] || [ "$status" = 4 ]; do
+  if [ "$status" = 4 ]; then
+    echo "the program powered the machine off; the run stops here" >&2
+    break
+  fi
+  if [ ! -f "$entry" ]; then
+    echo "the program asked for a reboot but left no log-on entry to start it again" >&2
+    break
+  fi
+  if [ "$starts" -ge "$max_starts" ]; then
+    echo "the program asked for a reboot $starts times; stopping" >&2
+    break
+  fi
+  echo "reboot recorded: starting the program again as the log-on entry does"
+  mapfile -d '' words < <(exec_words "$entry")
+  status=0
+  run_once "${words[@]}" || status=$?
+  starts=$((starts + 1))
+done
+[ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
 results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1)"
 if [ -z "$results" ]; then
@@ -54,3 +151,11 @@ fi
 echo "results file: $results"
 echo "application log: $(dirname "$results")/applog.txt"
 echo "machine operations recorded in: $machine_log"
+code="$(grep -o 'errorcode>[^<]*<' "$results" | head -n 1 | sed 's/^errorcode>//; s/<$//')"
+if [ -n "$code" ] && [ "$code" != 0 ]; then
+  text="$(grep -o 'errormessage>[^<]*<' "$results" | head -n 1 | sed 's/^errormessage>//; s/<$//')"
+  echo "the run failed with error $code: $text"
+  exit 2
+fi
+[ "$status" = 0 ] || exit 2
+echo "the run completed"

@@ -27,11 +27,31 @@ uint32_t DoneState::Enter() {
   state.SetExpectedDisconnect(true);
   if (!state.GetDebug()) state.SetResume(true);
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
-  if (!state.Save(stateFile))
-    wxLogWarning("%s: failed to save controller state %s", "DoneState::Enter", stateFile);
+  state.SetFinalSaveFailure(wxString());
+  if (!state.Save(stateFile)) {
+    wxLogError("%s: failed to save controller state %s", "DoneState::Enter", stateFile);
+    state.SetFinalSaveFailure(stateFile);
+  }
   wxLogVerbose("%s: controller has completed the run", "DoneState::Enter");
 
-  if (state.GetErrorCode() != 0) {
+  if (state.GetErrorCode() == 0) {
+    if (!results.GenerateScenarioScores(Controller().GetAggregation()->GetGroupItemList()))
+      wxLogWarning("%s: failed to generate scenario scores", "DoneState::Enter");
+    if (!results.GenerateOverallScore(Controller().GetAggregation()->GetGroupItemList()))
+      wxLogWarning("%s: failed to generate overall score", "DoneState::Enter");
+  }
+  // Saved before any reboot is asked for: a restarted program reads it.
+  const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  if (!results.Save(resultsFile)) {
+    wxLogError("%s: failed to save the results file %s", "DoneState::Enter", resultsFile);
+    if (state.GetFinalSaveFailure().empty()) state.SetFinalSaveFailure(resultsFile);
+  }
+
+  if (!state.GetFinalSaveFailure().empty()) {
+    // A restart would find a state or results file of an earlier moment:
+    // no reboot; the program ends the run and reports the failure.
+    QueueDoneEvent();
+  } else if (state.GetErrorCode() != 0) {
     if (SendReboot(!state.GetDebug())) {
       wxLogVerbose("%s: the machine is about to reboot (nondebug mode)", "DoneState::Enter");
       // A harness on another machine reboots that machine only: this
@@ -41,15 +61,10 @@ uint32_t DoneState::Enter() {
       QueueDoneEvent();
     }
   } else {
-    if (!results.GenerateScenarioScores(Controller().GetAggregation()->GetGroupItemList()))
-      wxLogWarning("%s: failed to generate scenario scores", "DoneState::Enter");
-    if (!results.GenerateOverallScore(Controller().GetAggregation()->GetGroupItemList()))
-      wxLogWarning("%s: failed to generate overall score", "DoneState::Enter");
     QueueDoneEvent();
   }
 
   if (Message* channel = Controller().GetConnection()) channel->Disconnect(0);
-  results.Save(state.GetResultsFileName().GetFullPath());
   Controller().FlushLog();
   return TRANSITION_NONE;
 }

@@ -3,7 +3,11 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 
+#include <string>
+
+#include "common/AtomicFile.h"
 #include "common/ErrorTable.h"
 #include "common/Message.h"
 #include "common/MessageData.h"
@@ -23,6 +27,7 @@ const char kMakeDir[] = "ErrorState::MakeErrorDirectory";
 const char kCapture[] = "ErrorState::RequestScreenCapture";
 const char kProcess[] = "ErrorState::ProcessMessage";
 const char kRetry[] = "ErrorState::DoRetry";
+constexpr int kMaxErrorFoldersPerMinute = 1000;
 
 wxString MessageOf(int code, const char* method) {
   ErrorTable table;
@@ -68,16 +73,24 @@ bool ErrorState::MakeErrorDirectory() {
     wxLogError("%s: failed to create top error directory: %s", kMakeDir, top);
     return false;
   }
-  const wxString folder = GetErrorDir();
-  if (wxDirExists(folder)) {
-    wxLogError("%s: error directory already exists: %s", kMakeDir, folder);
-    return false;
-  }
-  if (!MakeFolder(folder)) {
+  // Errors within one minute each keep their own documentation: the
+  // later ones get "-2", "-3", ... after the minute.
+  const wxString minute = errorDirName_;
+  for (int number = 1; number <= kMaxErrorFoldersPerMinute; ++number) {
+    errorDirName_ = number == 1 ? minute : wxString::Format("%s-%d", minute, number);
+    const wxString folder = GetErrorDir();
+    if (wxDirExists(folder)) {
+      wxLogVerbose("%s: error directory already exists: %s", kMakeDir, folder);
+      continue;
+    }
+    if (MakeFolder(folder)) return true;
+    // Made meanwhile by someone else: try the next name.
+    if (wxDirExists(folder)) continue;
     wxLogError("%s: failed to create error directory: %s", kMakeDir, folder);
     return false;
   }
-  return true;
+  wxLogError("%s: error directory already exists: %s", kMakeDir, GetErrorDir());
+  return false;
 }
 
 uint32_t ErrorState::Enter() {
@@ -137,13 +150,18 @@ void ErrorState::SaveScreenCapture() {
   const wxString path = wxString::Format("%s/%s", GetErrorDir(), "error.jpg");
   wxLogVerbose("%s: saving the screen capture: %s", kProcess, path);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
-  // Written beside its final name and renamed, so no half picture remains.
-  const wxString partial = path + ".part";
+  // Encoded in memory, then written whole or not at all: a full disk
+  // leaves no empty or half picture.
   bool saved = false;
   if (image.IsOk()) {
     wxLogNull quiet;
-    saved = image.SaveFile(partial, wxBITMAP_TYPE_JPEG) && wxRenameFile(partial, path, true);
-    if (!saved) wxRemoveFile(partial);
+    wxMemoryOutputStream encoded;
+    if (image.SaveFile(encoded, wxBITMAP_TYPE_JPEG) && encoded.GetSize() > 0) {
+      std::string bytes(encoded.GetSize(), '\0');
+      encoded.CopyTo(bytes.data(), bytes.size());
+      AtomicFile file(path);
+      saved = file.Create() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    }
   }
   if (!saved) wxLogError("%s: failed to save error image: %s", kProcess, path);
 }
@@ -169,7 +187,12 @@ uint32_t ErrorState::DoRetry() {
     retrying_ = false;
     return TRANSITION_NONE;
   }
-  if (Classify(state.GetErrorCode()) == ErrorClass::kScript && retryCount < state.GetRetryMax()) {
+  // A retry needs a checkpoint to return to; without one the offer would
+  // only count down to the end of the run.
+  const bool canRetry = Classify(state.GetErrorCode()) == ErrorClass::kScript && retryCount < state.GetRetryMax();
+  if (canRetry && !Controller().GetAggregation()->HasCheckpointToReturnTo()) {
+    wxLogWarning("%s: failed to identify measurement to retry", kRetry);
+  } else if (canRetry) {
     retryDialog_ = Controller().GetServices().retryPrompt(
         Controller().GetBenchmarkName(), state.GetErrorMessage(), state.GetRetryWait(), 1);
     const int result = retryDialog_ ? retryDialog_->ShowModal() : DIALOG_RESULT_CANCEL;

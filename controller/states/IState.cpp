@@ -1,5 +1,7 @@
 #include "controller/states/IState.h"
 
+#include "common/CopyWhole.h"
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 
@@ -31,7 +33,7 @@ bool IState::SaveFile(const wxString& sourceFolder, const wxString& targetFolder
   {
     // The one line below reports the failure; the toolkit's own stays quiet.
     wxLogNull quiet;
-    copied = wxFileExists(source) && wxCopyFile(source, target, true);
+    copied = wxFileExists(source) && CopyFileWhole(source, target);
   }
   if (!copied) {
     wxLogVerbose("%s: unable to save file: %s", "IState::SaveFile", fileName);

@@ -275,7 +275,7 @@ uint32_t RunningState::ProcessMessage() {
   return ProcessSuccess(*response, requestId);
 }
 
-void RunningState::RecordScenarioResult(const MessageData& response, const MeasureItem* step) {
+bool RunningState::RecordScenarioResult(const MessageData& response, const MeasureItem* step) {
   ControllerState& state = *Controller().GetControllerState();
   ResultsFile& results = *Controller().GetResultsFile();
   wxString name;
@@ -295,31 +295,40 @@ void RunningState::RecordScenarioResult(const MessageData& response, const Measu
     results.AddResultItem(std::move(item));
   }
   wxLogVerbose("%s: saving results file", kProcess);
-  results.Save(state.GetResultsFileName().GetFullPath());
+  return SaveResults();
 }
 
-void RunningState::StoreSystemInformation(const MessageData& response) {
+bool RunningState::SaveResults() {
+  ControllerState& state = *Controller().GetControllerState();
+  if (Controller().GetResultsFile()->Save(state.GetResultsFileName().GetFullPath())) return true;
+  wxLogError("%s: failed to save results file %s", kProcess, state.GetResultsFileName().GetFullPath());
+  state.SetErrorCode(ERROR_SAVE_RESULTS);
+  return false;
+}
+
+bool RunningState::StoreSystemInformation(const MessageData& response) {
   ControllerState& state = *Controller().GetControllerState();
   ResultsFile& results = *Controller().GetResultsFile();
   Xml2Document document;
   if (!response.GetXml("doc", document) || !document.GetRoot().IsValid()) {
     wxLogWarning("%s: the system information could not be read", kProcess);
-    return;
+    return true;
   }
   results.SetSysInfo(document.ToString(true));
   // Kept on disk at once: a reboot step may come before the next save.
-  results.Save(state.GetResultsFileName().GetFullPath());
+  if (!SaveResults()) return false;
 
   // The resolution is read back from the stored text, as the results file
   // will hold it, through the parser of the report's own release.
   Xml2Document stored;
   stored.LoadString(results.GetSysInfo(), false);
-  if (!stored.IsValid()) return;
+  if (!stored.IsValid()) return true;
   std::unique_ptr<SysDesController> description = SysDesController::CreateFromDocument(stored.GetRoot());
-  if (description == nullptr || state.GetNoSysInfo()) return;
+  if (description == nullptr || state.GetNoSysInfo()) return true;
   const wxString resolution = description->GetCurrentResolution();
   state.SetScreenResolution(resolution);
   wxLogVerbose("%s: save current screen resolution %s", kProcess, resolution);
+  return true;
 }
 
 uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requestId) {
@@ -330,7 +339,7 @@ uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requ
       wxLogVerbose("%s: idle completed", kProcess);
       return NextMeasureItem();
     case REQUEST_SCENARIO:
-      RecordScenarioResult(response, Controller().GetAggregation()->GetCurrentItem());
+      if (!RecordScenarioResult(response, Controller().GetAggregation()->GetCurrentItem())) return TRANSITION_ERROR;
       return NextMeasureItem();
     case REQUEST_SECURITY:
       wxLogVerbose("%s: security check completed successfully", kProcess);
@@ -349,7 +358,7 @@ uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requ
       return NextMeasureItem();
     case REQUEST_SYSTEM_INFO:
       wxLogVerbose("%s: received system information", kProcess);
-      StoreSystemInformation(response);
+      if (!StoreSystemInformation(response)) return TRANSITION_ERROR;
       return NextMeasureItem();
     case REQUEST_VERIFY_SETTINGS:
       wxLogVerbose("%s: completed settings verification", kProcess);

@@ -28,8 +28,11 @@ class RunningState : public IState {
   void AppendScriptLog(const MessageData& response, const MeasureItem* step);
   void LogScenarioFailure(const MessageData& response, const MeasureItem* step);
   uint32_t ProcessSuccess(const MessageData& response, uint32_t requestId);
-  void RecordScenarioResult(const MessageData& response, const MeasureItem* step);
-  void StoreSystemInformation(const MessageData& response);
+  // Both false only when the results file cannot be saved; the state then
+  // holds the error code.
+  bool RecordScenarioResult(const MessageData& response, const MeasureItem* step);
+  bool StoreSystemInformation(const MessageData& response);
+  bool SaveResults();
 
   std::optional<MessageData> pendingRequest_;
   bool skipSave_ = false;

@@ -16,6 +16,7 @@
 #include "platform/IProcessLauncher.h"
 #include "platform/ISteadyClock.h"
 #include "platform/Platform.h"
+#include "platform/WorkloadGroups.h"
 #include "platform/ProcessCommand.h"
 
 namespace {
@@ -196,6 +197,9 @@ int ActionRunScenario::Launch(bool restart) {
       return -1;
     }
     item->SetProcess(result.pid);
+    // Each script leads its own group; the next start ends what is left of
+    // it should this program die without ending it.
+    platform::WorkloadGroups::Record(result.pid);
     wxLogVerbose("%s: launched script %s [%ld]", "ActionRunScenario::Launch", item->GetBaseName(), result.pid);
     ++launched;
     ++scriptCount_;

@@ -297,6 +297,27 @@ TEST_F(ControllerStateTest, CreatesTheRunFolder) {
   EXPECT_TRUE(log.Contains("ControllerState::CreateProjectDir: unable to create directory"));
 }
 
+// A second run of a project in the same minute gets a folder of its own;
+// the run then keeps it through its state file.
+TEST_F(ControllerStateTest, RunsInTheSameMinuteGetFoldersOfTheirOwn) {
+  const wxString results = dir_.PathText() + "/Results/";
+  for (const char* expected : {"Office-2012-03-04 05.06", "Office-2012-03-04 05.06-2", "Office-2012-03-04 05.06-3"}) {
+    ControllerState state;
+    state.SetProjectName("Office");
+    state.SetTimestamp(LocalSeconds(2012, wxDateTime::Mar, 4, 5, 6, 7));
+    const wxString folder = state.NewResultsDir();
+    EXPECT_EQ(folder, results + expected + "/");
+    state.SetResultsFileName(wxFileName(folder + "Office.fdr"));
+    EXPECT_EQ(state.GetResultsDir(), folder);
+    ASSERT_TRUE(state.CreateProjectDir());
+    EXPECT_TRUE(wxDirExists(folder));
+    ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+    ControllerState read;
+    ASSERT_TRUE(read.Read(CONTROLLER_STATE_FILE, true));
+    EXPECT_EQ(read.GetResultsDir(), folder);
+  }
+}
+
 TEST_F(ControllerStateTest, ResultsFolderUnderAFileCannotBeMade) {
   testing_support::TempBenchmarkDir other;
   ASSERT_TRUE(other.WriteFile("Results", "a file, not a folder"));

@@ -183,7 +183,7 @@ TEST(ErrorStateTest, ScriptErrorsAreOfferedARetryFromTheLastCheckpoint) {
       {"cancel", 0, true, {DIALOG_RESULT_CANCEL}, 1, 3001, "Scenario Alpha timed out", 1, 1},
       {"abort while offered", 0, true, {DIALOG_RESULT_ABORT}, 1, ERROR_USER_CANCELLED,
        "The benchmark run was cancelled by the user", 1, 1},
-      {"retry without a checkpoint", 0, false, {DIALOG_RESULT_RETRY}, 1, 3001, "Scenario Alpha timed out", 1, 1},
+      {"no checkpoint to return to: no offer", 0, false, {}, 1, 3001, "Scenario Alpha timed out", 0, 1},
       {"retry, then cancel", 0, true, {DIALOG_RESULT_RETRY, DIALOG_RESULT_CANCEL}, 2, 3001,
        "Scenario Alpha timed out", 2, 2},
   };
@@ -222,7 +222,10 @@ TEST(ErrorStateTest, ScriptErrorsAreOfferedARetryFromTheLastCheckpoint) {
           << row.name;
     }
     if (row.failures == 2) {
-      EXPECT_TRUE(log.Contains("ErrorState::MakeErrorDirectory: error directory already exists")) << row.name;
+      // The second error of the minute gets a folder of its own; the first
+      // keeps the state copy of its retry.
+      EXPECT_TRUE(wxDirExists(wxString::FromUTF8(ErrorFile(run, "../2012-03-04 05.06-2")))) << row.name;
+      EXPECT_FALSE(Exists(ErrorFile(run, "../2012-03-04 05.06-2/ctrstate.xml"))) << row.name;
     }
   }
 }

@@ -69,8 +69,13 @@ TEST_F(SampleTreeTest, PlanValidatesAndPutsTheFilesBackAfterTheLastIteration) {
   plan.SetIterationCount(2);
   plan.SetCurrentIteration(1);
   std::vector<std::string> steps;
-  for (MeasureItem* step = plan.Next(true); step != nullptr && steps.size() < 100; step = plan.Next(false))
+  for (MeasureItem* step = plan.Next(true); step != nullptr && steps.size() < 100; step = plan.Next(false)) {
     steps.push_back(step->GetStepName().ToStdString() + "@" + std::to_string(plan.GetCurrentIteration()));
+    // A failed measured scenario can be retried from a checkpoint of its own pass.
+    if (step->IsInIteration() && step->GetStepName() == "scenario") {
+      EXPECT_TRUE(plan.HasCheckpointToReturnTo()) << steps.back();
+    }
+  }
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), "systeminfo@1");
   EXPECT_EQ(steps.back(), "encrypt@2");

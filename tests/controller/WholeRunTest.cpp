@@ -17,6 +17,7 @@
 #include "common/LocalMessage.h"
 #include "common/MessageTypes.h"
 #include "common/Utils.h"
+#include "common/Xml2Schema.h"
 #include "controller/Aggregation.h"
 #include "controller/Controller.h"
 #include "controller/ControllerState.h"
@@ -58,6 +59,9 @@ class WholeRunTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
+    // Scripts start in the program's folder, as the program makes its own
+    // folder the current one: the logging command lies there.
+    std::filesystem::current_path(std::filesystem::read_symlink("/proc/self/exe").parent_path());
     unsetenv("HALDRIN_DIR");
     unsetenv("BENCHMARK_TIMEOUT_MULT");
   }
@@ -203,6 +207,40 @@ TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
   EXPECT_NE(applog.find("Controller::Transition: transition the controller from Ready state to the Connected state"),
             std::string::npos);
   EXPECT_NE(applog.find("Controller::Transition: the controller is in the Completed state"), std::string::npos);
+}
+
+// The workload scripts take every path as data: a benchmark folder whose
+// name a shell would read as commands runs the sample to the end, and
+// nothing in the name is ever run.
+TEST_F(WholeRunTest, SampleRunsInAFolderNamedWithShellCharacters) {
+  const std::string name = "Bench \"q\" 'a' $(touch injected) `touch injected` caf\xc3\xa9 \xe6\x97\xa5";
+  const std::string folder = folder_.File(name);
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder));
+  setenv("BENCHMARK_DIR", folder.c_str(), 1);
+  Xml2Schema::FreeSearchPath();
+  ASSERT_TRUE(WritePlan());
+  RecordingSink sink;
+  std::unique_ptr<Controller> controller = NewRun(sink, 1, controller_test::FastServices());
+  ASSERT_NE(controller, nullptr);
+  Harness harness;
+  Wire(*controller, harness);
+  wxLog* outside = wxLog::SetActiveTarget(new QuietLog);
+  ASSERT_TRUE(controller->Initialize());
+  ASSERT_TRUE(controller->Run());
+  EXPECT_TRUE(testing_support::RunLoopUntil([&] { return sink.doneEvents > 0; }, std::chrono::minutes(5)));
+  testing_support::DrainEvents();
+  delete wxLog::SetActiveTarget(outside);
+
+  const ControllerState& state = *controller->GetControllerState();
+  ASSERT_EQ(state.GetErrorCode(), 0) << state.GetErrorMessage();
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(state.GetResultsFileName().GetFullPath(), true));
+  EXPECT_EQ(results.GetResults().size(), 3u);
+  EXPECT_GT(results.GetOverallScore(), 0.0);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/Results"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Work/Compress")) << "the verify sections clean up";
+  for (const std::string& place : {folder_.Path(), folder, std::filesystem::current_path().string()})
+    EXPECT_FALSE(std::filesystem::exists(place + "/injected")) << place;
 }
 
 TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {

@@ -101,6 +101,7 @@ TEST(CommandLineTest, EntriesSetTheirStateFields) {
        })},
       {"positional parameter", {"Demo"}, with([](Expected& e) { e.ok = false; })},
   };
+  app::ScopedMessageBoxSink boxes([](const wxString&, const wxString&, long) {});
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     CapturedOutput output;
@@ -125,6 +126,60 @@ TEST(CommandLineTest, EntriesSetTheirStateFields) {
     EXPECT_EQ(state.GetIteration(), e.iteration);
     EXPECT_EQ(state.GetRetryMax(), e.retryMax);
     EXPECT_EQ(state.GetRetryWait(), e.retryWait);
+  }
+}
+
+// The command line starts a run without the main window, so it refuses
+// what the window refuses, each with a message box of its own.
+TEST(CommandLineTest, BadValuesAreRefusedWithTheirMessage) {
+  testing_support::TempBenchmarkDir folder;
+  const int maxLength = (220 - static_cast<int>(folder.Path().size())) / 2;
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {"empty project", {"-p", ""}, "Invalid project name"},
+      {"blank and tab project", {"-p", " \t"}, "Invalid project name"},
+      {"only blanks", {"-p", "  "}, "Invalid project name"},
+      {"folder separator", {"-p", "a/b"}, "Invalid Project name:\na/b\nInvalid characters include: \\/:*?\"|<>"},
+      {"parent folder", {"-p", "../../x"}, "Invalid Project name:\n../../x\nInvalid characters include: \\/:*?\"|<>"},
+      {"line break", {"-p", "a\nb"}, "Invalid project name"},
+      {"longest name", {"-p", std::string(maxLength, 'x')}, ""},
+      {"one character too long", {"-p", std::string(maxLength + 1, 'x')}, "Project name is too long"},
+      {"300 characters", {"-p", std::string(300, 'x')}, "Project name is too long"},
+      {"non-ASCII project", {"-p", "Caf\xc3\xa9 \xe6\x97\xa5"}, ""},
+      {"zero iterations", {"-i", "0"}, "Invalid iteration value (0)"},
+      {"negative iterations", {"-i", "-1"}, "Invalid iteration value (-1)"},
+      {"100 iterations", {"-i", "100"}, ""},
+      {"150 iterations", {"-i", "150"}, "Invalid iteration value (150)"},
+      {"5000 iterations", {"-i", "5000"}, "Invalid iteration value (5000)"},
+      {"iterations beyond 32 bits", {"-i", "4294967299"}, "Invalid iteration value (4294967299)"},
+      {"negative retries", {"-r", "-1"}, "Invalid number of retries (-1)"},
+      {"no retries", {"-r", "0", "-w", "0"}, ""},
+      {"negative wait", {"-r", "2", "-w", "-5"}, "Invalid retry wait (-5)"},
+      {"huge wait", {"-r", "2", "-w", "99999999999"}, "Invalid retry wait (99999999999)"},
+      {"empty address", {"-a", ""}, "Invalid ip address ''"},
+      {"blank address", {"-a", " "}, "Invalid ip address ' '"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<wxString> boxes;
+    app::ScopedMessageBoxSink sink([&](const wxString& text, const wxString&, long) { boxes.push_back(text); });
+    CapturedOutput output;
+    ControllerState state;
+    SetDefaults(state);
+    CommandLine commandLine;
+    Arguments arguments(test.arguments);
+    const bool parsed = commandLine.Parse(&state, arguments.Count(), arguments.pointers.data());
+    EXPECT_EQ(parsed, test.message.empty()) << output.Text();
+    if (test.message.empty()) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), wxString::FromUTF8(test.message));
+    EXPECT_FALSE(commandLine.HasProject());
   }
 }
 

@@ -1,10 +1,22 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/datetime.h>
 
 #include <wx/gdicmn.h>
 
@@ -48,15 +60,61 @@ class WholeProgramTest : public testing::Test {
            plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
   }
 
-  int RunProgram(const std::string& arguments) {
-    const std::string command = "timeout 300 \"" + programDir_ + "/Vantora 2012\" " + arguments + " > \"" +
-                                folder_.File("program-output") + "\" 2>&1";
-    const int status = std::system(command.c_str());
+  // Runs the program with `arguments` (shell words) after `environment`
+  // (shell assignments), machine operations recorded in machine-control.log,
+  // and answers each of its message boxes with the Return key, as a user
+  // would. Returns its exit status.
+  int RunProgram(const std::string& arguments, const std::string& environment = std::string()) {
+    const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") + "\" " +
+                                environment + " exec timeout 300 \"" + programDir_ + "/Vantora 2012\" " + arguments +
+                                " > \"" + folder_.File("program-output") + "\" 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid < 0) return -1;
+    boxes_.clear();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      for (const std::string& window : VisibleBoxes()) {
+        if (std::find(boxes_.begin(), boxes_.end(), window) == boxes_.end()) boxes_.push_back(window);
+        const std::string answer = "xdotool windowfocus --sync " + window + " key Return 2>/dev/null";
+        std::system(answer.c_str());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling pace only
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program's message boxes on the display: captioned with the product
+  // name alone or with " Error" or " Warning" after it.
+  static std::vector<std::string> VisibleBoxes() {
+    std::vector<std::string> windows;
+    FILE* list = popen("xdotool search --onlyvisible --name '^Vantora 2012( Error| Warning)?$' 2>/dev/null", "r");
+    if (list == nullptr) return windows;
+    char line[64];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+      std::string id(line);
+      while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+      if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) windows.push_back(id);
+    }
+    pclose(list);
+    return windows;
+  }
+
+  // Everything below the benchmark folder, for "nothing was written".
+  std::vector<std::string> FolderContents() const {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
+      if (entry.path().string().find(programDir_) != 0) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
   }
 
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
+  std::vector<std::string> boxes_;  // the boxes the last run showed
 };
 
 TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
@@ -136,6 +194,287 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
   EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
+}
+
+// Earlier runs of the project in this minute (and the next, should the
+// minute turn meanwhile) keep their results: the run takes a folder of its own.
+TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  const wxDateTime now = wxDateTime::Now();
+  std::vector<std::string> earlier;
+  for (const wxDateTime& minute : {now, now + wxTimeSpan::Minute()}) {
+    earlier.push_back("Results/Twice-" + std::string(minute.Format("%Y-%m-%d %H.%M").utf8_str()));
+    ASSERT_TRUE(folder_.WriteFile(earlier.back() + "/Twice.fdr", "the earlier run's results"));
+  }
+  ASSERT_EQ(RunProgram("-p Twice -i 1 -n"), 0) << folder_.ReadFile("program-output");
+  for (const std::string& folder : earlier) EXPECT_EQ(folder_.ReadFile(folder + "/Twice.fdr"), "the earlier run's results");
+  std::vector<std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
+    if (entry.path().filename() == "Twice.fdr" && entry.file_size() > 100) written.push_back(entry.path().string());
+  ASSERT_EQ(written.size(), 1u);
+  const std::string folder = fs::path(written.front()).parent_path().string();
+  EXPECT_TRUE(folder == folder_.File(earlier[0]) + "-2" || folder == folder_.File(earlier[1]) + "-2") << folder;
+  EXPECT_TRUE(fs::exists(folder + "/applog.txt"));
+  EXPECT_EQ(folder_.ReadFile("browser-arguments"), written.front() + "\n");
+}
+
+// The README's command on every path: it ends and names the results file,
+// also when the program asks for a reboot (a reboot step, or a failed run
+// outside debug mode); it then ends the program and starts it again as the
+// log-on entry does.
+TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  const std::string prepare = "<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario>";
+  const std::string measured = "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + sort +
+                               "</scenario></iteration>";
+  const char* source = std::getenv("VANTORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const struct {
+    const char* project;
+    std::string measure;
+    int exitStatus;
+    bool restarted;
+    const char* said;
+  } cases[] = {
+      {"Plain", prepare + measured, 0, false, "the run completed"},
+      {"Rebooted", prepare + "<reboot/>" + measured, 0, true, "the run completed"},
+      // No work files prepared: the measured script fails.
+      {"Failing", measured, 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.project);
+    ASSERT_TRUE(WritePlan(test.measure));
+    fs::remove_all(folder_.File("Work"));
+    const std::string command = std::string("NO_BUILD=1 PROJECT=") + test.project + " BENCHMARK=\"" +
+                                folder_.Path() + "\" PROGRAM_DIR=\"" + programDir_ + "\" MACHINE_LOG=\"" +
+                                folder_.File("machine.log") + "\" timeout 600 bash \"" + source +
+                                "/tools/run-benchmark.sh\" > \"" + folder_.File("script-output") + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string output = folder_.ReadFile("script-output");
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), test.exitStatus) << output;
+    EXPECT_NE(output.find(test.said), std::string::npos) << output;
+    EXPECT_EQ(output.find("reboot recorded") != std::string::npos, test.restarted) << output;
+    EXPECT_EQ(folder_.ReadFile("machine.log"), test.restarted ? "reboot\n" : "") << output;
+    const size_t named = output.find("results file: ");
+    ASSERT_NE(named, std::string::npos) << output;
+    const std::string resultsFile = output.substr(named + 14, output.find('\n', named) - named - 14);
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
+    EXPECT_EQ(results.GetErrorCode() == 0, test.exitStatus == 0) << output;
+    EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "the run is over";
+  }
+}
+
+namespace {
+
+// Whether `pid` runs (an ended process not yet reaped counts as ended).
+bool Runs(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int round = 0; round < 1200; ++round) {  // a generous bound for a loaded machine
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+}  // namespace
+
+// After kill -9 of the program during a script, the script and what it
+// started go on; the next start ends them, and nothing else: a process of
+// the same user that the run did not start survives.
+TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'"
+      "</script></scripts><verify/></scenario>\n";
+  ConfigFile signedScenario;
+  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_TRUE(WritePlan("<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml"
+                        "</scenario></iteration>"));
+
+  const pid_t sentinel = fork();
+  if (sentinel == 0) {
+    execl("/bin/sleep", "sleep", "3000", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(sentinel, 0);
+  const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") +
+                              "\" exec \"" + programDir_ + "/Vantora 2012\" -p Killed -i 1 -n > \"" +
+                              folder_.File("killed-output") + "\" 2>&1";
+  const pid_t program = fork();
+  if (program == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(program, 0);
+  long script = 0;
+  long child = 0;
+  const bool started = WaitFor([&] {
+    std::istringstream pids(folder_.ReadFile("workload-pids"));
+    return static_cast<bool>(pids >> script >> child);
+  });
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  ASSERT_TRUE(started) << folder_.ReadFile("killed-output");
+  EXPECT_TRUE(Runs(script) && Runs(child)) << "the script outlives the killed program";
+
+  // Even a start that goes no further than its command line ends them.
+  EXPECT_EQ(RunProgram("-p Again -i 0"), 255) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(WaitFor([&] { return !Runs(script) && !Runs(child); })) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(Runs(sentinel)) << "a process the run did not start is left alone";
+  kill(sentinel, SIGKILL);
+  waitpid(sentinel, nullptr, 0);
+  kill(static_cast<pid_t>(script), SIGKILL);
+  kill(static_cast<pid_t>(child), SIGKILL);
+  // The killed run's log-on entry, which a reboot would have used.
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+}
+
+// A results file that cannot be saved (the run's folder is gone, as on a
+// full disk) is no success: the program says so, ends with a non-zero status
+// and opens no result browser on an out-of-date file.
+TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Full</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'for d in \"$BENCHMARK_DIR\"/Results/Full-*; do rm -rf \"$d\"; echo x &gt; \"$d\"; "
+      "done'</script></scripts><verify/></scenario>\n";
+  ConfigFile signedScenario;
+  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Full.xml"));
+  ASSERT_TRUE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+                        "%BENCHMARK_DIR%/Scenarios/Full.xml</scenario></iteration>"));
+
+  EXPECT_EQ(RunProgram("-p Full -i 1 -n"), 1) << folder_.ReadFile("program-output");
+  EXPECT_NE(folder_.ReadFile("program-output").find("Failed to save the results file"), std::string::npos)
+      << folder_.ReadFile("program-output");
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder_.File("browser-arguments")));
+  EXPECT_EQ(folder_.ReadFile("machine-control.log"), "") << "no reboot onto an out-of-date file";
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+}
+
+// A run from the command line skips the main window's checks, so the command
+// line makes them itself: a bad value, a bad command line or an unusable
+// benchmark folder ends the program with a box and status 255 before
+// anything is written or any machine operation is asked for.
+TEST_F(WholeProgramTest, BadStartsEndBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string environment;
+    const char* logged;  // in the program's output; empty: nothing to look for
+  } cases[] = {
+      {"folder in the project name", "-p a/b", "", "Invalid Project name:"},
+      {"empty project name", "-p ''", "", "Invalid project name"},
+      {"project name of 300 characters", "-p " + std::string(300, 'x'), "", "Project name is too long"},
+      {"no iterations", "-p P -i 0", "", "Invalid iteration value (0)"},
+      {"negative iterations", "-p P -i -1", "", "Invalid iteration value (-1)"},
+      {"more iterations than the window allows", "-p P -i 150", "", "Invalid iteration value (150)"},
+      {"iterations that are no number", "-p P -i three", "", ""},
+      {"non-ASCII iterations", "-p P -i \xd9\xa3", "", ""},
+      {"negative retries", "-p P -r -1", "", "Invalid number of retries (-1)"},
+      {"unknown scenario", "-p P -s XX", "", "Invalid scenario specified: XX"},
+      {"unknown switch", "-p P --bogus", "", ""},
+      {"empty benchmark folder", "-p P", "BENCHMARK_DIR=", ""},
+      {"benchmark folder that is not UTF-8", "-p P", "BENCHMARK_DIR=\"$(printf '/tmp/\\377')\"", ""},
+      {"relative benchmark folder", "-p P", "BENCHMARK_DIR=benchmark", ""},
+  };
+  const std::vector<std::string> before = FolderContents();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(RunProgram(test.arguments, test.environment), 255) << folder_.ReadFile("program-output");
+    EXPECT_FALSE(boxes_.empty()) << "the user is told";
+    if (*test.logged != '\0') {
+      EXPECT_NE(folder_.ReadFile("program-output").find(test.logged), std::string::npos)
+          << folder_.ReadFile("program-output");
+    }
+    EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
+    fs::remove(folder_.File("machine-control.log"));
+    fs::remove(folder_.File("program-output"));
+    EXPECT_EQ(FolderContents(), before);
+    EXPECT_FALSE(fs::exists(fs::path(config) / "autostart/StartVantora.desktop"));
+  }
+  EXPECT_FALSE(fs::exists("/bin/applog.txt"));
+}
+
+// A signed state file whose counts no run of the plan can have is refused
+// like an unreadable one, instead of resuming a run as complete.
+TEST_F(WholeProgramTest, ResumedStateOutOfRangeEndsWithoutTouchingTheResults) {
+  ASSERT_TRUE(WritePlan("<checkpoint/>"));
+  for (const int index : {999999, -7}) {
+    SCOPED_TRACE(index);
+    ControllerState state;
+    state.SetResume(true);
+    state.SetProjectName("Far");
+    state.SetIteration(1);
+    state.SetCurrentIteration(1);
+    state.SetMeasureItemIndex(index);
+    state.SetTimestamp(1331000000);
+    state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Far.fdr"));
+    ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
+    ResultsFile results;
+    const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
+    ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+    const std::string saved = folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1));
+    ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+
+    EXPECT_EQ(RunProgram("-p Ignored"), 255) << folder_.ReadFile("program-output");
+    EXPECT_NE(folder_.ReadFile("program-output").find("Failed to read the state file"), std::string::npos)
+        << folder_.ReadFile("program-output");
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1)), saved);
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "the next start is a fresh one";
+    EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A debug run that fails between its decrypt and encrypt steps ends at once;
+// the protected workload file is put back encrypted before the record of it
+// goes, instead of staying plain with nothing left to restore it.
+TEST_F(WholeProgramTest, RunEndingBetweenDecryptAndEncryptLeavesNoPlainWorkload) {
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fails</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'exit 3'</script></scripts><verify/></scenario>\n";
+  ConfigFile failing;
+  ASSERT_TRUE(failing.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(failing.Save("%BENCHMARK_DIR%/Scenarios/Fails.xml"));
+  ASSERT_TRUE(WritePlan("<security group=\"DA\">" + compile + "</security><decrypt group=\"DA\">" + compile +
+                        "</decrypt><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Fails.xml"
+                        "</scenario><encrypt group=\"DA\">" + compile + "</encrypt>"));
+  const std::string workload = folder_.File("Scenarios/Compile/workload.c");
+  const std::string encrypted = folder_.ReadFile("Scenarios/Compile/workload.c");
+  ASSERT_FALSE(encrypted.empty());
+
+  RunProgram("-p Fails -i 1 -n -d");
+  EXPECT_FALSE(fs::exists(folder_.File("bin/harstate.xml"))) << folder_.ReadFile("program-output");
+  EXPECT_FALSE(fs::exists(workload + ".enc"));
+  EXPECT_TRUE(folder_.ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is encrypted again";
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
 }
 
 }  // namespace

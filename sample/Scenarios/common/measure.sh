@@ -4,9 +4,11 @@
 # as one ERROR record through the logging command, which the build puts next
 # to the programs. Run times are recorded in milliseconds.
 
-HALDRIN_LOG="@HALDRIN_LOG@"
+# The benchmark starts every script in its own program folder, where the
+# command lies; the folder itself may be copied anywhere.
+HALDRIN_LOG="$(pwd)/haldrin-log"
 if [ ! -x "$HALDRIN_LOG" ]; then
-  HALDRIN_LOG="$(pwd)/haldrin-log"
+  HALDRIN_LOG="$(command -v haldrin-log || echo haldrin-log)"
 fi
 
 WORK_ROOT="${BENCHMARK_DIR:?BENCHMARK_DIR is not set}/Work"

@@ -1,0 +1,133 @@
+#include "platform/WorkloadGroups.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace platform {
+namespace {
+
+std::string& RecordFile() {
+  static std::string file;
+  return file;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The process group of `pid` from /proc/<pid>/stat, or -1.
+long GroupOf(long pid) {
+  const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+  // The command name in parentheses may hold anything; the fields follow
+  // its last closing parenthesis: state, parent, group.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = 0;
+  long group = -1;
+  fields >> state >> parent >> group;
+  if (state == "Z") return -1;  // already ended
+  return fields ? group : -1;
+}
+
+bool CarriesTag(long pid, const std::string& tag) {
+  const std::string environment = ReadWhole("/proc/" + std::to_string(pid) + "/environ");
+  const std::string wanted = std::string(WorkloadGroups::kTagVariable) + "=" + tag;
+  size_t start = 0;
+  while (start < environment.size()) {
+    size_t end = environment.find('\0', start);
+    if (end == std::string::npos) end = environment.size();
+    if (environment.compare(start, end - start, wanted) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string NewTag() {
+  std::random_device random;
+  char text[64];
+  std::snprintf(text, sizeof text, "%08x%08x%08x-%ld", random(), random(), random(), static_cast<long>(getpid()));
+  return text;
+}
+
+}  // namespace
+
+int WorkloadGroups::EndLeftovers(const wxString& file) {
+  const std::string path(file.utf8_str());
+  std::istringstream lines(ReadWhole(path));
+  std::string tag;
+  std::set<long> groups;
+  std::string word;
+  while (lines >> word) {
+    if (word == "tag") {
+      lines >> tag;
+    } else {
+      char* end = nullptr;
+      const long group = std::strtol(word.c_str(), &end, 10);
+      if (end != nullptr && *end == '\0' && group > 1) groups.insert(group);
+    }
+  }
+  if (tag.empty() || groups.empty()) return 0;
+  const long self = static_cast<long>(getpid());
+  int ended = 0;
+  // A leftover may start another process meanwhile: look again until a
+  // pass finds none.
+  for (int pass = 0; pass < 10; ++pass) {
+    int found = 0;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) break;
+    while (const dirent* entry = readdir(processes)) {
+      char* end = nullptr;
+      const long pid = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || pid <= 1 || pid == self) continue;
+      if (groups.count(GroupOf(pid)) == 0 || !CarriesTag(pid, tag)) continue;
+      if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++found;
+    }
+    closedir(processes);
+    ended += found;
+    if (found == 0) break;
+  }
+  return ended;
+}
+
+void WorkloadGroups::Begin(const wxString& file) {
+  const std::string tag = NewTag();
+  setenv(kTagVariable, tag.c_str(), 1);
+  RecordFile() = std::string(file.utf8_str());
+  const std::string line = "tag " + tag + "\n";
+  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (descriptor >= 0) {
+    if (write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) RecordFile().clear();
+    close(descriptor);
+  } else {
+    RecordFile().clear();
+  }
+}
+
+void WorkloadGroups::Record(long pgid) {
+  if (RecordFile().empty() || pgid <= 1) return;
+  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (descriptor < 0) return;
+  const std::string line = std::to_string(pgid) + "\n";
+  // Written in one call, so a line is whole or missing.
+  if (write(descriptor, line.data(), line.size()) < 0) {
+    // Nothing more to do: the record only helps the next start.
+  }
+  close(descriptor);
+}
+
+}  // namespace platform

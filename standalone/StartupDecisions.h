@@ -1,0 +1,53 @@
+#pragma once
+
+#include <wx/string.h>
+
+class Aggregation;
+class CommandLine;
+class ControllerState;
+class ResultsFile;
+
+// What the benchmark program does when it starts, apart from its windows:
+// the required environment, a fresh run or the resumption of one after a
+// reboot, the command line against the stored state, the run plan and the
+// selected groups. The application object creates the windows and acts on
+// the outcome. Main thread only; shows no window itself except the command
+// line's message boxes.
+class StartupDecisions {
+ public:
+  enum class Outcome {
+    kRefused,         // bad command line or help: the usage is due, then the end
+    kFatal,           // the fatal-error path with `message`, then the end
+    kShowMainWindow,  // a fresh start without a project on the command line
+    kRunCommandLine,  // a fresh start with a project: the run starts at once
+    kResume,          // a run resumed after a reboot goes on
+    kEndOfRun,        // a run resumed after its last step: only its end is due
+  };
+  struct Decision {
+    Outcome outcome = Outcome::kFatal;
+    wxString message;
+  };
+
+  // The benchmark folder from BENCHMARK_DIR; empty when the variable is
+  // unset, empty, not UTF-8 or not an absolute path, all of which would put
+  // every file of a run somewhere else.
+  static wxString BenchmarkDir();
+
+  StartupDecisions(ControllerState& state, Aggregation& plan, ResultsFile& results, CommandLine& commandLine);
+
+  // Fills the state and the plan for the outcome. `argv` holds UTF-8 texts;
+  // a resumed run never looks at it.
+  Decision Decide(int argc, char** argv);
+  bool IsResumed() const { return resumed_; }
+
+ private:
+  Decision Fatal(const wxString& message);
+  bool ReadStateFile(Decision* decision);
+  bool StateIsInRange() const;
+
+  ControllerState& state_;
+  Aggregation& plan_;
+  ResultsFile& results_;
+  CommandLine& commandLine_;
+  bool resumed_ = false;
+};

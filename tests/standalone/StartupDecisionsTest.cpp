@@ -1,0 +1,206 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgout.h>
+
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "standalone/CommandLine.h"
+#include "standalone/MessageBoxSink.h"
+#include "standalone/StartupDecisions.h"
+#include "tests/support/SampleTree.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+class QuietOutput : public wxMessageOutput {
+ public:
+  QuietOutput() : previous_(wxMessageOutput::Set(this)) {}
+  ~QuietOutput() override { wxMessageOutput::Set(previous_); }
+  void Output(const wxString&) override {}
+
+ private:
+  wxMessageOutput* previous_;
+};
+
+// What start-up decides from the files of the benchmark folder and the
+// command line, without any window: a state file left by a run decides
+// between a fresh start and resuming that run; the command line counts only
+// for a fresh start.
+class StartupDecisionsTest : public testing::Test {
+ public:
+  void SetUp() override { ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path())); }
+
+  // Saves the state file of a run in progress, with its results file.
+  void SaveRunState(bool resume, bool completed, const std::function<void(ControllerState&)>& change = nullptr) {
+    ControllerState state;
+    state.SetResume(resume);
+    state.SetCompletedRun(completed);
+    state.SetProjectName("Stored");
+    state.SetIteration(2);
+    state.SetCurrentIteration(1);
+    state.SetMeasureItemIndex(3);
+    state.SetTimestamp(1331000000);
+    state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Stored.fdr"));
+    ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
+    ResultsFile results;
+    ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+    if (change) change(state);
+    ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+  }
+
+  // Decides for a fresh state and plan and `list` after the program name.
+  StartupDecisions::Decision Decide(const std::vector<std::string>& list, ControllerState& state, Aggregation& plan) {
+    std::vector<std::string> texts{"Vantora 2012"};
+    texts.insert(texts.end(), list.begin(), list.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    ResultsFile results;
+    CommandLine commandLine;
+    StartupDecisions decisions(state, plan, results, commandLine);
+    return decisions.Decide(static_cast<int>(texts.size()), argv.data());
+  }
+
+  testing_support::TempBenchmarkDir folder_;
+};
+
+using Outcome = StartupDecisions::Outcome;
+
+TEST_F(StartupDecisionsTest, StateFileDecidesBetweenFreshAndResumed) {
+  const std::string stateFile = folder_.File("bin/ctrstate.xml");
+  const wxString statePath = wxString::FromUTF8(stateFile);
+  const struct {
+    const char* name;
+    std::function<void(StartupDecisionsTest&)> prepare;
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    wxString message;
+  } cases[] = {
+      {"no state file, no project", [](StartupDecisionsTest&) {}, {}, Outcome::kShowMainWindow, ""},
+      {"no state file, a project", [](StartupDecisionsTest&) {}, {"-p", "Fresh"}, Outcome::kRunCommandLine, ""},
+      {"no state file, a bad value", [](StartupDecisionsTest&) {}, {"-p", "Fresh", "-i", "0"}, Outcome::kRefused, ""},
+      {"unreadable state file",
+       [](StartupDecisionsTest& t) { t.folder_.WriteFile("bin/ctrstate.xml", "not a state file"); },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"truncated state file",
+       [](StartupDecisionsTest& t) {
+         t.SaveRunState(true, false);
+         const std::string text = t.folder_.ReadFile("bin/ctrstate.xml");
+         t.folder_.WriteFile("bin/ctrstate.xml", text.substr(0, text.size() / 2));
+       },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"unsigned state file",
+       [](StartupDecisionsTest& t) {
+         t.SaveRunState(true, false);
+         std::string text = t.folder_.ReadFile("bin/ctrstate.xml");
+         const size_t start = text.find("<signature>");
+         ASSERT_NE(start, std::string::npos);
+         text.erase(start, text.find("</signature>") + 12 - start);
+         t.folder_.WriteFile("bin/ctrstate.xml", text);
+       },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"no reboot was expected",
+       [](StartupDecisionsTest& t) { t.SaveRunState(false, false); }, {},
+       Outcome::kFatal, "Unexpected reboot occured"},
+      {"a step the plan does not have",
+       [](StartupDecisionsTest& t) { t.SaveRunState(true, true, [](ControllerState& s) { s.SetMeasureItemIndex(999999); }); },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"a negative step",
+       [](StartupDecisionsTest& t) { t.SaveRunState(true, false, [](ControllerState& s) { s.SetMeasureItemIndex(-7); }); },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"an iteration past the last",
+       [](StartupDecisionsTest& t) { t.SaveRunState(true, false, [](ControllerState& s) { s.SetCurrentIteration(3); }); },
+       {}, Outcome::kFatal, "Failed to read the state file " + statePath},
+      {"the results file is gone",
+       [](StartupDecisionsTest& t) {
+         t.SaveRunState(true, false, [](ControllerState& s) { wxRemoveFile(s.GetResultsFileName().GetFullPath()); });
+       },
+       {}, Outcome::kFatal, "Failed to read the results file "},
+      {"a run to resume; the command line does not count",
+       [](StartupDecisionsTest& t) { t.SaveRunState(true, false); },
+       {"--bogus", "-p", "Other"}, Outcome::kResume, ""},
+      {"a run whose end is due",
+       [](StartupDecisionsTest& t) { t.SaveRunState(true, true); },
+       {"-i", "0"}, Outcome::kEndOfRun, ""},
+  };
+  QuietOutput output;
+  app::ScopedMessageBoxSink boxes([](const wxString&, const wxString&, long) {});
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    wxRemoveFile(statePath);
+    test.prepare(*this);
+    ControllerState state;
+    Aggregation plan;
+    const StartupDecisions::Decision decision = Decide(test.arguments, state, plan);
+    EXPECT_EQ(decision.outcome, test.outcome);
+    EXPECT_TRUE(decision.message.StartsWith(test.message)) << decision.message;
+    if (test.outcome == Outcome::kResume || test.outcome == Outcome::kEndOfRun) {
+      EXPECT_EQ(state.GetProjectName(), "Stored");
+      EXPECT_EQ(plan.GetCurrentIteration(), 1);
+      ASSERT_NE(plan.GetCurrentItem(), nullptr);
+      EXPECT_EQ(plan.GetCurrentItem()->GetIndex(), 3);
+      ControllerState onDisk;
+      ASSERT_TRUE(onDisk.Read(CONTROLLER_STATE_FILE, true));
+      EXPECT_FALSE(onDisk.GetResume()) << "cleared at once, so a second restart is unexpected";
+    }
+    if (test.outcome == Outcome::kRunCommandLine) {
+      EXPECT_EQ(state.GetProjectName(), "Fresh");
+      EXPECT_TRUE(state.GetExitApplication());
+    }
+  }
+}
+
+TEST_F(StartupDecisionsTest, SwitchesOfDebugModeAreClearedOutsideIt) {
+  QuietOutput output;
+  const struct {
+    std::vector<std::string> arguments;
+    bool debug, noreboot, instrument;
+    int retryMax, retryWait;
+  } cases[] = {
+      {{}, false, false, false, 5, 120},
+      {{"-n", "-m", "-f"}, false, false, false, 0, 0},
+      {{"-d", "-n", "-r", "3", "-w", "9"}, true, true, false, 0, 0},
+      {{"-d", "-m", "-r", "3", "-w", "9"}, true, false, true, 3, 9},
+  };
+  for (const auto& test : cases) {
+    ControllerState state;
+    Aggregation plan;
+    EXPECT_EQ(Decide(test.arguments, state, plan).outcome, Outcome::kShowMainWindow);
+    EXPECT_EQ(state.GetDebug(), test.debug);
+    EXPECT_EQ(state.GetNoReboot(), test.noreboot);
+    EXPECT_EQ(state.GetInstrument(), test.instrument);
+    EXPECT_EQ(state.GetRetryMax(), test.retryMax);
+    EXPECT_EQ(state.GetRetryWait(), test.retryWait);
+    EXPECT_EQ(state.GetIteration(), 3);
+  }
+}
+
+TEST(StartupBenchmarkDirTest, OnlyAnAbsoluteUtf8FolderCounts) {
+  testing_support::TempBenchmarkDir folder;
+  const struct {
+    const char* value;  // nullptr: unset
+    bool accepted;
+  } cases[] = {
+      {nullptr, false}, {"", false}, {"relative/folder", false}, {"/data/\xff\xfe", false},
+      {"/data/bench", true}, {"/data/caf\xc3\xa9 \"q\" $x", true},
+  };
+  for (const auto& test : cases) {
+    if (test.value == nullptr)
+      unsetenv("BENCHMARK_DIR");
+    else
+      setenv("BENCHMARK_DIR", test.value, 1);
+    const wxString folderName = StartupDecisions::BenchmarkDir();
+    EXPECT_EQ(!folderName.empty(), test.accepted) << (test.value ? test.value : "(unset)");
+    if (test.accepted) {
+      EXPECT_EQ(folderName, wxString::FromUTF8(test.value));
+    }
+  }
+  setenv("BENCHMARK_DIR", folder.Path().c_str(), 1);
+}
+
+}  // namespace
