@@ -91,7 +91,6 @@ class ResultsFile : public ConfigFile {
  private:
   // The root element is fixed: callers use the overloads above.
   using ConfigFile::Read;
-
   struct HeaderField {
     const char* element;
     wxString text;

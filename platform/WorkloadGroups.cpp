@@ -44,9 +44,7 @@ long GroupOf(long pid) {
   return fields ? group : -1;
 }
 
-bool CarriesTag(long pid, const std::string& tag) {
-  const std::string environment = ReadWhole("/proc/" + std::to_string(pid) + "/environ");
-  const std::string wanted = std::string(WorkloadGroups::kTagVariable) + "=" + tag;
+bool HasEntry(const std::string& environment, const std::string& wanted) {
   size_t start = 0;
   while (start < environment.size()) {
     size_t end = environment.find('\0', start);
@@ -55,6 +53,16 @@ bool CarriesTag(long pid, const std::string& tag) {
     start = end + 1;
   }
   return false;
+}
+
+// Whether `pid` is a leftover of the run tagged `tag`: it carries the tag,
+// and it is in a recorded group or was started as a workload script (or
+// descends from one).
+bool IsLeftover(long pid, const std::string& tag, const std::set<long>& groups) {
+  const std::string environment = ReadWhole("/proc/" + std::to_string(pid) + "/environ");
+  if (!HasEntry(environment, std::string(WorkloadGroups::kTagVariable) + "=" + tag)) return false;
+  if (HasEntry(environment, std::string(WorkloadGroups::kScriptVariable) + "=1")) return GroupOf(pid) != -1;
+  return groups.count(GroupOf(pid)) != 0;
 }
 
 std::string NewTag() {
@@ -81,7 +89,7 @@ int WorkloadGroups::EndLeftovers(const wxString& file) {
       if (end != nullptr && *end == '\0' && group > 1) groups.insert(group);
     }
   }
-  if (tag.empty() || groups.empty()) return 0;
+  if (tag.empty()) return 0;
   const long self = static_cast<long>(getpid());
   int ended = 0;
   // A leftover may start another process meanwhile: look again until a
@@ -94,7 +102,7 @@ int WorkloadGroups::EndLeftovers(const wxString& file) {
       char* end = nullptr;
       const long pid = std::strtol(entry->d_name, &end, 10);
       if (end == entry->d_name || *end != '\0' || pid <= 1 || pid == self) continue;
-      if (groups.count(GroupOf(pid)) == 0 || !CarriesTag(pid, tag)) continue;
+      if (!IsLeftover(pid, tag, groups)) continue;
       if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++found;
     }
     closedir(processes);

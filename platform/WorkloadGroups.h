@@ -13,6 +13,10 @@ namespace platform {
 class WorkloadGroups {
  public:
   static constexpr const char* kTagVariable = "VANTORA_RUN_TAG";
+  // Set in each workload script's environment: a script that was started
+  // but whose group the program died before recording is still known as
+  // one, while other programs the run started (a result browser) are not.
+  static constexpr const char* kScriptVariable = "VANTORA_WORKLOAD_SCRIPT";
 
   // Starts the record in `file` afresh for this process, with a new tag
   // that it puts into this process's environment. Call EndLeftovers first.
@@ -21,8 +25,9 @@ class WorkloadGroups {
   // when this process began none.
   static void Record(long pgid);
 
-  // The leftover processes of `file`'s record: those in a recorded group
-  // that carry its tag. Ends them with SIGKILL; returns how many.
+  // The leftover processes of `file`'s record: those that carry its tag and
+  // are in a recorded group or carry the script variable. Ends them with
+  // SIGKILL; returns how many.
   static int EndLeftovers(const wxString& file);
 };
 

@@ -34,7 +34,9 @@ inline constexpr int kScenarioLabelFirstId = 5025;
 inline constexpr int kQuitCommandId = 5006;
 inline constexpr int kAboutCommandId = 5014;
 inline constexpr int kHelpCommandId = 5015;
-inline constexpr int kTrayStopId = 0;
+// Not 0: that is also the harness's completion command, and an unhandled
+// one would reach the application object as a Stop.
+inline constexpr int kTrayStopId = 6110;
 inline constexpr int kControllerStartTimerId = 6001;
 inline constexpr int kControllerStartDelayMs = 3000;
 

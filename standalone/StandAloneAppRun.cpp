@@ -6,6 +6,7 @@
 
 #include "common/ClientMessage.h"
 #include "common/CopyWhole.h"
+#include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/LocalMessage.h"
 #include "common/StateChangedEvent.h"
@@ -266,6 +267,7 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
     LaunchResultsViewer(resultsFile);
+    RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
     Cleanup();
     MoveApplicationLogToResult();
     ExitMainLoop();
@@ -275,6 +277,10 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);
+  // A run that ended between its decrypt and encrypt steps (a stop, or an
+  // error in debug mode) puts the protected files back before their record
+  // goes.
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   MoveApplicationLogToResult();
 }

@@ -211,6 +211,9 @@ bool StandAloneApp::StartUp() {
 
 void StandAloneApp::OnQuit(wxCommandEvent&) {
   harness_.reset();
+  // A quit between the decrypt and encrypt steps must not leave plain
+  // workload files behind once their record is gone.
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;

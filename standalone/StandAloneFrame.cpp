@@ -1,6 +1,7 @@
 #include "standalone/StandAloneFrame.h"
 
 #include <wx/accel.h>
+#include <wx/bmpbndl.h>
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -8,6 +9,7 @@
 #include <wx/region.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -30,7 +32,9 @@ constexpr char kInvalidCharacters[] = "\\/:*?\"|<>";
 
 void Warn(const wxString& text) { app::ShowMessageBox(text, app::kProductName, wxOK | wxICON_WARNING); }
 
+// A missing or broken picture gives an invalid bitmap, quietly.
 wxBitmap LoadPng(const wxString& file) {
+  wxLogNull quiet;
   wxImage image;
   if (!wxFileExists(file) || !CheckFileSize("StandAloneFrame::LoadPng", file, MAX_IMAGE_FILE_BYTES, "picture") ||
       !image.LoadFile(file, wxBITMAP_TYPE_PNG))
@@ -126,10 +130,13 @@ void StandAloneFrame::BuildOuterPanel() {
   auto* buttons = new wxBoxSizer(wxVERTICAL);
   buttons->Add(100, 29);
   const int order[] = {0, 1, 3, 2, 4};  // configuration, results, About, help, exit
+  // Shown only by a button whose pictures are missing.
+  const char* captions[] = {"System Config", "Results", "Help", "About", "Exit"};
   for (int place = 0; place < 5; ++place) {
     const int index = order[place];
     auto* button = new wxStaticBitmapTransparent(outerPanel_, app::kSystemConfigButtonId + index,
                                                  LoadPng(buttonImages_[index][0]));
+    button->SetLabel(captions[index]);
     button->SetHoverBitmap(LoadPng(buttonImages_[index][1]));
     button->SetPressedBitmap(LoadPng(buttonImages_[index][2]));
     if (place > 0) buttons->Add(20, 10);
@@ -223,7 +230,9 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   options->Add(1, 10);
   options->Add(label("Iterations"), 0, wxALIGN_CENTER_VERTICAL);
   options->Add(20, 1);
-  iterationsField_ = new wxSpinCtrl(inputPanel_, wxID_ANY, "3", wxDefaultPosition, wxSize(60, -1),
+  // At 60 pixels the toolkit cuts off the field's own +/- buttons; it
+  // takes the width it needs instead.
+  iterationsField_ = new wxSpinCtrl(inputPanel_, wxID_ANY, "3", wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, 1, 1000, 3);
   iterationsField_->SetFont(smallFont_);
   options->Add(iterationsField_);
@@ -241,8 +250,11 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
 
   box->Add(18, 18);
   auto* runRow = new wxBoxSizer(wxHORIZONTAL);
-  runRow->Add(165, 165);
+  // Only an indent: a spacer as tall as it is wide would push the rows
+  // above out of the panel's 272 pixels.
+  runRow->Add(165, 0);
   auto* run = new wxStaticBitmapTransparent(inputPanel_, app::kRunBenchmarkId, LoadPng(buttonImages_[5][0]));
+  run->SetLabel("Run Benchmark");
   run->SetHoverBitmap(LoadPng(buttonImages_[5][1]));
   run->SetPressedBitmap(LoadPng(buttonImages_[5][2]));
   runRow->Add(run);
@@ -251,9 +263,17 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
 }
 
 void StandAloneFrame::ApplyOutline() {
+  // The background picture sets the size; without one, or with one too
+  // small, the window is as large as its layout asks, so that every control
+  // stays inside it and can be used.
+  wxSize size = outerPanel_->GetBitmapSize();
+  size.IncTo(outerPanel_->GetSizer()->CalcMin());
+  SetClientSize(size);
+  // An outline smaller than the window would cut controls away; the window
+  // then stays rectangular.
   const wxBitmap outline = LoadPng(outlineImage_);
-  if (outline.IsOk()) SetShape(wxRegion(outline, wxColour("white"), 0));
-  if (outerPanel_->HasBitmap()) SetClientSize(outerPanel_->GetBitmapSize());
+  if (outline.IsOk() && outline.GetWidth() >= size.GetWidth() && outline.GetHeight() >= size.GetHeight())
+    SetShape(wxRegion(outline, wxColour("white"), 0));
   const wxSize full = GetSize();
   const wxSize client = GetClientSize();
   borderX_ = (full.GetWidth() - client.GetWidth()) / 2;

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "common/FileSizeLimits.h"
 
@@ -15,6 +16,8 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
     : wxPanel(parent, id, position, size, style, name), parent_(parent) {
   if (imageFile.empty() || !wxFileExists(imageFile)) return;
   if (!CheckFileSize("wxImagePanel::wxImagePanel", imageFile, MAX_IMAGE_FILE_BYTES, "picture")) return;
+  // A broken file leaves the panel without a picture, and says nothing.
+  wxLogNull quiet;
   wxImage image;
   if (!image.LoadFile(imageFile, wxBITMAP_TYPE_PNG)) return;
   auto bitmap = std::make_unique<wxBitmap>(image);

@@ -1,16 +1,24 @@
 #include "standalone/wxStaticBitmapTransparent.h"
 
+#include <wx/dcclient.h>
 #include <wx/image.h>
 
 #include "standalone/wxImagePanel.h"
 
-wxBEGIN_EVENT_TABLE(wxStaticBitmapTransparent, wxStaticBitmap)
+wxBEGIN_EVENT_TABLE(wxStaticBitmapTransparent, wxControl)
   EVT_PAINT(wxStaticBitmapTransparent::OnPaint)
   EVT_ENTER_WINDOW(wxStaticBitmapTransparent::OnEnter)
   EVT_LEAVE_WINDOW(wxStaticBitmapTransparent::OnLeave)
   EVT_LEFT_DOWN(wxStaticBitmapTransparent::OnLeftDown)
   EVT_LEFT_UP(wxStaticBitmapTransparent::OnLeftUp)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+// The size of a button that has no picture: room for a short caption.
+const wxSize kPlainSize(110, 32);
+
+}  // namespace
 
 wxStaticBitmapTransparent::Pixel wxStaticBitmapTransparent::Blend(Pixel f, Pixel b) {
   const float fa = f.alpha / 255.0f;
@@ -25,35 +33,43 @@ wxStaticBitmapTransparent::Pixel wxStaticBitmapTransparent::Blend(Pixel f, Pixel
 wxStaticBitmapTransparent::wxStaticBitmapTransparent(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap,
                                                      const wxPoint& position, const wxSize& size, long style,
                                                      const wxString& name)
-    : wxStaticBitmap(parent, id, bitmap, position, size, style, name), parent_(parent) {
-  const wxBitmap shown = GetBitmap();
-  if (shown.IsOk()) {
-    normal_ = shown;
-    wxStaticBitmap::SetBitmap(normal_);
-  }
+    : parent_(parent) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Create(parent, id, position, size, style | wxBORDER_NONE, wxDefaultValidator, name);
+  if (bitmap.IsOk()) normal_ = bitmap;
   hover_ = normal_;
   pressed_ = normal_;
+  SetInitialSize(size);
 }
 
 void wxStaticBitmapTransparent::SetHoverBitmap(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return;
   hover_ = bitmap;
   prepared_ = false;
+  Refresh();
 }
 
 void wxStaticBitmapTransparent::SetPressedBitmap(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return;
   pressed_ = bitmap;
   prepared_ = false;
+  Refresh();
 }
 
-void wxStaticBitmapTransparent::SetBitmap(const wxBitmapBundle& bundle) {
-  const wxBitmap bitmap = bundle.GetBitmap(bundle.GetDefaultSize());
+void wxStaticBitmapTransparent::SetBitmap(const wxBitmap& bitmap) {
   if (!bitmap.IsOk()) return;
   prepared_ = false;
   normal_ = bitmap;
-  wxStaticBitmap::SetBitmap(normal_);
-  state_ = State::kNormal;
+  InvalidateBestSize();
+  ShowState(State::kNormal);
+}
+
+const wxBitmap& wxStaticBitmapTransparent::GetBitmap() const {
+  return state_ == State::kHover ? hover_ : state_ == State::kPressed ? pressed_ : normal_;
+}
+
+wxSize wxStaticBitmapTransparent::DoGetBestClientSize() const {
+  return normal_.IsOk() ? normal_.GetSize() : kPlainSize;
 }
 
 wxBitmap wxStaticBitmapTransparent::BlendOverBackground(const wxBitmap& image) const {
@@ -67,15 +83,22 @@ wxBitmap wxStaticBitmapTransparent::BlendOverBackground(const wxBitmap& image) c
   const wxImage background = piece.IsOk() ? piece.ConvertToImage() : wxImage();
   const wxImage foreground = image.ConvertToImage();
   const wxRect pictureRect(wxPoint(0, 0), imageParent->GetBitmapSize());
+  // The piece starts where the button meets the picture, which lies right
+  // of or below the button's corner when the button starts outside it.
+  const int pieceX = rect.x < 0 ? -rect.x : 0;
+  const int pieceY = rect.y < 0 ? -rect.y : 0;
   wxImage out(width, height);
   out.InitAlpha();
   for (int i = 0; i < width; ++i) {
     for (int j = 0; j < height; ++j) {
       Pixel b{0, 0, 0, 255};
       const wxPoint at(rect.x + i, rect.y + j);
-      if (background.IsOk() && pictureRect.Contains(at) && i < background.GetWidth() && j < background.GetHeight())
-        b = Pixel{background.GetRed(i, j), background.GetGreen(i, j), background.GetBlue(i, j),
-                  static_cast<uint8_t>(background.HasAlpha() ? background.GetAlpha(i, j) : 255)};
+      const int bi = i - pieceX;
+      const int bj = j - pieceY;
+      if (background.IsOk() && pictureRect.Contains(at) && bi >= 0 && bj >= 0 && bi < background.GetWidth() &&
+          bj < background.GetHeight())
+        b = Pixel{background.GetRed(bi, bj), background.GetGreen(bi, bj), background.GetBlue(bi, bj),
+                  static_cast<uint8_t>(background.HasAlpha() ? background.GetAlpha(bi, bj) : 255)};
       Pixel f{0, 0, 0, 0};
       if (i < foreground.GetWidth() && j < foreground.GetHeight())
         f = Pixel{foreground.GetRed(i, j), foreground.GetGreen(i, j), foreground.GetBlue(i, j),
@@ -93,43 +116,66 @@ void wxStaticBitmapTransparent::Prepare() {
   hover_ = BlendOverBackground(hover_);
   pressed_ = BlendOverBackground(pressed_);
   prepared_ = true;
-  ShowPicture(state_);
 }
 
-void wxStaticBitmapTransparent::ShowPicture(State state) {
+void wxStaticBitmapTransparent::ShowState(State state) {
   state_ = state;
-  const wxBitmap& bitmap = state == State::kHover ? hover_ : state == State::kPressed ? pressed_ : normal_;
-  if (bitmap.IsOk()) wxStaticBitmap::SetBitmap(bitmap);
+  Refresh(false);
 }
 
-void wxStaticBitmapTransparent::OnPaint(wxPaintEvent& event) {
+void wxStaticBitmapTransparent::DrawPlainFace(wxDC& dc) {
+  const wxSize size = GetClientSize();
+  const wxColour face = state_ == State::kPressed ? wxColour(30, 30, 30)
+                        : state_ == State::kHover ? wxColour(70, 70, 70)
+                                                  : wxColour(50, 50, 50);
+  dc.SetBrush(wxBrush(face));
+  dc.SetPen(wxPen(*wxWHITE));
+  dc.DrawRectangle(0, 0, size.GetWidth(), size.GetHeight());
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetFont(GetFont());
+  const wxSize text = dc.GetTextExtent(GetLabel());
+  dc.DrawText(GetLabel(), (size.GetWidth() - text.GetWidth()) / 2, (size.GetHeight() - text.GetHeight()) / 2);
+}
+
+void wxStaticBitmapTransparent::OnPaint(wxPaintEvent&) {
   if (!prepared_) Prepare();
-  event.Skip();
+  wxPaintDC dc(this);
+  const wxBitmap& shown = GetBitmap();
+  if (!shown.IsOk()) {
+    DrawPlainFace(dc);
+    return;
+  }
+  // Where the blended picture is not opaque (no parent picture behind it),
+  // the parent's colour shows rather than what the screen held before.
+  dc.SetBackground(wxBrush(parent_ != nullptr ? parent_->GetBackgroundColour() : GetBackgroundColour()));
+  dc.Clear();
+  dc.DrawBitmap(shown, 0, 0, true);
 }
 
 void wxStaticBitmapTransparent::OnEnter(wxMouseEvent&) {
   inside_ = true;
-  if (prepared_ && state_ != State::kPressed) ShowPicture(State::kHover);
+  if (prepared_ && state_ != State::kPressed) ShowState(State::kHover);
 }
 
 void wxStaticBitmapTransparent::OnLeave(wxMouseEvent&) {
   inside_ = false;
-  if (prepared_) ShowPicture(State::kNormal);
+  if (prepared_) ShowState(State::kNormal);
 }
 
 void wxStaticBitmapTransparent::Press() {
   leftDown_ = true;
-  if (prepared_) ShowPicture(State::kPressed);
+  if (prepared_) ShowState(State::kPressed);
 }
 
 void wxStaticBitmapTransparent::OnLeftDown(wxMouseEvent&) { Press(); }
 
-void wxStaticBitmapTransparent::OnLeftUp(wxMouseEvent&) {
+void wxStaticBitmapTransparent::OnLeftUp(wxMouseEvent& event) {
   if (!prepared_) return;
   if (!leftDown_) Press();
-  ShowPicture(inside_ ? State::kHover : State::kNormal);
   // The pointer grab of a press delivers the release here even when it
   // happens outside: that is a press abandoned, not a click.
+  inside_ = GetClientRect().Contains(event.GetPosition());
+  ShowState(inside_ ? State::kHover : State::kNormal);
   if (inside_ && parent_ != nullptr) {
     wxCommandEvent click(wxEVT_BUTTON, GetId());
     click.SetEventObject(this);

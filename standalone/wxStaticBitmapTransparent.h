@@ -3,13 +3,16 @@
 #include <cstdint>
 
 #include <wx/bitmap.h>
-#include <wx/statbmp.h>
+#include <wx/control.h>
 
 // An image button: three pictures (normal, hover, pressed) blended once over
 // the piece of its image-panel parent's picture behind it, switched by the
 // mouse. A release over the button posts a button click with its id to the
-// parent. Main thread only.
-class wxStaticBitmapTransparent : public wxStaticBitmap {
+// parent. It is a window of its own drawing, since the toolkit's native
+// picture control gets no paint, enter or leave events on every platform.
+// Without any picture it draws a plain face with its label, so that it can
+// still be found and pressed. Main thread only.
+class wxStaticBitmapTransparent : public wxControl {
  public:
   enum class State { kNormal, kHover, kPressed };
 
@@ -21,12 +24,15 @@ class wxStaticBitmapTransparent : public wxStaticBitmap {
 
   wxStaticBitmapTransparent(wxWindow* parent, wxWindowID id, const wxBitmap& bitmap,
                             const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
-                            long style = 0, const wxString& name = wxStaticBitmapNameStr);
+                            long style = 0, const wxString& name = "staticBitmap");
 
   // Invalid bitmaps are ignored.
   void SetHoverBitmap(const wxBitmap& bitmap);
   void SetPressedBitmap(const wxBitmap& bitmap);
-  void SetBitmap(const wxBitmapBundle& bitmap) override;
+  // The new normal picture; shown at once.
+  void SetBitmap(const wxBitmap& bitmap);
+  // The picture of the current state.
+  const wxBitmap& GetBitmap() const;
 
   State GetState() const { return state_; }
   bool IsPrepared() const { return prepared_; }
@@ -36,15 +42,20 @@ class wxStaticBitmapTransparent : public wxStaticBitmap {
   // `image` blended over the parent's picture under this button; unchanged
   // when the parent is no image panel.
   wxBitmap BlendOverBackground(const wxBitmap& image) const;
+  bool AcceptsFocus() const override { return false; }
+
+ protected:
+  wxSize DoGetBestClientSize() const override;
 
  private:
-  void ShowPicture(State state);
+  void ShowState(State state);
   void OnPaint(wxPaintEvent& event);
   void OnEnter(wxMouseEvent& event);
   void OnLeave(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
   void Press();
+  void DrawPlainFace(wxDC& dc);
 
   wxBitmap normal_;
   wxBitmap hover_;

@@ -7,7 +7,6 @@
 # programs hear suspend notices through; dbus-daemon runs the private message
 # bus that tests send those notices on.
 # libxcb1-dev: the screen size and composition queries talk xcb.
-# xdotool answers the real program's message boxes in the tests.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils

@@ -83,6 +83,9 @@ void HUD::BuildLayout() {
     wxFont font = text->GetFont();
     font.SetPointSize(8);
     text->SetFont(font);
+    // In the display's white, as the other texts: the toolkit's own dark
+    // text colour is hard to read on its grey.
+    text->SetForegroundColour(GetForegroundColour());
   }
   auto* versionLine = new wxBoxSizer(wxHORIZONTAL);
   versionLine->Add(version_, 0);
@@ -170,6 +173,7 @@ bool HUD::Show(bool show) {
     const wxSize size = GetSize();
     tickInterval_ = TickInterval(slideTime_, size.GetHeight());
     Move(display.GetWidth() - size.GetWidth(), -size.GetHeight(), wxSIZE_ALLOW_MINUS_ONE);
+    ticks_ = 0;
     slideIn_.Start(tickInterval_);
   }
   return wxFrame::Show(true);
@@ -179,6 +183,7 @@ bool HUD::SlideOut() {
   if (slideIn_.IsRunning()) slideIn_.Stop();
   if (IsShown()) {
     tickInterval_ = TickInterval(slideTime_, GetSize().GetHeight());
+    ticks_ = 0;
     slideOut_.Start(tickInterval_);
   }
   return true;
@@ -187,25 +192,30 @@ bool HUD::SlideOut() {
 void HUD::OnSlideInTimer(wxTimerEvent& /*event*/) {
   const wxPoint position = GetPosition();
   // Below the edge already (moved by someone else) counts as arrived.
-  if (position.y < 0) {
-    Move(position.x, position.y + 1, wxSIZE_ALLOW_MINUS_ONE);
-    Refresh();
-    Update();
-    return;
-  }
+  if (position.y < 0 && StepSlide(position, +1)) return;
   slideIn_.Stop();
   tickInterval_ = 0;
+  // A window manager that held the window back leaves it where it is; one
+  // that lets it go gets it flush with the edge.
+  if (GetPosition().y < 0) Move(position.x, 0, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+bool HUD::StepSlide(const wxPoint& position, int dy) {
+  // A window manager may clamp or ignore the moves: a move that changed
+  // nothing, or more ticks than the window has rows, ends the slide.
+  if (ticks_ > GetSize().GetHeight()) return false;
+  ++ticks_;
+  Move(position.x, position.y + dy, wxSIZE_ALLOW_MINUS_ONE);
+  if (GetPosition() == position) return false;
+  Refresh();
+  Update();
+  return true;
 }
 
 void HUD::OnSlideOutTimer(wxTimerEvent& /*event*/) {
   const wxPoint position = GetPosition();
   const wxSize size = GetSize();
-  if (position.y + size.GetHeight() > 0) {
-    Move(position.x, position.y - 1, wxSIZE_ALLOW_MINUS_ONE);
-    Refresh();
-    Update();
-    return;
-  }
+  if (position.y + size.GetHeight() > 0 && StepSlide(position, -1)) return;
   slideOut_.Stop();
   tickInterval_ = 0;
   Show(false);

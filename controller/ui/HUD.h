@@ -54,6 +54,9 @@ class HUD : public wxFrame {
   void SetValue(wxStaticTextClipped* label, const wxString& text);
   void OnSlideInTimer(wxTimerEvent& event);
   void OnSlideOutTimer(wxTimerEvent& event);
+  // Moves the window one pixel up (-1) or down (+1) from `position`; false
+  // when the slide is to end instead.
+  bool StepSlide(const wxPoint& position, int dy);
 
   wxString logoPath_;
   wxString productPath_;
@@ -64,6 +67,8 @@ class HUD : public wxFrame {
   wxTimer slideOut_;
   int slideTime_ = 1500;
   int tickInterval_ = 0;
+  // Ticks of the current slide.
+  int ticks_ = 0;
   wxStaticText* version_ = nullptr;
   wxStaticText* iteration_ = nullptr;
   wxStaticTextClipped* project_ = nullptr;

@@ -2,9 +2,11 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 RetryPromptFactory RetryDialog::Prompts() {
   return [](const wxString& title, const wxString& message, int seconds, int step) {
@@ -59,11 +61,12 @@ RetryDialog::RetryDialog(wxWindow* parent, const wxString& title, const wxString
 
 RetryDialog::~RetryDialog() = default;
 
-wxString RetryDialog::GetText() const { return label_->GetLabel(); }
+wxString RetryDialog::GetText() const { return label_->GetLabelText(); }
 
 void RetryDialog::UpdateText() {
-  label_->SetLabel(wxString::Format("%s\n\nAutomatic retry in %d second%s", message_, remaining_,
-                                    remaining_ == 1 ? "" : "s"));
+  // The error text is shown as it is: an "&" in it marks no mnemonic.
+  label_->SetLabel(wxControl::EscapeMnemonics(wxString::Format(
+      "%s\n\nAutomatic retry in %d second%s", message_, remaining_, remaining_ == 1 ? "" : "s")));
   label_->Wrap(wrapWidth_);
   if (GetSizer() != nullptr) GetSizer()->Fit(this);
 }
@@ -76,12 +79,31 @@ void RetryDialog::StartTick() {
 int RetryDialog::ShowModal() {
   timer_ = std::make_unique<wxTimer>(this, TIMER_RETRY_COUNTDOWN);
   StartTick();
-  return wxDialog::ShowModal();
+  // A dialog made modal by the toolkit takes every click of the program,
+  // the tray icon's menu included, so a user's Stop from the tray would be
+  // lost while the count-down runs. The dialog keeps the program's other
+  // windows disabled and runs a loop of its own instead.
+  wxWindowDisabler others(this);
+  CentreOnScreen();
+  Show();
+  Raise();
+  wxGUIEventLoop loop;
+  loop_ = &loop;
+  ending_ = false;
+  result_ = DIALOG_RESULT_CANCEL;
+  loop.Run();
+  loop_ = nullptr;
+  Hide();
+  return result_;
 }
 
 void RetryDialog::EndWithResult(int result) {
   timer_.reset();
-  if (IsModal()) EndModal(result);
+  // Only the first end counts: a later one must not end an outer loop.
+  if (loop_ == nullptr || ending_) return;
+  ending_ = true;
+  result_ = result;
+  loop_->ScheduleExit(result);
 }
 
 void RetryDialog::OnTimer(wxTimerEvent& /*event*/) {

@@ -5,6 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
+class wxEventLoopBase;
+
 #include "controller/IRetryPrompt.h"
 
 class wxStaticText;
@@ -27,7 +29,10 @@ class RetryDialog : public wxDialog, public IRetryPrompt {
   // Makes the controller's retry offers as dialogs without a parent.
   static RetryPromptFactory Prompts();
 
+  // Runs until the count-down, a button, the close box or EndWithResult
+  // ends it; the program's other windows are disabled meanwhile.
   int ShowModal() override;
+  bool IsModal() const override { return loop_ != nullptr; }
   bool IsShown() const override { return wxDialog::IsShown(); }
   // Discards the count-down first, so no tick arrives after the end.
   void EndWithResult(int result) override;
@@ -35,6 +40,7 @@ class RetryDialog : public wxDialog, public IRetryPrompt {
   // How long one second of the count-down lasts; tests shorten it.
   void SetSecondLength(int milliseconds) { secondMs_ = milliseconds; }
   int GetRemaining() const { return remaining_; }
+  // The text as shown.
   wxString GetText() const;
 
  private:
@@ -52,4 +58,8 @@ class RetryDialog : public wxDialog, public IRetryPrompt {
   int secondMs_ = 1000;
   wxStaticText* label_ = nullptr;
   std::unique_ptr<wxTimer> timer_;
+  // The loop of ShowModal while it runs.
+  wxEventLoopBase* loop_ = nullptr;
+  bool ending_ = false;
+  int result_ = DIALOG_RESULT_CANCEL;
 };

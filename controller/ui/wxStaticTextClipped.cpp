@@ -25,5 +25,6 @@ void wxStaticTextClipped::SetLabel(const wxString& label) {
         tooLong = middle;
     }
   }
-  wxStaticText::SetLabel(label.Left(fits));
+  // Shown as it is: an "&" in a project or scenario name marks no mnemonic.
+  wxStaticText::SetLabel(EscapeMnemonics(label.Left(fits)));
 }

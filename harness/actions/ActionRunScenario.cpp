@@ -190,8 +190,9 @@ int ActionRunScenario::Launch(bool restart) {
   while (item != nullptr) {
     wxString commandLine = ExpandPath(item->GetCommand());
     commandLine.Replace("$IPADDRESS", wirelessAddress_);
-    const platform::LaunchResult result =
-        launcher_->Launch(platform::ProcessCommand::FromCommandLine(commandLine), this, wxID_ANY);
+    platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(commandLine);
+    command.environment.emplace_back(platform::WorkloadGroups::kScriptVariable, "1");
+    const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {
       wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch", item->GetBaseName());
       return -1;

@@ -24,9 +24,10 @@ extern "C" {
 #define HALDRIN_EXPORT __attribute__((visibility("default")))
 
 /* The most the record file may hold: far more than any scenario records,
- * and room for single records of tens of megabytes.
- * An append that would pass it is refused, and a larger file (written by
- * something else) is refused before it is read. */
+ * a few records of tens of megabytes included (the reader keeps only a
+ * window of the file in memory). An append that would pass it is refused,
+ * and a larger file (written by something else) is refused before it is
+ * read. */
 #define HALDRIN_MAX_RECORDS_BYTES (256u * 1024u * 1024u)
 
 /* The number of records in the store, or -1 when `key` is not the

@@ -1,8 +1,6 @@
 #define _GNU_SOURCE
 #include "HaldrinStore.h"
 
-#include "Haldrin.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -174,7 +172,7 @@ int HaldrinStoreOpenForReading(struct stat* info) {
     close(fd);
     return -1;
   }
-  /* Refused by its size before a byte of it is read. */
+  /* Appends wait for our shared lock, so the size stays as checked. */
   if ((unsigned long long)info->st_size > HALDRIN_MAX_RECORDS_BYTES) {
     Complain("refused to read: larger than its size limit,", kRecordsName, EFBIG);
     close(fd);

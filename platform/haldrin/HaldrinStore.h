@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <sys/stat.h>
 
+#include "Haldrin.h"
+
 /* Each returns -1 (and has written one line on stderr) on failure. */
 int HaldrinStoreAppend(const char* record);
 /* The record file open for reading under a shared lock, so that no record

@@ -145,6 +145,52 @@ TEST_F(HUDTest, SlidesInFromAboveTheRightEdgeAndOutAgain) {
   EXPECT_EQ(hud->GetPosition(), stopped);
 }
 
+// A display whose window manager, once `active`, ignores every move of the
+// window or keeps it from going above the screen's top edge.
+class HeldHUD : public HUD {
+ public:
+  enum class Manager { kIgnoresMoves, kKeepsOnScreen };
+  HeldHUD(Manager manager) : HUD(nullptr), manager_(manager) {}
+  bool active = false;
+
+ protected:
+  void DoSetSize(int x, int y, int width, int height, int flags) override {
+    if (active && manager_ == Manager::kIgnoresMoves) {
+      x = GetPosition().x;
+      y = GetPosition().y;
+    }
+    if (active && manager_ == Manager::kKeepsOnScreen && y < 0) y = 0;
+    HUD::DoSetSize(x, y, width, height, flags);
+  }
+
+ private:
+  Manager manager_;
+};
+
+TEST_F(HUDTest, SlidesEndWhateverTheWindowManagerDoesToTheMoves) {
+  for (const auto manager : {HeldHUD::Manager::kIgnoresMoves, HeldHUD::Manager::kKeepsOnScreen}) {
+    const int row = static_cast<int>(manager);
+    Owned<HeldHUD> hud(new HeldHUD(manager));
+    hud->SetSlideTime(1500);
+    hud->Show(true);
+    ASSERT_LT(hud->GetPosition().y, 0);
+    hud->active = true;
+    ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding(); })) << "slide in, manager " << row;
+    EXPECT_TRUE(hud->IsShown());
+
+    hud->SlideOut();
+    ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && !hud->IsShown(); })) << "slide out, manager " << row;
+    EXPECT_EQ(hud->GetTickInterval(), 0);
+  }
+}
+
+TEST_F(HUDTest, NamesAreShownLiterallyAmpersandIncluded) {
+  Owned<HUD> hud(new HUD(nullptr));
+  hud->SetStatus(wxString::FromUTF8("R&D Caf\xC3\xA9 && more"));
+  EXPECT_EQ(hud->GetStatusLabel()->GetShownText(), wxString::FromUTF8("R&D Caf\xC3\xA9 && more"));
+  EXPECT_EQ(hud->GetStatusLabel()->GetLabel(), wxString::FromUTF8("R&D Caf\xC3\xA9 && more"));
+}
+
 TEST(HUDTimingTest, TickIntervalSpreadsOneSlideOverTheHeight) {
   const struct {
     int height;

@@ -5,6 +5,7 @@
 
 #include <wx/button.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "controller/ui/RetryDialog.h"
 #include "tests/support/RunLoop.h"
@@ -103,12 +104,43 @@ TEST(RetryDialogTest, ButtonsCloseBoxAndAbortEndItAtOnceWithoutAnotherTick) {
   }
 }
 
+// The buttons pressed with the pointer through the X server (XTest), and
+// the count-down's own end, while the dialog runs its loop.
+TEST(RetryDialogTest, APointerClickOnAButtonEndsItWithThatButtonsResult) {
+  const struct {
+    int button;
+    int expected;
+  } cases[] = {{ID_RETRY_BUTTON, DIALOG_RESULT_RETRY}, {ID_RETRY_CANCEL_BUTTON, DIALOG_RESULT_CANCEL}};
+  for (const auto& row : cases) {
+    // Far from counting down by itself within the watchdog's time.
+    RetryDialog dialog(nullptr, "Vantora 2012", "Script failed", 1000, 1);
+    dialog.SetSecondLength(kSecondMs);
+    wxTimer click;
+    click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      wxWindow* button = dialog.FindWindow(row.button);
+      if (button == nullptr || !button->IsShownOnScreen()) return;
+      click.Stop();
+      const wxRect rect = button->GetScreenRect();
+      wxUIActionSimulator pointer;
+      pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+      pointer.MouseClick();
+    });
+    click.Start(100);
+    EXPECT_EQ(ShowDriven(dialog), row.expected) << row.button;
+  }
+}
+
 TEST(RetryDialogTest, AbortBeforeTheDialogIsShownChangesNothing) {
   RetryDialog dialog(nullptr, "Vantora 2012", "Script failed", 0, 1);
   dialog.SetSecondLength(kSecondMs);
   EXPECT_FALSE(dialog.IsShown());
   dialog.EndWithResult(DIALOG_RESULT_ABORT);
   EXPECT_EQ(ShowDriven(dialog), DIALOG_RESULT_RETRY);
+}
+
+TEST(RetryDialogTest, ErrorTextIsShownLiterallyAmpersandIncluded) {
+  RetryDialog dialog(nullptr, "Vantora 2012", "R&D step failed", 5, 1);
+  EXPECT_EQ(dialog.GetText(), "R&D step failed\n\nAutomatic retry in 5 seconds");
 }
 
 TEST(RetryDialogTest, LongTextIsWrappedAndTheDialogGrowsToFitIt) {

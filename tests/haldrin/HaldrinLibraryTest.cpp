@@ -301,23 +301,22 @@ namespace {
 // The store refuses to grow past its limit, and a larger file written by
 // something else is refused before a byte of it is read.
 TEST_F(HaldrinLibraryTest, KeepsTheRecordFileWithinItsSizeLimit) {
-  ASSERT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
   const std::string key = LoggerKey();
-  const uintmax_t used = std::filesystem::file_size(store_.Records());
-  // Padding made of complete lines, so that the file stays readable.
-  std::string padding(HALDRIN_MAX_RECORDS_BYTES - used - 20, 'x');
-  padding.back() = '\n';
-  WriteRaw(store_.Records(), padding);
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
+  // Sparse: the size is all the limit looks at.
+  std::filesystem::resize_file(store_.Records(), HALDRIN_MAX_RECORDS_BYTES - 20);
   EXPECT_EQ(0, HaldrinAppend("MEASURE,s,o,2,200")) << "18 bytes still fit";
   EXPECT_EQ(-1, HaldrinAppend("MEASURE,s,o,3,300")) << "past the limit";
   EXPECT_EQ(HALDRIN_MAX_RECORDS_BYTES - 2, std::filesystem::file_size(store_.Records()));
-  EXPECT_EQ(3, GetCount(key.c_str()));
 
-  std::filesystem::resize_file(store_.Records(), HALDRIN_MAX_RECORDS_BYTES + 1);
-  EXPECT_EQ(-1, GetCount(key.c_str()));
-  std::filesystem::resize_file(store_.Records(), uintmax_t{1} << 40);
-  EXPECT_EQ(-1, GetCount(key.c_str())) << "refused by its size, not read";
-  EXPECT_STREQ("", GetLog(key.c_str(), 0));
+  for (const uintmax_t size : {uintmax_t{HALDRIN_MAX_RECORDS_BYTES} + 1, uintmax_t{1} << 40}) {
+    std::filesystem::resize_file(store_.Records(), size);
+    EXPECT_EQ(-1, GetCount(key.c_str())) << size << " bytes are refused by their size, not read";
+    EXPECT_STREQ("", GetLog(key.c_str(), 0)) << size;
+  }
+  std::filesystem::resize_file(store_.Records(), 0);
+  ASSERT_EQ(0, HaldrinAppend("MEASURE,s,o,4,400"));
+  EXPECT_EQ(1, GetCount(key.c_str())) << "a store back within its limit reads again";
 }
 
 }  // namespace

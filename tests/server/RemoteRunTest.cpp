@@ -357,9 +357,20 @@ TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
   ChannelOwner next;
   ClientMessage channel(&next.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
   next.channel = &channel;
-  ASSERT_TRUE(RunLoopUntil([&] { return channel.Connect(); }, kProgramLimit));
-  ASSERT_TRUE(channel.Send(MessageData(REQUEST_CHECKPOINT), true, 0));
-  ASSERT_TRUE(RunLoopUntil([&] { return hasRecord(next, GetResponseId(REQUEST_CHECKPOINT)); }, kProgramLimit));
+  // The server may not have seen the first controller go yet and refuse the
+  // newcomer; like a controller's reconnect, the newcomer then tries again.
+  bool sent = false;
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        if (!channel.IsConnected(0)) {
+          sent = false;
+          if (!channel.Connect()) return false;
+        }
+        if (!sent) sent = channel.Send(MessageData(REQUEST_CHECKPOINT), true, 0);
+        return hasRecord(next, GetResponseId(REQUEST_CHECKPOINT));
+      },
+      kProgramLimit))
+      << folder_.ReadFile("server-output");
   EXPECT_FALSE(hasRecord(next, GetResponseId(REQUEST_SCENARIO)));
   next.channel = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/stattext.h>
 
 #include "standalone/wxImagePanel.h"
 #include "standalone/wxStaticBitmapTransparent.h"
@@ -101,6 +102,25 @@ TEST_F(ImagePanelFixture, ButtonShowsTheBackgroundThroughTransparentPixels) {
   EXPECT_EQ(blended.GetRed(15, 0), 0);
   EXPECT_EQ(blended.GetBlue(15, 0), 0) << "beyond the picture: opaque black";
   EXPECT_EQ(blended.GetAlpha(15, 0), 255);
+}
+
+TEST_F(ImagePanelFixture, ButtonPartlyLeftOfThePictureBlendsTheCoveredPiece) {
+  wxImage face(20, 20);
+  face.InitAlpha();
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) face.SetAlpha(x, y, 0);
+  auto* button = new wxStaticBitmapTransparent(outer_, 5019, wxBitmap(face), wxPoint(-5, 10), wxSize(20, 20));
+  button->SetPosition(wxPoint(-5, 10));
+  const wxImage blended = button->BlendOverBackground(wxBitmap(face)).ConvertToImage();
+  EXPECT_EQ(blended.GetRed(4, 0), 0) << "left of the picture: opaque black";
+  EXPECT_EQ(blended.GetRed(5, 0), 255) << "the picture's first column, red";
+  EXPECT_EQ(blended.GetRed(19, 0), 255);
+}
+
+TEST_F(ImagePanelFixture, LabelTextIsTakenLiterally) {
+  auto* label = new wxStaticTextTransparent(outer_, wxID_ANY, "R&D");
+  EXPECT_EQ(label->GetLabel(), "R&D");
+  EXPECT_EQ(label->GetBestSize().GetWidth(), label->GetTextExtent("R&D").GetWidth()) << "the '&' is drawn too";
 }
 
 TEST_F(ImagePanelFixture, RightAlignedLabelMayStartLeftOfItsEdge) {

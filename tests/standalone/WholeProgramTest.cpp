@@ -447,3 +447,34 @@ TEST_F(WholeProgramTest, ResumedStateOutOfRangeEndsWithoutTouchingTheResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A debug run that fails between its decrypt and encrypt steps ends at once;
+// the protected workload file is put back encrypted before the record of it
+// goes, instead of staying plain with nothing left to restore it.
+TEST_F(WholeProgramTest, RunEndingBetweenDecryptAndEncryptLeavesNoPlainWorkload) {
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fails</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'exit 3'</script></scripts><verify/></scenario>\n";
+  ConfigFile failing;
+  ASSERT_TRUE(failing.Load(wxString::FromUTF8(scenario), "scenario"));
+  ASSERT_TRUE(failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(failing.Save("%BENCHMARK_DIR%/Scenarios/Fails.xml"));
+  ASSERT_TRUE(WritePlan("<security group=\"DA\">" + compile + "</security><decrypt group=\"DA\">" + compile +
+                        "</decrypt><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Fails.xml"
+                        "</scenario><encrypt group=\"DA\">" + compile + "</encrypt>"));
+  const std::string workload = folder_.File("Scenarios/Compile/workload.c");
+  const std::string encrypted = folder_.ReadFile("Scenarios/Compile/workload.c");
+  ASSERT_FALSE(encrypted.empty());
+
+  RunProgram("-p Fails -i 1 -n -d");
+  EXPECT_FALSE(fs::exists(folder_.File("bin/harstate.xml"))) << folder_.ReadFile("program-output");
+  EXPECT_FALSE(fs::exists(workload + ".enc"));
+  EXPECT_TRUE(folder_.ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is encrypted again";
+  if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "tests/standalone/ScreenInput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include <wx/colour.h>
+
+// The toolkit's screen device context may hand back an older picture of
+// the screen; the X server's own image is what a person sees. Xlib comes
+// last: its macros clash with other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace screen_input {
+
+bool Xdo(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string XdoOutput(const std::string& arguments) {
+  const std::string command = "xdotool " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::string();
+  std::string text;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  if (pclose(pipe) != 0) return std::string();
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Without --sync, which waits for ever when the pointer is already there;
+// xdotool has handed the move to the X server when it returns.
+void MoveTo(const wxPoint& screen) { Xdo("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y)); }
+
+void ClickAt(const wxPoint& screen) {
+  MoveTo(screen);
+  Xdo("click 1");
+}
+
+namespace {
+
+Display* TestDisplay() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+}  // namespace
+
+wxImage Grab(const wxRect& rect) {
+  Display* display = TestDisplay();
+  wxImage image(rect.width, rect.height);
+  if (display == nullptr) return image;
+  XImage* shot = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, static_cast<unsigned>(rect.width),
+                           static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+  if (shot == nullptr) return image;
+  for (int x = 0; x < rect.width; ++x)
+    for (int y = 0; y < rect.height; ++y) {
+      const unsigned long pixel = XGetPixel(shot, x, y);
+      image.SetRGB(x, y, pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
+    }
+  XDestroyImage(shot);
+  return image;
+}
+
+wxColour PixelAt(const wxPoint& screen) {
+  const wxImage image = Grab(wxRect(screen, wxSize(1, 1)));
+  return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
+}
+
+double Luminance(unsigned char r, unsigned char g, unsigned char b) {
+  const auto linear = [](unsigned char c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+double TextContrast(const wxImage& area) {
+  std::map<unsigned long, int> counts;
+  for (int x = 0; x < area.GetWidth(); ++x)
+    for (int y = 0; y < area.GetHeight(); ++y)
+      ++counts[(static_cast<unsigned long>(area.GetRed(x, y)) << 16) | (area.GetGreen(x, y) << 8) | area.GetBlue(x, y)];
+  unsigned long background = 0;
+  int most = -1;
+  for (const auto& [colour, count] : counts)
+    if (count > most) {
+      most = count;
+      background = colour;
+    }
+  const double lb = Luminance(background >> 16 & 0xff, background >> 8 & 0xff, background & 0xff);
+  double farthest = lb;
+  for (const auto& entry : counts) {
+    const unsigned long colour = entry.first;
+    const double l = Luminance(colour >> 16 & 0xff, colour >> 8 & 0xff, colour & 0xff);
+    if (std::abs(l - lb) > std::abs(farthest - lb)) farthest = l;
+  }
+  const double light = std::max(lb, farthest);
+  const double dark = std::min(lb, farthest);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+namespace {
+
+struct FoundWindow {
+  Window id = 0;
+  wxRect rect;
+};
+
+// Of the matching windows the largest: a program's tray icon carries the
+// program's name too.
+FoundWindow FindWindow(const std::string& title, long pid) {
+  FoundWindow best;
+  Display* display = TestDisplay();
+  if (display == nullptr) return best;
+  std::istringstream ids(XdoOutput("search --all --onlyvisible " +
+                                   (pid > 0 ? "--pid " + std::to_string(pid) + " " : std::string()) + "--name '^" +
+                                   title + "$'"));
+  std::string line;
+  while (std::getline(ids, line)) {
+    const Window id = std::strtoul(line.c_str(), nullptr, 10);
+    XWindowAttributes attributes;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (id == 0 || XGetWindowAttributes(display, id, &attributes) == 0 ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+      continue;
+    const wxRect rect(x, y, attributes.width, attributes.height);
+    if (best.id == 0 || rect.width * rect.height > best.rect.width * best.rect.height) best = FoundWindow{id, rect};
+  }
+  return best;
+}
+
+}  // namespace
+
+wxRect WindowRect(const std::string& title, long pid) { return FindWindow(title, pid).rect; }
+
+wxPoint WindowOrigin(const std::string& title, long pid) {
+  const FoundWindow found = FindWindow(title, pid);
+  return found.id == 0 ? wxDefaultPosition : found.rect.GetPosition();
+}
+
+bool PressCloseBox(const std::string& title, long pid) {
+  const FoundWindow found = FindWindow(title, pid);
+  Display* display = TestDisplay();
+  if (found.id == 0 || display == nullptr) return false;
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = found.id;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, found.id, False, NoEventMask, &close) != 0;
+  XFlush(display);
+  return sent;
+}
+
+}  // namespace screen_input
