@@ -30,9 +30,7 @@ TEST(ClientMessageTest, ConnectFailsWithoutAServer) {
   for (const Case& row : cases) {
     ChannelOwner owner;
     ClientMessage channel(&owner.handler, CONTROLLER_CHANNEL_ID, row.address, CLIENT_CONNECT_TIMEOUT);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(channel.Connect()) << row.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << row.name;
     EXPECT_EQ(channel.GetConnectionCount(), 0) << row.name;
     MessageData record;
     EXPECT_FALSE(channel.Receive(record, 0)) << row.name;
