@@ -23,6 +23,9 @@ constexpr uint64_t MAX_HARNESS_STATE_FILE_BYTES = 1u * FILE_SIZE_MIB;
 constexpr uint64_t MAX_RESULTS_FILE_BYTES = 16u * FILE_SIZE_MIB;
 // The pictures of the windows and the head-up display.
 constexpr uint64_t MAX_IMAGE_FILE_BYTES = 16u * FILE_SIZE_MIB;
+// The most pixels a picture may decode to: a small compressed file can
+// announce a huge picture, whose decoding would take 4 bytes per pixel.
+constexpr uint64_t MAX_PICTURE_PIXELS = 16u * 1024u * 1024u;
 // Workload files are hashed and decrypted in chunks, so their size costs
 // time, not memory.
 constexpr uint64_t MAX_WORKLOAD_FILE_BYTES = 4096u * FILE_SIZE_MIB;
@@ -33,3 +36,11 @@ constexpr uint64_t MAX_WORKLOAD_FILE_BYTES = 4096u * FILE_SIZE_MIB;
 // a folder, device or pipe. A missing file passes: its reader reports that in
 // its own words.
 bool CheckFileSize(const char* method, const wxString& path, uint64_t limit, const wxString& kind);
+
+// CheckFileSize for a picture, then, for a PNG or JPEG file, false with one
+// warning "<method>: <path> announces a picture of <w> x <h> pixels, more
+// than the <n> a picture may have" when its header announces an empty
+// picture or more than MAX_PICTURE_PIXELS, before anything is decoded.
+// Files of other formats, or whose header cannot be read, pass: their
+// decoder reports them.
+bool CheckPictureFile(const char* method, const wxString& path);

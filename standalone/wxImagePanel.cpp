@@ -15,7 +15,7 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
                            const wxSize& size, long style, const wxString& name)
     : wxPanel(parent, id, position, size, style, name), parent_(parent) {
   if (imageFile.empty() || !wxFileExists(imageFile)) return;
-  if (!CheckFileSize("wxImagePanel::wxImagePanel", imageFile, MAX_IMAGE_FILE_BYTES, "picture")) return;
+  if (!CheckPictureFile("wxImagePanel::wxImagePanel", imageFile)) return;
   // A broken file leaves the panel without a picture, and says nothing.
   wxLogNull quiet;
   wxImage image;

@@ -114,7 +114,8 @@ bool Save(const wxString& folder, const wxString& name, int w, int h, const Pain
   return true;
 }
 
-const Rgb kHudGrey{125, 125, 124};
+// The head-up display's own background colour, so its pictures blend in.
+const Rgb kHudGrey{100, 100, 99};
 const Rgb kWhite{255, 255, 255};
 const Rgb kBlack{0, 0, 0};
 const Rgb kNight{18, 28, 58};

@@ -21,7 +21,7 @@ namespace {
 wxImage LoadPicture(const wxString& path) {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
-  if (!CheckFileSize("HUD::LoadPicture", path, MAX_IMAGE_FILE_BYTES, "picture")) return wxImage();
+  if (!CheckPictureFile("HUD::LoadPicture", path)) return wxImage();
   wxLogNull quiet;
   wxImage image;
   if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_ANY, 0);
@@ -41,7 +41,9 @@ HUD::HUD(wxWindow* parent)
       shapePath_(ExpandPath("%BENCHMARK_DIR%/Images/hud-overlap.png")),
       slideIn_(this, kSlideInTimerId),
       slideOut_(this, kSlideOutTimerId) {
-  SetBackgroundColour(wxColour(125, 125, 124));
+  // A darker grey than the original display's (125, 125, 124), on which its
+  // white texts reached only about 4.1:1; this one gives them over 5:1.
+  SetBackgroundColour(wxColour(kBackgroundRed, kBackgroundGreen, kBackgroundBlue));
   SetForegroundColour(wxColour("white"));
   Bind(wxEVT_TIMER, &HUD::OnSlideInTimer, this, kSlideInTimerId);
   Bind(wxEVT_TIMER, &HUD::OnSlideOutTimer, this, kSlideOutTimerId);

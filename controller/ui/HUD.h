@@ -17,6 +17,10 @@ class HUD : public wxFrame {
  public:
   static constexpr int kSlideInTimerId = 0;
   static constexpr int kSlideOutTimerId = 1;
+  // The window's background, behind its white texts.
+  static constexpr unsigned char kBackgroundRed = 100;
+  static constexpr unsigned char kBackgroundGreen = 100;
+  static constexpr unsigned char kBackgroundBlue = 99;
 
   explicit HUD(wxWindow* parent);
   ~HUD() override;

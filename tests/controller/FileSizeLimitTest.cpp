@@ -135,3 +135,52 @@ TEST(FileSizeLimitTest, TextsAndSchemasHaveLimitsToo) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PngHeader(uint32_t width, uint32_t height) {
+  std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (const uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(value >> shift & 0xff);
+  return bytes + std::string("\x08\x06\0\0\0", 5) + std::string(64, '\0');
+}
+
+std::string JpegHeader(uint16_t width, uint16_t height) {
+  // Start of image, an application segment to walk past, then the frame.
+  std::string bytes("\xff\xd8\xff\xe0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xff\xc0\0\x11\x08", 25);
+  for (const uint16_t value : {height, width}) {
+    bytes += static_cast<char>(value >> 8);
+    bytes += static_cast<char>(value & 0xff);
+  }
+  return bytes + std::string(32, '\0');
+}
+
+// A small file may announce a picture whose decoding would take gigabytes:
+// the header is read, and such a picture refused, before anything is decoded.
+TEST(FileSizeLimitTest, PicturesAnnouncingTooManyPixelsAreRefusedBeforeDecoding) {
+  testing_support::TempBenchmarkDir folder;
+  const std::string path = folder.File("picture");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool passes;
+  } cases[] = {
+      {"PNG of 660 x 560", PngHeader(660, 560), true},
+      {"PNG at the limit", PngHeader(4096, 4096), true},
+      {"PNG of 100000 x 100000", PngHeader(100000, 100000), false},
+      {"PNG of 4294967295 x 2", PngHeader(0xffffffffu, 2), false},
+      {"PNG of 0 x 10", PngHeader(0, 10), false},
+      {"JPEG of 1280 x 1024", JpegHeader(1280, 1024), true},
+      {"JPEG of 65535 x 65535", JpegHeader(65535, 65535), false},
+      {"neither PNG nor JPEG", std::string("BM") + std::string(60, 'x'), true},
+      {"PNG header cut short", PngHeader(100000, 100000).substr(0, 20), true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    testing_support::CapturingLog log;
+    EXPECT_EQ(CheckPictureFile("Test", wxString::FromUTF8(path)), c.passes) << c.name << "\n" << log.Dump();
+    EXPECT_EQ(log.Contains("announces a picture of"), !c.passes) << c.name << "\n" << log.Dump();
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/stattext.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
@@ -347,8 +348,8 @@ TEST(MainWindowBadPicturesTest, WindowStaysUsable) {
 }
 
 // The progress display over the generated sample pictures: the product's
-// name is drawn and legible on the screen.
-TEST(ProgressDisplayPictureTest, ProductNameIsLegibleOnTheScreen) {
+// name is drawn, and it and every text are legible on the screen.
+TEST(ProgressDisplayPictureTest, ProductNameAndTextsAreLegibleOnTheScreen) {
   testing_support::TempBenchmarkDir folder;
   ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder.Path()));
   HUD* hud = new HUD(nullptr);
@@ -368,6 +369,26 @@ TEST(ProgressDisplayPictureTest, ProductNameIsLegibleOnTheScreen) {
     shown = screen_input::Grab(plate);
     return screen_input::TextContrast(shown) >= 4.5;
   }, kLong)) << screen_input::TextContrast(shown);
+  // Its white value texts on its own background.
+  hud->SetProject("Legible & clear");
+  hud->SetStatus("Running the compression scenario");
+  std::vector<wxStaticText*> texts;
+  std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+      if (auto* text = dynamic_cast<wxStaticText*>(child); text != nullptr && !text->GetLabel().empty())
+        texts.push_back(text);
+      collect(child);
+    }
+  };
+  collect(hud);
+  EXPECT_FALSE(texts.empty());
+  for (wxStaticText* text : texts) {
+    wxImage label;
+    EXPECT_TRUE(RunLoopUntil([&] {
+      label = screen_input::Grab(text->GetScreenRect());
+      return screen_input::TextContrast(label) >= 4.5;
+    }, kLong)) << text->GetLabel() << ": " << screen_input::TextContrast(label);
+  }
   hud->Hide();
   hud->Destroy();
   testing_support::DrainEvents();
