@@ -80,7 +80,7 @@ bool RunSection(const std::string& scripts, ControllerEnd& controller) {
   auto harness = std::make_unique<Harness>();
   LocalMessage controllerChannel(&controller, CONTROLLER_CHANNEL_ID, nullptr);
   auto* harnessChannel = new LocalMessage(harness.get(), HARNESS_CHANNEL_ID, &controllerChannel);
-  harness->SetMessage(harnessChannel);
+  harness->SetMessage(std::unique_ptr<Message>(harnessChannel));
   controllerChannel.Connect();
   harnessChannel->Connect();
   controller.channel = &controllerChannel;

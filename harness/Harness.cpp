@@ -41,7 +41,7 @@ Harness::~Harness() {
   channel_.reset();
 }
 
-void Harness::SetMessage(Message* channel) { channel_.reset(channel); }
+void Harness::SetMessage(std::unique_ptr<Message> channel) { channel_ = std::move(channel); }
 
 bool Harness::Send(const MessageData& record, bool post) {
   return channel_ && channel_->Send(record, post, 0);

@@ -39,7 +39,7 @@ class Harness : public wxEvtHandler {
   Harness& operator=(const Harness&) = delete;
 
   // Takes ownership; the end attached before is deleted.
-  void SetMessage(Message* channel);
+  void SetMessage(std::unique_ptr<Message> channel);
   void SetVersion(const wxString& version) { version_ = version; }
 
   void OnServerEvent(wxSocketEvent& event);

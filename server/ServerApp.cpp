@@ -93,7 +93,7 @@ bool ServerApp::OnInit() {
     wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   channel_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, address);
-  harness_->SetMessage(channel_);
+  harness_->SetMessage(std::unique_ptr<Message>(channel_));
 
   if (!channel_->Connect()) {
     wxLogMessage("%s: server connection failed", "ServerApp::OnInit");

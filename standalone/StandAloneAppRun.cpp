@@ -161,7 +161,7 @@ bool StandAloneApp::CreateBenchmark() {
     auto controllerEnd = std::make_unique<LocalMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, nullptr);
     auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
     controller_->SetConnection(std::move(controllerEnd));
-    harness_->SetMessage(harnessEnd);
+    harness_->SetMessage(std::unique_ptr<Message>(harnessEnd));
     if (!harnessEnd->Connect()) {
       wxLogError("%s: local message subsystem failed to initialize", kMethod);
       return false;

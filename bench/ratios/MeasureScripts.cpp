@@ -61,7 +61,7 @@ int MeasureScripts(int argc, char** argv) {
   ControllerEnd controller;
   LocalMessage controllerChannel(&controller, CONTROLLER_CHANNEL_ID, nullptr);
   auto* harnessChannel = new LocalMessage(harness.get(), HARNESS_CHANNEL_ID, &controllerChannel);
-  harness->SetMessage(harnessChannel);
+  harness->SetMessage(std::unique_ptr<Message>(harnessChannel));
   controllerChannel.Connect();
   harnessChannel->Connect();
   controller.channel = &controllerChannel;

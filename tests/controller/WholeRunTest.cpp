@@ -132,7 +132,7 @@ class WholeRunTest : public testing::Test {
   static void Wire(Controller& controller, Harness& harness) {
     auto controllerEnd = std::make_unique<LocalMessage>(&controller, CONTROLLER_CHANNEL_ID, nullptr);
     auto* harnessEnd = new LocalMessage(&harness, HARNESS_CHANNEL_ID, controllerEnd.get());
-    harness.SetMessage(harnessEnd);
+    harness.SetMessage(std::unique_ptr<Message>(harnessEnd));
     harnessEnd->Connect();
     controller.SetConnection(std::move(controllerEnd));
   }

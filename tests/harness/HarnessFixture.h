@@ -56,7 +56,7 @@ class HarnessFixture : public testing::Test {
     harness_ = std::make_unique<Harness>();
     controllerEnd_ = std::make_unique<LocalMessage>(&controllerOwner_, CONTROLLER_CHANNEL_ID, nullptr);
     auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd_.get());
-    harness_->SetMessage(harnessEnd);
+    harness_->SetMessage(std::unique_ptr<Message>(harnessEnd));
     controllerEnd_->Connect();
     harnessEnd->Connect();
   }

@@ -33,7 +33,7 @@ class ServedHarnessTest : public testing::Test {
     harness_ = std::make_unique<Harness>();
     harness_->SetVersion("1.0.2.128");
     server_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, LoopbackAddress(0));
-    harness_->SetMessage(server_);
+    harness_->SetMessage(std::unique_ptr<Message>(server_));
     ASSERT_TRUE(server_->Connect());
     netLog_ = new NetLog(server_);
     wxIPV4address listening;
