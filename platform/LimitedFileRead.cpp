@@ -32,4 +32,8 @@ LimitedReadResult ReadFileLimited(const std::string& path, uintmax_t limit, std:
   return LimitedReadResult::kRead;
 }
 
+bool ReadSystemFile(const std::string& path, std::string& content) {
+  return ReadFileLimited(path, MAX_SETTINGS_FILE_BYTES, content) == LimitedReadResult::kRead;
+}
+
 }  // namespace platform

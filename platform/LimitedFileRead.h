@@ -17,4 +17,8 @@ enum class LimitedReadResult { kRead, kMissing, kTooLarge, kFailed };
 // is read up to one byte past the limit and then refused.
 LimitedReadResult ReadFileLimited(const std::string& path, uintmax_t limit, std::string& content);
 
+// A system file (/proc, /sys, a few lines) read whole within
+// MAX_SETTINGS_FILE_BYTES; false when it is missing, larger or unreadable.
+bool ReadSystemFile(const std::string& path, std::string& content);
+
 }  // namespace platform

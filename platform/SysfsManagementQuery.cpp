@@ -1,10 +1,12 @@
 #include "platform/SysfsManagementQuery.h"
 
 #include <fstream>
+#include <sstream>
 
 #include <wx/log.h>
 
 #include "platform/FolderEntries.h"
+#include "platform/LimitedFileRead.h"
 #include "platform/ManagementQueryText.h"
 
 namespace platform {
@@ -54,8 +56,9 @@ bool SysfsManagementQuery::ListInterfaces(std::vector<std::string>& names) const
 }
 
 bool SysfsManagementQuery::ReadLine(const std::string& relative, std::string& line) const {
-  std::ifstream file(Path(relative));
-  if (!file) return false;
+  std::string content;
+  if (!ReadSystemFile(Path(relative), content)) return false;
+  std::istringstream file(content);
   line.clear();
   if (!std::getline(file, line) && line.empty()) return false;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))

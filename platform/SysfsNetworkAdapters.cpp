@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/LimitedFileRead.h"
 #include "platform/SysfsManagementQuery.h"
 
 namespace platform {
@@ -39,7 +40,9 @@ struct DefaultRoute {
 
 std::vector<DefaultRoute> ReadDefaultRoutes(const std::string& path) {
   std::vector<DefaultRoute> routes;
-  std::ifstream file(path);
+  std::string content;
+  if (!ReadSystemFile(path, content)) return routes;
+  std::istringstream file(content);
   std::string line;
   if (!std::getline(file, line)) return routes;  // the header
   while (std::getline(file, line)) {

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "platform/FolderEntries.h"
+#include "platform/LimitedFileRead.h"
 
 namespace platform {
 
@@ -35,8 +37,9 @@ bool SysfsPowerSupply::ListSupplies(std::vector<std::string>& names) const {
 
 bool SysfsPowerSupply::ReadValue(const std::string& supply, const std::string& attribute,
                                  std::string& value) const {
-  std::ifstream file(root_ + "/" + supply + "/" + attribute);
-  if (!file) return false;
+  std::string content;
+  if (!ReadSystemFile(root_ + "/" + supply + "/" + attribute, content)) return false;
+  std::istringstream file(content);
   std::string line;
   if (!std::getline(file, line) && line.empty()) return false;
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))

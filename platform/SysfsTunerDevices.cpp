@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <tuple>
+
+#include "platform/LimitedFileRead.h"
 
 namespace platform {
 
@@ -11,9 +14,11 @@ namespace {
 
 // The first line of a sysfs attribute; "" when it cannot be read.
 std::string FirstLine(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::string content;
+  if (!ReadSystemFile(path.string(), content)) return std::string();
+  std::istringstream in(content);
   std::string line;
-  if (!in || !std::getline(in, line)) return std::string();
+  if (!std::getline(in, line)) return std::string();
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
   return line;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/FolderEntries.h"
+#include "platform/LimitedFileRead.h"
 #include "platform/SysfsManagementQuery.h"
 
 namespace platform {
@@ -75,8 +76,9 @@ std::string LinkTarget(const std::string& linkPath, const std::string& linkFolde
 }
 
 bool ReadMounts(const std::string& path, std::vector<Mount>& mounts) {
-  std::ifstream file(path);
-  if (!file) return false;
+  std::string content;
+  if (!ReadSystemFile(path, content)) return false;
+  std::istringstream file(content);
   std::string line;
   while (std::getline(file, line)) {
     std::istringstream fields(line);

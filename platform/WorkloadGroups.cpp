@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/LimitedFileRead.h"
+
 namespace platform {
 namespace {
 
@@ -21,11 +23,14 @@ std::string& RecordFile() {
   return file;
 }
 
+// A process's environment may take a few megabytes; more, or the record
+// file grown past it, reads as nothing, so nothing is ended on its account.
+constexpr uintmax_t kMaxReadBytes = 8u * 1024u * 1024u;
+
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string content;
+  if (ReadFileLimited(path, kMaxReadBytes, content) != LimitedReadResult::kRead) content.clear();
+  return content;
 }
 
 // The process group of `pid` from /proc/<pid>/stat, or -1.

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/LimitedFileRead.h"
 #include "platform/MachineControl.h"
 #include "platform/linux/RunCommand.h"
 
@@ -28,7 +30,9 @@ const char* const kTail = "/usr/bin/tail";
 // The kernel lists "mem" among the sleep states it offers when the machine
 // can suspend to RAM.
 bool CanSuspendToRam() {
-  std::ifstream states("/sys/power/state");
+  std::string content;
+  if (!ReadSystemFile("/sys/power/state", content)) return false;
+  std::istringstream states(content);
   std::string state;
   while (states >> state)
     if (state == "mem") return true;

@@ -66,3 +66,20 @@ TEST(SettingsFileLimitTest, StoresRefuseAFileAboveTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// System files (/proc, /sys and their fixtures) are read whole within the
+// settings limit: the kernel's own files, which have no size on record, are
+// read; a file as large as a stray one could be reads as missing.
+TEST(SettingsFileLimitTest, SystemFilesAreReadWithinTheLimit) {
+  testing_support::TempBenchmarkDir dir;
+  std::ofstream(dir.File("model_name")) << std::string(platform::MAX_SETTINGS_FILE_BYTES + 1, 'x');
+  std::string content;
+  EXPECT_TRUE(platform::ReadSystemFile("/proc/self/stat", content));
+  EXPECT_FALSE(content.empty());
+  EXPECT_FALSE(platform::ReadSystemFile(dir.File("model_name"), content));
+  EXPECT_FALSE(platform::ReadSystemFile(dir.File("missing"), content));
+}
+
+}  // namespace
