@@ -14,6 +14,7 @@
 #include <wx/log.h>
 
 #include "common/FileSizeLimits.h"
+#include "common/Utf8Text.h"
 #include "platform/AtomicFile.h"
 
 namespace {
@@ -184,47 +185,15 @@ struct Utf8TextSha1::State {
         i += run;
         continue;
       }
-      if (b < 0x80) {
-        PutCharacter(b);
-        ++i;
-        continue;
-      }
       uint32_t c = 0;
-      size_t extra = 0;
-      uint32_t minimum = 0;
-      if ((b & 0xE0) == 0xC0) {
-        c = b & 0x1F;
-        extra = 1;
-        minimum = 0x80;
-      } else if ((b & 0xF0) == 0xE0) {
-        c = b & 0x0F;
-        extra = 2;
-        minimum = 0x800;
-      } else if ((b & 0xF8) == 0xF0) {
-        c = b & 0x07;
-        extra = 3;
-        minimum = 0x10000;
-      } else {
-        PutCharacter(0xFFFD);
-        ++i;
-        continue;
-      }
-      if (i + extra >= length && !final) return i;
-      bool ok = i + extra < length;
-      for (size_t k = 1; ok && k <= extra; ++k) {
-        const unsigned char next = bytes[i + k];
-        if ((next & 0xC0) != 0x80)
-          ok = false;
-        else
-          c = (c << 6) | (next & 0x3F);
-      }
-      if (!ok || c < minimum || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-        PutCharacter(0xFFFD);
-        ++i;
-        continue;
+      size_t taken = DecodeUtf8Sequence(bytes + i, length - i, c);
+      if (taken == 0) {
+        if (!final) return i;
+        c = 0xFFFD;
+        taken = 1;
       }
       PutCharacter(c);
-      i += extra + 1;
+      i += taken;
     }
     return length;
   }

@@ -2,14 +2,54 @@
 
 namespace {
 
-constexpr wxUint32 kReplacementCharacter = 0xFFFD;
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
-bool IsEncodable(wxUint32 c) { return !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF; }
+bool IsEncodable(uint32_t c) { return !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF; }
 
 // Code points are stored one per wchar_t.
 static_assert(sizeof(wchar_t) == 4, "texts are built as code points");
 
 }  // namespace
+
+size_t DecodeUtf8Sequence(const unsigned char* bytes, size_t length, uint32_t& c) {
+  const unsigned char b = bytes[0];
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  size_t extra = 0;
+  uint32_t minimum = 0;
+  if ((b & 0xE0) == 0xC0) {
+    c = b & 0x1F;
+    extra = 1;
+    minimum = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    c = b & 0x0F;
+    extra = 2;
+    minimum = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    c = b & 0x07;
+    extra = 3;
+    minimum = 0x10000;
+  } else {
+    c = kReplacementCharacter;
+    return 1;
+  }
+  if (extra >= length) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = bytes[k];
+    if ((next & 0xC0) != 0x80) {
+      c = kReplacementCharacter;
+      return 1;
+    }
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < minimum || !IsEncodable(c)) {
+    c = kReplacementCharacter;
+    return 1;
+  }
+  return extra + 1;
+}
 
 wxString DecodeUtf8Leniently(const char* input, size_t length) {
   if (input == nullptr) return wxString();
@@ -29,41 +69,14 @@ wxString DecodeUtf8Leniently(const char* input, size_t length) {
         ++i;
         continue;
       }
-      wxUint32 c = 0;
-      size_t extra = 0;
-      wxUint32 minimum = 0;
-      if ((b & 0xE0) == 0xC0) {
-        c = b & 0x1F;
-        extra = 1;
-        minimum = 0x80;
-      } else if ((b & 0xF0) == 0xE0) {
-        c = b & 0x0F;
-        extra = 2;
-        minimum = 0x800;
-      } else if ((b & 0xF8) == 0xF0) {
-        c = b & 0x07;
-        extra = 3;
-        minimum = 0x10000;
-      } else {
-        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
-        ++i;
-        continue;
-      }
-      bool ok = i + extra < length;
-      for (size_t k = 1; ok && k <= extra; ++k) {
-        unsigned char next = bytes[i + k];
-        if ((next & 0xC0) != 0x80)
-          ok = false;
-        else
-          c = (c << 6) | (next & 0x3F);
-      }
-      if (!ok || c < minimum || !IsEncodable(c)) {
-        out[written++] = static_cast<wchar_t>(kReplacementCharacter);
-        ++i;
-        continue;
+      uint32_t c = 0;
+      size_t taken = DecodeUtf8Sequence(bytes + i, length - i, c);
+      if (taken == 0) {
+        c = kReplacementCharacter;
+        taken = 1;
       }
       out[written++] = static_cast<wchar_t>(c);
-      i += extra + 1;
+      i += taken;
     }
     buffer.SetLength(written);
   }
