@@ -9,6 +9,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "common/Utf8Text.h"
 #include "common/WireFrame.h"
 
 namespace fuzz {
@@ -45,7 +46,7 @@ void Initialize() {
 }
 
 wxString InputText(const uint8_t* data, size_t size) {
-  return DecodeUtf8Leniently(std::string(reinterpret_cast<const char*>(data), size));
+  return DecodeUtf8Leniently(reinterpret_cast<const char*>(data), size);
 }
 
 wxString WriteInputFile(const uint8_t* data, size_t size, const char* name) {
