@@ -18,6 +18,7 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
+#include "bench/ControllerRunFixture.h"
 #include "common/LocalMessage.h"
 #include "common/MessageTypes.h"
 #include "common/Utils.h"
@@ -29,77 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Plan() {
-  std::string iteration;
-  for (int i = 0; i < 10; ++i) {
-    iteration += "<scenario section=\"scripts\">%BENCHMARK_DIR%/Scenarios/S" + std::to_string(i) +
-                 ".xml</scenario>";
-    for (int c = 0; c < 5; ++c) iteration += "<checkpoint/><verifysettings/>";
-  }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><aggregation><name>bench</name><version>1</version>"
-         "<automation/><groups/><measure><systeminfo/><iteration>" +
-         iteration + "</iteration></measure></aggregation>";
-}
-
-std::string Scenario(int i) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><scenario><name>S" + std::to_string(i) +
-         "</name><version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
-         "<calibration>100</calibration><initialize/><scripts><script>/bin/true</script></scripts>"
-         "<verify/></scenario>";
-}
-
-wxString SystemDescription() {
-  wxString items;
-  for (int i = 0; items.length() < 1024 * 1024; ++i)
-    items += wxString::Format("<item Property=\"Property %d\" Value=\"value of property number %d\"/>", i, i);
-  return "<sysinfo><report Title=\"bench\"><page Title=\"Video\">" + items +
-         "</page></report><additional/></sysinfo>";
-}
-
-// Answers every request at once and notes when requests arrive and answers
-// leave.
-class InstantHarness : public wxEvtHandler {
- public:
-  InstantHarness() : end_(std::make_unique<LocalMessage>(this, HARNESS_CHANNEL_ID, nullptr)), sysinfo_(SystemDescription()) {
-    Bind(wxEVT_SOCKET, &InstantHarness::OnSocket, this, HARNESS_CHANNEL_ID);
-  }
-  std::unique_ptr<LocalMessage> MakeControllerEnd(wxEvtHandler* owner) {
-    auto end = std::make_unique<LocalMessage>(owner, CONTROLLER_CHANNEL_ID, end_.get());
-    end_->Connect();
-    return end;
-  }
-  std::vector<Clock::time_point> arrived;
-  std::vector<Clock::time_point> answered;
-
- private:
-  void OnSocket(wxSocketEvent& event) {
-    MessageData request;
-    if (event.GetSocketEvent() != wxSOCKET_INPUT || !end_->Receive(request, 0)) return;
-    arrived.push_back(Clock::now());
-    MessageData answer(GetResponseId(request.GetType()));
-    answer.SetLong("status", 0);
-    if (request.GetType() == REQUEST_SYSTEM_INFO) answer.SetString("doc", sysinfo_);
-    if (request.GetType() == REQUEST_SCENARIO) {
-      wxString document;
-      request.GetString("scenario", document);
-      answer.SetString("name", document.AfterFirst('>').AfterFirst('>').BeforeFirst('<'));
-      answer.SetString("version", "1.0");
-      answer.SetDouble("score", 100.0);
-    }
-    answered.push_back(Clock::now());
-    end_->Send(answer, true, 0);
-  }
-
-  std::unique_ptr<LocalMessage> end_;
-  wxString sysinfo_;
-};
+using namespace controller_bench;
 
 class DoneSink : public wxEvtHandler {};
 
