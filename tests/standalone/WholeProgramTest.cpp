@@ -60,6 +60,14 @@ class WholeProgramTest : public testing::Test {
            plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
   }
 
+  // Signs the scenario `text` and saves it as `file` (a path with
+  // %BENCHMARK_DIR%).
+  static bool WriteScenario(const std::string& text, const wxString& file) {
+    ConfigFile scenario;
+    return scenario.Load(wxString::FromUTF8(text), "scenario") &&
+           scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
+  }
+
   // Runs the program with `arguments` (shell words) after `environment`
   // (shell assignments), machine operations recorded in machine-control.log,
   // and answers each of its message boxes with the Return key, as a user
@@ -298,10 +306,7 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
       "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
       "<scripts><script>/bin/sh -c 'sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'"
       "</script></scripts><verify/></scenario>\n";
-  ConfigFile signedScenario;
-  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
-  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Long.xml"));
   ASSERT_TRUE(WritePlan("<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml"
                         "</scenario></iteration>"));
 
@@ -352,10 +357,7 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
       "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
       "<scripts><script>/bin/sh -c 'for d in \"$BENCHMARK_DIR\"/Results/Full-*; do rm -rf \"$d\"; echo x &gt; \"$d\"; "
       "done'</script></scripts><verify/></scenario>\n";
-  ConfigFile signedScenario;
-  ASSERT_TRUE(signedScenario.Load(wxString::FromUTF8(scenario), "scenario"));
-  ASSERT_TRUE(signedScenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(signedScenario.Save("%BENCHMARK_DIR%/Scenarios/Full.xml"));
+  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Full.xml"));
   ASSERT_TRUE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
                         "%BENCHMARK_DIR%/Scenarios/Full.xml</scenario></iteration>"));
 
@@ -459,10 +461,7 @@ TEST_F(WholeProgramTest, RunEndingBetweenDecryptAndEncryptLeavesNoPlainWorkload)
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fails</name><version>1.0</version>"
       "<timeout>60</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
       "<scripts><script>/bin/sh -c 'exit 3'</script></scripts><verify/></scenario>\n";
-  ConfigFile failing;
-  ASSERT_TRUE(failing.Load(wxString::FromUTF8(scenario), "scenario"));
-  ASSERT_TRUE(failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(failing.Save("%BENCHMARK_DIR%/Scenarios/Fails.xml"));
+  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Fails.xml"));
   ASSERT_TRUE(WritePlan("<security group=\"DA\">" + compile + "</security><decrypt group=\"DA\">" + compile +
                         "</decrypt><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Fails.xml"
                         "</scenario><encrypt group=\"DA\">" + compile + "</encrypt>"));
