@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,9 +77,12 @@ int WriteResultsFile(int argc, char** argv) {
   return 0;
 }
 
+// The file is larger than the programs' readers accept, so the reader's
+// limit is raised: this measures signing and checking, not the refusal.
 int MeasureSign(int argc, char** argv) {
   if (argc < 1) return 2;
   Xml2Document document;
+  document.SetSizeLimit(uint64_t{1} << 30, "measured results file");
   if (!document.LoadFile(wxString::FromUTF8(argv[0]), false)) return 1;
   const wxString key = GetKey(KEY_DOCUMENT_SIGNING);
   const Clock::time_point start = Clock::now();
