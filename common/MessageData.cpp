@@ -122,15 +122,21 @@ bool MessageData::Serialize(wxString& text) const {
   // An XML value holding "%%" would be split; it travels with its "%" as
   // character references, which leave no "%%" behind. A value may be a
   // whole document: each is searched once, and the text is reserved once.
-  std::vector<bool> referenced;
+  // A document's search comes first, to know its length; any other value
+  // is searched while it is copied.
+  enum Shape : unsigned char { kUnsearched, kDocument, kReferencedDocument };
+  std::vector<Shape> shapes;  // by entry, once some value is a document
   size_t length = 12;
   size_t index = 0;
   for (const auto& [key, value] : entries_) {
     size_t written = value.length();
-    if (LooksLikeXmlDocument(value) && value.find(kSeparator) != wxString::npos) {
-      referenced.resize(entries_.size());
-      referenced[index] = true;
-      written = PercentReferencesLength(value);
+    if (LooksLikeXmlDocument(value)) {
+      shapes.resize(entries_.size(), kUnsearched);
+      shapes[index] = kDocument;
+      if (value.find(kSeparator) != wxString::npos) {
+        shapes[index] = kReferencedDocument;
+        written = PercentReferencesLength(value);
+      }
     }
     length += key.length() + written + 4;
     ++index;
@@ -150,14 +156,17 @@ bool MessageData::Serialize(wxString& text) const {
     const auto& [key, value] = entry;
     const bool endsInPercent = EndsInPercent(value);
     const bool writtenLast = endsInPercent && trailing == nullptr;
+    const Shape shape = shapes.empty() ? kUnsearched : shapes[index];
     bool holdsSeparator = false;
     if (writtenLast) {
       holdsSeparator = value.find(kSeparator) != wxString::npos;
       trailing = &entry;
     } else {
       text << kSeparator << key << kSeparator;
-      if (!referenced.empty() && referenced[index])
+      if (shape == kReferencedDocument)
         AppendPercentsAsReferences(value, text);
+      else if (shape == kDocument)
+        text << value;
       else
         holdsSeparator = AppendFindingSeparator(value, text);
     }
