@@ -1,6 +1,8 @@
 #include "common/MessageData.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include <wx/log.h>
 
@@ -12,6 +14,26 @@ namespace {
 const wxString kSeparator = "%%";
 
 bool EndsInPercent(const wxString& text) { return !text.empty() && text.Last() == '%'; }
+
+// Appends `value` to `text` and tells whether it holds the separator. A
+// large value is searched and copied a block at a time, so that it passes
+// through the cache once rather than once for the search and again for the
+// copy. A separator may straddle two blocks: each search starts one before.
+bool AppendFindingSeparator(const wxString& value, wxString& text) {
+  constexpr size_t kBlock = 8192;
+  const std::wstring& whole = value.ToStdWstring();
+  const std::wstring_view all(whole);
+  for (size_t at = 0; at < all.size(); at += kBlock) {
+    const size_t from = at == 0 ? 0 : at - 1;
+    const size_t count = std::min(kBlock, all.size() - at);
+    if (all.substr(from, at + count - from).find(L"%%") != std::wstring_view::npos) {
+      text.append(all.data() + at, all.size() - at);
+      return true;
+    }
+    text.append(all.data() + at, count);
+  }
+  return false;
+}
 }  // namespace
 
 uint32_t GetResponseId(uint32_t id) {
@@ -98,16 +120,27 @@ bool MessageData::SetBool(const wxString& key, bool value) {
 
 bool MessageData::Serialize(wxString& text) const {
   // An XML value holding "%%" would be split; it travels with its "%" as
-  // character references, which leave no "%%" behind.
-  const auto splits = [](const auto& entry) { return IsXmlSplitByTextForm(entry.second); };
-  if (std::any_of(entries_.begin(), entries_.end(), splits)) {
-    MessageData carried(type_);
-    for (const auto& [key, value] : entries_)
-      carried.entries_[key] = IsXmlSplitByTextForm(value) ? WritePercentsAsReferences(value) : value;
-    return carried.Serialize(text);
-  }
+  // character references, which leave no "%%" behind. A value may be a
+  // whole document: each is searched once, and the text is reserved once.
+  // A document's search comes first, to know its length; any other value
+  // is searched while it is copied.
+  enum Shape : unsigned char { kUnsearched, kDocument, kReferencedDocument };
+  std::vector<Shape> shapes;  // by entry, once some value is a document
   size_t length = 12;
-  for (const auto& [key, value] : entries_) length += key.length() + value.length() + 4;
+  size_t index = 0;
+  for (const auto& [key, value] : entries_) {
+    size_t written = value.length();
+    if (LooksLikeXmlDocument(value)) {
+      shapes.resize(entries_.size(), kUnsearched);
+      shapes[index] = kDocument;
+      if (value.find(kSeparator) != wxString::npos) {
+        shapes[index] = kReferencedDocument;
+        written = PercentReferencesLength(value);
+      }
+    }
+    length += key.length() + written + 4;
+    ++index;
+  }
   text.clear();
   text.reserve(length);
   text << wxString::Format("%d", static_cast<int32_t>(type_));
@@ -115,20 +148,33 @@ bool MessageData::Serialize(wxString& text) const {
   // A value ending in "%" would merge with the separator of the entry after
   // it; written last, it comes back whole. Only one such value can be saved
   // that way, and a key or value holding the separator cannot be carried at
-  // all: say so rather than lose the entry silently.
-  const wxString* trailingKey = nullptr;
-  for (const auto& [key, value] : entries_) {
-    if (key.Contains(kSeparator) || EndsInPercent(key) || value.Contains(kSeparator) ||
-        (EndsInPercent(value) && trailingKey != nullptr)) {
+  // all: say so rather than lose the entry silently. A referenced document
+  // ends as it did, in ">" or a blank, and holds no separator any more.
+  const Entries::value_type* trailing = nullptr;
+  index = 0;
+  for (const auto& entry : entries_) {
+    const auto& [key, value] = entry;
+    const bool endsInPercent = EndsInPercent(value);
+    const bool writtenLast = endsInPercent && trailing == nullptr;
+    const Shape shape = shapes.empty() ? kUnsearched : shapes[index];
+    bool holdsSeparator = false;
+    if (writtenLast) {
+      holdsSeparator = value.find(kSeparator) != wxString::npos;
+      trailing = &entry;
+    } else {
+      text << kSeparator << key << kSeparator;
+      if (shape == kReferencedDocument)
+        AppendPercentsAsReferences(value, text);
+      else if (shape == kDocument)
+        text << value;
+      else
+        holdsSeparator = AppendFindingSeparator(value, text);
+    }
+    if (key.Contains(kSeparator) || EndsInPercent(key) || holdsSeparator || (endsInPercent && !writtenLast))
       wxLogWarning("%s: entry \"%s\" cannot be carried unchanged", "MessageData::Serialize", key);
-    }
-    if (EndsInPercent(value) && trailingKey == nullptr) {
-      trailingKey = &key;
-      continue;
-    }
-    text << kSeparator << key << kSeparator << value;
+    ++index;
   }
-  if (trailingKey != nullptr) text << kSeparator << *trailingKey << kSeparator << entries_.at(*trailingKey);
+  if (trailing != nullptr) text << kSeparator << trailing->first << kSeparator << trailing->second;
   return true;
 }
 

@@ -64,12 +64,51 @@ TEST(MessageDataTest, ValueEndingInPercentIsWrittenLast) {
 }
 
 TEST(MessageDataTest, WarnsWhenAnEntryCannotBeCarried) {
+  // Large values are searched a block of 8192 characters at a time, so a
+  // separator on either side of a block's edge must be seen too.
+  const wxString large(wxUniChar('x'), 20000);
+  struct Case {
+    const char* name;
+    wxString key;
+    wxString value;
+    int warnings;
+  };
+  const Case cases[] = {
+      {"separator in value", "doc", "x%%status%%0", 1},
+      {"separator in key", "a%%b", "1", 1},
+      {"key ending in percent", "a%", "1", 1},
+      {"large value", "doc", large, 0},
+      {"separator across a block edge", "doc", large.Left(8191) + "%%" + large, 1},
+      {"separator at a block's end", "doc", large.Left(8190) + "%%" + large, 1},
+      {"separator at a block's start", "doc", large.Left(8192) + "%%" + large, 1},
+      {"separator just before a large value's end", "doc", large + "%%x", 1},
+      {"separator ending a large value", "doc", large + "%%", 1},
+  };
+  for (const Case& row : cases) {
+    testing_support::CapturingLog log;
+    MessageData record(0x2005);
+    record.SetString(row.key, row.value);
+    record.SetString("z", "1");
+    wxString text;
+    record.Serialize(text);
+    EXPECT_EQ(log.Count("MessageData::Serialize: entry \"" + row.key + "\" cannot be carried unchanged"), row.warnings)
+        << row.name << "\n" << log.Dump();
+    // Carried or not, the text holds the entry as it stands; a value ending
+    // in "%" goes last.
+    const wxString entry = "%%" + row.key + "%%" + row.value;
+    EXPECT_EQ(text, row.value.EndsWith("%") ? "8197%%z%%1" + entry : "8197" + entry + "%%z%%1") << row.name;
+  }
+
+  // Only one value ending in "%" can be written last.
   testing_support::CapturingLog log;
   MessageData record(0x2005);
-  record.SetString("doc", "x%%status%%0");
+  record.SetString("a", "50%");
+  record.SetString("b", "60%");
   wxString text;
   record.Serialize(text);
-  EXPECT_TRUE(log.Contains("MessageData::Serialize: entry \"doc\" cannot be carried unchanged")) << log.Dump();
+  EXPECT_EQ(text, "8197%%b%%60%%%a%%50%");
+  EXPECT_EQ(log.Count("cannot be carried"), 1) << log.Dump();
+  EXPECT_TRUE(log.Contains("entry \"b\"")) << log.Dump();
 }
 
 TEST(MessageDataTest, ParsesHugeSeparatorRuns) {
