@@ -160,7 +160,7 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
     if (!menu.IsEmpty()) return true;
     if (polls++ % 50 == 0) {
       screen_input::MoveTo(tray_->IconCentre(0));
-      Xdo("click 3");
+      Xdo({"click", "3"});
     }
     return false;
   })) << "no tray menu";
@@ -230,11 +230,11 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   const auto click = [&](const wxPoint& at) { screen_input::ClickAt(origin + at); };
 
   click(layout.Centre(5024));
-  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name " << origin.x << "," << origin.y << " " << layout.Centre(5024).x << "," << layout.Centre(5024).y << " " << (std::system("import -window root /tmp/c11/fresh.png"), 0);
+  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name\n" << Output();
   ASSERT_TRUE(CloseByItsCloseBox("Vantora 2012"));
 
   click(layout.ProjectField());
-  Xdo("type --delay 20 Fresh");
+  Xdo({"type", "--delay", "20", "Fresh"});
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
   // The run ends by itself and the main window comes back.
