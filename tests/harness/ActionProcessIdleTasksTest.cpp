@@ -203,10 +203,13 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
 
 TEST_F(ActionProcessIdleTasksTest, TheStatusShowsEachStageWithItsWaitTime) {
   Request("3", "0");
-  // The status shows the wait while it lasts.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return blocker_.blocked; }));
+  // The status shows the wait while it lasts, from two seconds on.
+  clock_.Advance(seconds(2));
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return CountOf(MESSAGE_TYPE_STATUS) > 0; }));
-  clock_.Advance(seconds(3));
+  clock_.Advance(seconds(1));
   ASSERT_TRUE(WaitForLaunches(1));
+  clock_.Advance(milliseconds(500));
   std::vector<std::string> shown;
   ASSERT_TRUE(testing_support::RunLoopUntil([&] {
     shown.clear();
