@@ -23,6 +23,7 @@
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -286,12 +287,9 @@ bool Runs(long pid) {
   return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+// A generous bound for a loaded machine.
 bool WaitFor(const std::function<bool()>& done) {
-  for (int round = 0; round < 1200; ++round) {  // a generous bound for a loaded machine
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
+  return testing_support::RunLoopUntil(done, std::chrono::minutes(2));
 }
 
 }  // namespace
