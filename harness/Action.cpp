@@ -1,19 +1,19 @@
 #include "harness/Action.h"
 
+#include <chrono>
 #include <string>
 
 #include <wx/thread.h>
 
 #include "common/StatusEvent.h"
+#include "harness/SteadyTimer.h"
 #include "platform/IInputBlocker.h"
 #include "platform/Platform.h"
 
 Action::Action(wxEvtHandler* owner, int completionEventId)
     : owner_(owner), completionEventId_(completionEventId) {}
 
-Action::~Action() {
-  if (statusTimer_) statusTimer_->Stop();
-}
+Action::~Action() = default;
 
 void Action::ReadRequest(const MessageData& /*request*/) {}
 
@@ -95,18 +95,18 @@ void Action::CreateStatusAnimation(const wxString& baseText, int firstDelayMs, i
   statusBaseText_ = baseText;
   animationIntervalMs_ = intervalMs;
   dots_ = 0;
-  statusTimer_ = std::make_unique<wxTimer>(this, TIMER_STATUS_ANIMATION);
+  statusTimer_ = std::make_unique<SteadyTimer>(this, TIMER_STATUS_ANIMATION);
   Bind(wxEVT_TIMER, &Action::OnStatusTimer, this, TIMER_STATUS_ANIMATION);
-  statusTimer_->StartOnce(firstDelayMs);
+  statusTimer_->Start(std::chrono::milliseconds(firstDelayMs));
 }
 
 void Action::OnStatusTimer(wxTimerEvent& /*event*/) {
+  if (!statusTimer_->Expired()) return;
   // Taken the same thread twice, the lock fails: the text is shown anyway.
   std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
   if (dots_ == 4) dots_ = 0;
   const wxString text = wxString::Format("%s%s", statusBaseText_, wxString('.', dots_));
   ++dots_;
   SetStatusText(text);
-  if (statusTimer_ && statusTimer_->IsOneShot())
-    statusTimer_->Start(animationIntervalMs_, wxTIMER_CONTINUOUS);
+  statusTimer_->Start(std::chrono::milliseconds(animationIntervalMs_));
 }

@@ -11,6 +11,7 @@
 #include "common/MessageData.h"
 
 class StatusEvent;
+class SteadyTimer;
 
 // Id of the completion event an action posts to its owner, and of the
 // worker's end event an ActionThread posts to itself.
@@ -68,7 +69,8 @@ class Action : public wxEvtHandler {
   void BlockInput(bool on);
 
   // Starts the status animation: `baseText` followed by 0 to 3 full stops,
-  // first after `firstDelayMs`, then every `intervalMs`.
+  // first after `firstDelayMs`, then every `intervalMs` of the installed
+  // steady clock; without one there is no animation.
   void CreateStatusAnimation(const wxString& baseText, int firstDelayMs = 2000,
                              int intervalMs = 500);
   void OnStatusTimer(wxTimerEvent& event);
@@ -92,7 +94,7 @@ class Action : public wxEvtHandler {
   wxString errorText_;
   bool debug_ = false;
   bool completionPosted_ = false;
-  std::unique_ptr<wxTimer> statusTimer_;
+  std::unique_ptr<SteadyTimer> statusTimer_;
   int dots_ = 0;
   wxString statusBaseText_;
   int animationIntervalMs_ = 500;

@@ -1,11 +1,14 @@
 #include "harness/actions/ActionGetPowerState.h"
 
+#include <chrono>
+
 #include <wx/log.h>
 
+#include "common/ErrorTable.h"
 #include "harness/BatteryInfo.h"
 
 ActionGetPowerState::ActionGetPowerState(wxEvtHandler* owner, int completionEventId)
-    : ActionNormal(owner, completionEventId) {
+    : ActionNormal(owner, completionEventId), pollTimer_(this, TIMER_UNPLUG_POLL) {
   requestId_ = REQUEST_GET_POWER_STATE;
   Bind(wxEVT_TIMER, &ActionGetPowerState::OnTimerDone, this, TIMER_UNPLUG_POLL);
 }
@@ -44,12 +47,14 @@ void ActionGetPowerState::Start() {
 }
 
 void ActionGetPowerState::StartPoll() {
-  if (!pollTimer_) pollTimer_ = std::make_unique<wxTimer>(this, TIMER_UNPLUG_POLL);
-  pollTimer_->StartOnce(1000);
+  if (pollTimer_.Start(std::chrono::seconds(1))) return;
+  wxLogError("%s: no steady clock to pace the wait for unplug", "ActionGetPowerState::StartPoll");
+  SetStatus(ERROR_BATTERY_STATUS);
+  FinishWaiting();
 }
 
 void ActionGetPowerState::OnTimerDone(wxTimerEvent& /*event*/) {
-  if (!waiting_) return;
+  if (!waiting_ || !pollTimer_.Expired()) return;
   SetStatusBattery(percent_, plugged_);
   if (plugged_) {
     DoWork();
@@ -69,7 +74,7 @@ void ActionGetPowerState::Halt() {
 
 void ActionGetPowerState::FinishWaiting() {
   waiting_ = false;
-  if (pollTimer_) pollTimer_->Stop();
+  pollTimer_.Stop();
   Done();
   SetStatusText("");
 }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <memory>
-
 #include <wx/timer.h>
 
 #include "harness/ActionNormal.h"
+#include "harness/SteadyTimer.h"
 
 constexpr int TIMER_UNPLUG_POLL = 1001;
 
 // Answers the overall charge of the batteries, whether the machine runs on
 // AC power and whether it has a battery. With "waitforunplug" it first waits
-// until the machine leaves AC power: it reads the batteries once a second,
+// until the machine leaves AC power: it reads the batteries once a second of
+// the installed steady clock,
 // raising the values read each time for the controller's display, and
 // answers with the first reading that found the machine off AC power. A halt
 // ends the wait and answers the last reading. A machine without a battery is
@@ -30,12 +30,13 @@ class ActionGetPowerState : public ActionNormal {
   void DoWork() override;
 
  private:
+  // Ends the wait with a failed step when there is no clock to pace it.
   void StartPoll();
   void OnTimerDone(wxTimerEvent& event);
   // Ends the wait: stops the poll, completes, clears the status text.
   void FinishWaiting();
 
-  std::unique_ptr<wxTimer> pollTimer_;
+  SteadyTimer pollTimer_;
   double percent_ = 0.0;
   bool plugged_ = false;
   bool battery_ = false;

@@ -1,7 +1,6 @@
 #include "harness/actions/ActionProcessIdleTasks.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <chrono>
 
 #include <wx/log.h>
 
@@ -13,17 +12,12 @@ namespace {
 
 const char* const kIdleTaskRunner = "/usr/bin/sync";
 
-// The longest single run of a wait timer. Longer waits go in several runs:
-// the toolkit's timers take an int of milliseconds, and its console event
-// loop overflows already past about 35 minutes, firing at once.
-constexpr int64_t kWaitSliceMs = 1000 * 1000;
-
 }  // namespace
 
 ActionProcessIdleTasks::ActionProcessIdleTasks(wxEvtHandler* owner, int completionEventId)
     : ActionNormal(owner, completionEventId),
-      preIdleTimer_(std::make_unique<wxTimer>(this, TIMER_PRE_IDLE)),
-      postIdleTimer_(std::make_unique<wxTimer>(this, TIMER_POST_IDLE)) {
+      preIdleWait_(this, TIMER_PRE_IDLE),
+      postIdleWait_(this, TIMER_POST_IDLE) {
   requestId_ = REQUEST_PROCESS_IDLE_TASKS;
   Bind(wxEVT_TIMER, &ActionProcessIdleTasks::OnPreIdleTimer, this, TIMER_PRE_IDLE);
   Bind(wxEVT_TIMER, &ActionProcessIdleTasks::OnPostIdleTimer, this, TIMER_POST_IDLE);
@@ -31,10 +25,7 @@ ActionProcessIdleTasks::ActionProcessIdleTasks(wxEvtHandler* owner, int completi
   CreateStatusAnimation(wxString(), 2000);
 }
 
-ActionProcessIdleTasks::~ActionProcessIdleTasks() {
-  preIdleTimer_->Stop();
-  postIdleTimer_->Stop();
-}
+ActionProcessIdleTasks::~ActionProcessIdleTasks() = default;
 
 namespace {
 
@@ -70,25 +61,22 @@ void ActionProcessIdleTasks::DoWork() {
     StartIdleTasks();
     return;
   }
+  StartWait(preIdleWait_, preIdle_);
+}
+
+void ActionProcessIdleTasks::StartWait(SteadyTimer& wait, int seconds) {
   {
     std::lock_guard<std::mutex> guard(lock_);
-    SetStatusBaseText(wxString::Format("Idling for %d seconds", preIdle_));
+    SetStatusBaseText(wxString::Format("Idling for %d seconds", seconds));
   }
-  preIdleLeftMs_ = static_cast<int64_t>(preIdle_) * 1000;
-  ContinueWait(*preIdleTimer_, preIdleLeftMs_);
+  if (wait.Start(std::chrono::seconds(seconds))) return;
+  wxLogError("%s: no steady clock to measure the wait", "ActionProcessIdleTasks::StartWait");
+  SetStatus(ERROR_CALL_IDLE_TASKS);
+  Done();
 }
 
 void ActionProcessIdleTasks::OnPreIdleTimer(wxTimerEvent& /*event*/) {
-  if (ContinueWait(*preIdleTimer_, preIdleLeftMs_)) return;
-  StartIdleTasks();
-}
-
-bool ActionProcessIdleTasks::ContinueWait(wxTimer& timer, int64_t& leftMs) {
-  if (leftMs <= 0) return false;
-  const int64_t slice = std::min(leftMs, kWaitSliceMs);
-  leftMs -= slice;
-  timer.StartOnce(static_cast<int>(slice));
-  return true;
+  if (preIdleWait_.Expired()) StartIdleTasks();
 }
 
 void ActionProcessIdleTasks::StartIdleTasks() {
@@ -119,12 +107,7 @@ void ActionProcessIdleTasks::OnProcessEnd(wxProcessEvent& event) {
     return;
   }
   if (postIdle_ > 0) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      SetStatusBaseText(wxString::Format("Idling for %d seconds", postIdle_));
-    }
-    postIdleLeftMs_ = static_cast<int64_t>(postIdle_) * 1000;
-    ContinueWait(*postIdleTimer_, postIdleLeftMs_);
+    StartWait(postIdleWait_, postIdle_);
     return;
   }
   SetStatus(0);
@@ -132,7 +115,7 @@ void ActionProcessIdleTasks::OnProcessEnd(wxProcessEvent& event) {
 }
 
 void ActionProcessIdleTasks::OnPostIdleTimer(wxTimerEvent& /*event*/) {
-  if (ContinueWait(*postIdleTimer_, postIdleLeftMs_)) return;
+  if (!postIdleWait_.Expired()) return;
   SetStatus(0);
   Done();
 }
@@ -141,8 +124,8 @@ void ActionProcessIdleTasks::Halt() {
   ActionNormal::Halt();
   // A wait that ran out between this halt and the harness deleting the
   // action would otherwise start the runner after the step was answered.
-  preIdleTimer_->Stop();
-  postIdleTimer_->Stop();
+  preIdleWait_.Stop();
+  postIdleWait_.Stop();
   if (processId_ > 0 && launcher_ != nullptr) {
     launcher_->Detach(processId_);
     if (launcher_->Exists(processId_) && !launcher_->Kill(processId_))

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include <wx/process.h>
 #include <wx/timer.h>
 
 #include "harness/ActionNormal.h"
+#include "harness/SteadyTimer.h"
 
 namespace platform {
 class IProcessLauncher;
@@ -19,8 +17,9 @@ constexpr int PROCESS_IDLE_TASKS = 5052;
 // The "processidletasks" step: with input blocked for the whole step, waits
 // "preidle" seconds, has the system carry out the work it would otherwise do
 // in the background while a later step measures, then waits "postidle"
-// seconds. Start only begins the work; the answer follows from the timers or
-// the end of the outside process, all on the main thread.
+// seconds. Start only begins the work; the answer follows from the waits,
+// measured on the installed steady clock, or the end of the outside process,
+// all on the main thread.
 //
 // On Linux that background work is the writeback of dirty pages, so the
 // idle-task runner is sync(1), which flushes them to disk now.
@@ -44,19 +43,17 @@ class ActionProcessIdleTasks : public ActionNormal {
 
  private:
   void StartIdleTasks();
+  // Starts `wait` for `seconds`, shown in the status; fails the step when
+  // there is no clock to measure it.
+  void StartWait(SteadyTimer& wait, int seconds);
   void OnPreIdleTimer(wxTimerEvent& event);
   void OnPostIdleTimer(wxTimerEvent& event);
-  // Runs `timer` for the next part of a wait with `leftMs` to go; false when
-  // nothing is left.
-  bool ContinueWait(wxTimer& timer, int64_t& leftMs);
 
   int preIdle_ = 0;
   int postIdle_ = 0;
   long processId_ = 0;
-  int64_t preIdleLeftMs_ = 0;
-  int64_t postIdleLeftMs_ = 0;
-  std::unique_ptr<wxTimer> preIdleTimer_;
-  std::unique_ptr<wxTimer> postIdleTimer_;
+  SteadyTimer preIdleWait_;
+  SteadyTimer postIdleWait_;
   // The launcher that started the runner, which alone may signal it.
   platform::IProcessLauncher* launcher_ = nullptr;
 };

@@ -1,15 +1,13 @@
 #include "tests/controller/ControllerTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "tests/support/ChildProgram.h"
 
 namespace controller_test {
 
@@ -32,22 +30,8 @@ bool InstallSchemas(const testing_support::TempBenchmarkDir& dir) {
 
 int RunXmllint(const std::string& schema, const std::string& file, std::string* output) {
   const std::string log = file + ".xmllint";
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    // Only plain system calls between fork and exec: another thread of this
-    // process may have held a stdio lock at the fork.
-    const int sink = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (sink >= 0) {
-      dup2(sink, STDERR_FILENO);
-      dup2(sink, STDOUT_FILENO);
-    }
-    execl("/usr/bin/xmllint", "xmllint", "--noout", "--nonet", "--schema", schema.c_str(), file.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
+  const int status =
+      testing_support::RunProgram({{"/usr/bin/xmllint", "--noout", "--nonet", "--schema", schema, file}, {}, log});
   if (output != nullptr) {
     std::ifstream in(log);
     std::ostringstream text;
@@ -56,7 +40,7 @@ int RunXmllint(const std::string& schema, const std::string& file, std::string* 
   }
   std::error_code error;
   std::filesystem::remove(log, error);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status;
 }
 
 }  // namespace controller_test

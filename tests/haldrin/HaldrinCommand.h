@@ -1,39 +1,33 @@
 #pragma once
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildProgram.h"
 
 namespace haldrin_test {
 
 // Starts the built haldrin-log with `arguments` in this process's
-// environment (so it finds the test's store); -1 when it cannot be started.
-inline pid_t StartHaldrinLog(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{HALDRIN_LOG_PATH};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, HALDRIN_LOG_PATH, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+// environment (so it finds the test's store); null when it cannot be started.
+inline std::unique_ptr<testing_support::ChildProgram> StartHaldrinLog(const std::vector<std::string>& arguments) {
+  testing_support::ProgramCommand command{{HALDRIN_LOG_PATH}, {}, {}};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  auto program = std::make_unique<testing_support::ChildProgram>();
+  if (!program->Start(command)) return nullptr;
+  return program;
 }
 
-// The exit status of a started haldrin-log; -1 when it did not exit normally.
-inline int WaitForHaldrinLog(pid_t pid) {
-  if (pid <= 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The exit status of a started haldrin-log; -1 when it did not exit normally
+// or never started.
+inline int WaitForHaldrinLog(testing_support::ChildProgram* program) {
+  if (program == nullptr) return -1;
+  program->Wait();
+  return program->ExitCode();
 }
 
 inline int RunHaldrinLog(const std::vector<std::string>& arguments) {
-  return WaitForHaldrinLog(StartHaldrinLog(arguments));
+  return WaitForHaldrinLog(StartHaldrinLog(arguments).get());
 }
 
 // The fields of `record` as haldrin-log arguments: the command joins them

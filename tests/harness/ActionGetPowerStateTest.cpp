@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -7,13 +8,19 @@
 #include <vector>
 
 #include "common/StatusEventRecord.h"
+#include "platform/fake/FakeSteadyClock.h"
 #include "tests/harness/HarnessFixture.h"
 
 namespace harness_testing {
 namespace {
 
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 // The power-state request against a power-supply folder the test lays out:
-// battery capacities in mWh (the folder holds uWh) and the mains.
+// battery capacities in mWh (the folder holds uWh) and the mains. The polls
+// are paced by a clock that moves only when the test moves it.
 class ActionGetPowerStateTest : public HarnessFixture {
  public:
   void AddBattery(const char* name, long designed, long full, long now, bool discharging) {
@@ -42,6 +49,23 @@ class ActionGetPowerStateTest : public HarnessFixture {
     SendToHarness(request);
   }
   const MessageData* Answer() const { return Find(GetResponseId(REQUEST_GET_POWER_STATE)); }
+  // Waits until the wait for unplug has started: it says so as it starts.
+  bool WaitForTheWait() {
+    return testing_support::RunLoopUntil([&] { return !StatusUpdates().empty(); });
+  }
+  // Lets the clock reach the next poll and waits for the battery update it
+  // raises.
+  bool Poll() {
+    if (!WaitForTheWait()) return false;
+    const size_t before = BatteryUpdates();
+    clock_.Advance(seconds(1));
+    return testing_support::RunLoopUntil([&] { return BatteryUpdates() > before; });
+  }
+  size_t BatteryUpdates() const {
+    const std::vector<std::string> updates = StatusUpdates();
+    return std::count_if(updates.begin(), updates.end(),
+                         [](const std::string& update) { return update.rfind("battery ", 0) == 0; });
+  }
 
   // The status updates received so far: battery ones as "battery PERCENT
   // PLUGGED", texts as "text TEXT".
@@ -57,6 +81,9 @@ class ActionGetPowerStateTest : public HarnessFixture {
     }
     return updates;
   }
+
+  platform::FakeSteadyClock clock_;
+  platform::ScopedPlatform<platform::ISteadyClock> clockGuard_{clock_};
 };
 
 TEST_F(ActionGetPowerStateTest, AnswersAtOnceWithoutWaiting) {
@@ -90,7 +117,7 @@ TEST_F(ActionGetPowerStateTest, AnswersAtOnceWithoutWaiting) {
     std::filesystem::remove_all(benchmarkDir_.File("power_supply"));
     c.setUp(*this);
     Request(c.waitForUnplug);
-    ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 500)) << c.name;
+    ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE))) << c.name;
     EXPECT_EQ(Text(Answer(), "status"), "0") << c.name;
     EXPECT_EQ(Text(Answer(), "percent"), c.percent) << c.name;
     EXPECT_EQ(Text(Answer(), "plugged"), c.plugged) << c.name;
@@ -101,10 +128,15 @@ TEST_F(ActionGetPowerStateTest, AnswersAtOnceWithoutWaiting) {
 
 TEST_F(ActionGetPowerStateTest, WaitingWhileUnpluggedAnswersAfterOnePoll) {
   Notebook(false);
-  const auto start = std::chrono::steady_clock::now();
   Request("true");
+  ASSERT_TRUE(WaitForTheWait());
+  Settle();
+  EXPECT_EQ(Answer(), nullptr) << "answered before the poll";
+  clock_.Advance(milliseconds(999));
+  Settle();
+  EXPECT_EQ(Answer(), nullptr) << "answered before a second went by";
+  clock_.Advance(milliseconds(1));
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
   EXPECT_EQ(Text(Answer(), "plugged"), "false");
   EXPECT_EQ(Text(Answer(), "percent"), "0.900000");
   EXPECT_EQ(StatusUpdates(), (std::vector<std::string>{"text Waiting for unplug.",
@@ -115,11 +147,13 @@ TEST_F(ActionGetPowerStateTest, WaitingWhileUnpluggedAnswersAfterOnePoll) {
 TEST_F(ActionGetPowerStateTest, WaitingOnMainsPollsUntilTheCordIsPulled) {
   Notebook(true);
   Request("true");
-  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return StatusUpdates().size() >= 2; }));
+  ASSERT_TRUE(Poll());
   EXPECT_EQ(Answer(), nullptr);
   // Pulled: the next poll reads it, the one after raises it and answers.
   Notebook(false);
-  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 5000));
+  ASSERT_TRUE(Poll());
+  ASSERT_TRUE(Poll());
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
   EXPECT_EQ(Text(Answer(), "plugged"), "false");
   const std::vector<std::string> updates = StatusUpdates();
   ASSERT_GE(updates.size(), 4u);
@@ -129,12 +163,25 @@ TEST_F(ActionGetPowerStateTest, WaitingOnMainsPollsUntilTheCordIsPulled) {
   EXPECT_EQ(updates.back(), "text ");
 }
 
+// A wait that nothing can pace fails the step instead of never ending.
+TEST_F(ActionGetPowerStateTest, AWaitWithoutAClockFailsTheStep) {
+  Notebook(true);
+  platform::Install<platform::ISteadyClock>(nullptr);
+  Request("true");
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
+  platform::Install<platform::ISteadyClock>(&clock_);
+  EXPECT_EQ(Text(Answer(), "status"), "1015");
+  EXPECT_EQ(StatusUpdates().back(), "text ");
+  EXPECT_FALSE(harness_->IsBusy());
+  EXPECT_TRUE(log_.Contains("ActionGetPowerState::StartPoll: no steady clock")) << log_.Dump();
+}
+
 TEST_F(ActionGetPowerStateTest, AHaltEndsTheWait) {
   Notebook(true);
   Request("true");
-  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return StatusUpdates().size() >= 2; }));
+  ASSERT_TRUE(Poll());
   SendToHarness(MessageData(INTERRUPT_HALT));
-  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE), 500));
+  ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
   EXPECT_EQ(Text(Answer(), "status"), "0");
   EXPECT_EQ(Text(Answer(), "plugged"), "true");
   EXPECT_EQ(Text(Answer(), "battery"), "true");
@@ -142,7 +189,8 @@ TEST_F(ActionGetPowerStateTest, AHaltEndsTheWait) {
   EXPECT_FALSE(harness_->IsBusy());
   // The poll is over: nothing more arrives.
   const size_t count = received_.size();
-  testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(1300));
+  clock_.Advance(hours(1));
+  Settle();
   EXPECT_EQ(received_.size(), count);
 }
 

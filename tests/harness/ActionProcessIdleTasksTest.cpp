@@ -4,20 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/SteadyClock.h"
+#include "platform/fake/FakeSteadyClock.h"
 #include "platform/fake/RecordingProcessLauncher.h"
 #include "tests/harness/HarnessFixture.h"
 
 namespace harness_testing {
 namespace {
 
+using std::chrono::hours;
 using std::chrono::milliseconds;
-using std::chrono::steady_clock;
+using std::chrono::seconds;
 
 // The idle-task runner never starts: the recording launcher stands in for
-// it, and each test decides when and how it ends.
+// it, and each test decides when and how it ends. The waits are measured on
+// a clock that moves only when the test moves it.
 class ActionProcessIdleTasksTest : public HarnessFixture {
  protected:
-  ActionProcessIdleTasksTest() : launcherGuard_(launcher_) {}
+  ActionProcessIdleTasksTest() : launcherGuard_(launcher_), clockGuard_(clock_) {}
   // A step a failed test left running is halted while the launcher exists.
   ~ActionProcessIdleTasksTest() override { harness_.reset(); }
 
@@ -28,10 +32,10 @@ class ActionProcessIdleTasksTest : public HarnessFixture {
     if (postIdle != nullptr) request.SetString("postidle", postIdle);
     SendToHarness(request);
   }
-  bool WaitForLaunches(size_t count, int timeoutMs = 5000) {
-    return testing_support::RunLoopUntil([&] { return launcher_.pids.size() >= count; }, milliseconds(timeoutMs));
+  bool WaitForLaunches(size_t count) {
+    return testing_support::RunLoopUntil([&] { return launcher_.pids.size() >= count; });
   }
-  bool WaitForAnswer(int timeoutMs = 5000) { return WaitForRecord(0x2009, timeoutMs); }
+  bool WaitForAnswer() { return WaitForRecord(0x2009); }
   const MessageData* Answer() const { return Find(0x2009); }
   void Reset() {
     received_.clear();
@@ -41,6 +45,8 @@ class ActionProcessIdleTasksTest : public HarnessFixture {
 
   platform::RecordingProcessLauncher launcher_;
   platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard_;
+  platform::FakeSteadyClock clock_;
+  platform::ScopedPlatform<platform::ISteadyClock> clockGuard_;
 };
 
 TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner) {
@@ -66,13 +72,13 @@ TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner
     Reset();
     const size_t launches = launcher_.pids.size();
     Request(c.preIdle, c.postIdle);
-    ASSERT_TRUE(WaitForLaunches(launches + 1, 1000)) << c.name;
+    ASSERT_TRUE(WaitForLaunches(launches + 1)) << c.name;
     EXPECT_EQ(launcher_.launched.back().arguments, (std::vector<wxString>{"/usr/bin/sync"})) << c.name;
     EXPECT_TRUE(blocker_.blocked) << c.name;
     Settle();
     EXPECT_EQ(Answer(), nullptr) << c.name << ": answered before the runner ended";
     ASSERT_TRUE(launcher_.End(launcher_.pids.back(), c.exitCode)) << c.name;
-    ASSERT_TRUE(WaitForAnswer(1000)) << c.name;
+    ASSERT_TRUE(WaitForAnswer()) << c.name;
     EXPECT_EQ(Text(Answer(), "status"), c.status) << c.name;
     EXPECT_EQ(Text(Answer(), "errormessage"), c.errorMessage) << c.name;
     EXPECT_EQ(Text(Answer(), "preidle"), c.echoedPre) << c.name;
@@ -88,35 +94,56 @@ TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner
 TEST_F(ActionProcessIdleTasksTest, ARunnerThatCannotStartFailsTheStep) {
   launcher_.FailLaunch(1);
   Request("0", "0");
-  ASSERT_TRUE(WaitForAnswer(1000));
+  ASSERT_TRUE(WaitForAnswer());
   EXPECT_EQ(Text(Answer(), "status"), "1007");
   EXPECT_EQ(Text(Answer(), "errormessage"), "Failed to launch process idle tasks");
   EXPECT_FALSE(blocker_.blocked);
 }
 
 TEST_F(ActionProcessIdleTasksTest, WaitsBeforeAndAfterTheRunner) {
-  const auto start = steady_clock::now();
   Request("1", "1");
+  // Input is blocked as the wait starts.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return blocker_.blocked; })) << "input free during the wait";
   Settle();
   EXPECT_TRUE(launcher_.pids.empty()) << "started before the wait";
-  EXPECT_TRUE(blocker_.blocked) << "input free during the wait";
-  ASSERT_TRUE(WaitForLaunches(1, 3000));
-  EXPECT_GE(steady_clock::now() - start, milliseconds(900));
-  const auto end = steady_clock::now();
+  clock_.Advance(milliseconds(999));
+  Settle();
+  EXPECT_TRUE(launcher_.pids.empty()) << "started before the wait was over";
+  clock_.Advance(milliseconds(1));
+  ASSERT_TRUE(WaitForLaunches(1));
   ASSERT_TRUE(launcher_.End(launcher_.pids.back(), 0));
+  // The end of the runner, queued, starts the wait after it.
+  testing_support::DrainEvents();
   Settle();
   EXPECT_EQ(Answer(), nullptr) << "answered before the wait after the runner";
-  ASSERT_TRUE(WaitForAnswer(3000));
-  EXPECT_GE(steady_clock::now() - end, milliseconds(900));
+  clock_.Advance(milliseconds(999));
+  Settle();
+  EXPECT_EQ(Answer(), nullptr) << "answered before the wait after the runner was over";
+  clock_.Advance(milliseconds(1));
+  ASSERT_TRUE(WaitForAnswer());
   EXPECT_EQ(Text(Answer(), "status"), "0");
   EXPECT_EQ(Text(Answer(), "preidle"), "1");
   EXPECT_EQ(Text(Answer(), "postidle"), "1");
   EXPECT_FALSE(blocker_.blocked);
 }
 
+// A wait that nothing can measure fails the step instead of never ending.
+TEST_F(ActionProcessIdleTasksTest, AWaitWithoutAClockFailsTheStep) {
+  platform::Install<platform::ISteadyClock>(nullptr);
+  Request("1", "0");
+  ASSERT_TRUE(WaitForAnswer());
+  platform::Install<platform::ISteadyClock>(&clock_);
+  EXPECT_EQ(Text(Answer(), "status"), "1007");
+  EXPECT_TRUE(launcher_.pids.empty());
+  EXPECT_FALSE(blocker_.blocked);
+  EXPECT_TRUE(log_.Contains("ActionProcessIdleTasks::StartWait: no steady clock")) << log_.Dump();
+}
+
 // Waits beyond what one toolkit timer run holds must not wrap round and end
-// at once.
+// at once: on the system's clock, whose waits the toolkit's timer runs.
 TEST_F(ActionProcessIdleTasksTest, LongWaitsAreNotCutShort) {
+  platform::SteadyClock systemClock;
+  platform::ScopedPlatform<platform::ISteadyClock> systemClockGuard(systemClock);
   for (const char* preIdle : {"3000", "2147483647"}) {
     Reset();
     Request(preIdle, "0");
@@ -124,7 +151,7 @@ TEST_F(ActionProcessIdleTasksTest, LongWaitsAreNotCutShort) {
     EXPECT_TRUE(launcher_.pids.empty()) << preIdle;
     EXPECT_EQ(Answer(), nullptr) << preIdle;
     SendToHarness(MessageData(INTERRUPT_HALT));
-    ASSERT_TRUE(WaitForAnswer(1000)) << preIdle;
+    ASSERT_TRUE(WaitForAnswer()) << preIdle;
     ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); })) << preIdle;
   }
 }
@@ -156,7 +183,7 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
     Settle();
     ASSERT_EQ(Answer(), nullptr) << c.name;
     SendToHarness(MessageData(INTERRUPT_HALT));
-    ASSERT_TRUE(WaitForAnswer(500)) << c.name;
+    ASSERT_TRUE(WaitForAnswer()) << c.name;
     EXPECT_EQ(Text(Answer(), "status"), "-1") << c.name;
     EXPECT_EQ(Text(Answer(), "errormessage"), "<absent>") << c.name;
     EXPECT_FALSE(blocker_.blocked) << c.name;
@@ -166,7 +193,8 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
       EXPECT_TRUE(log_.Contains("ActionProcessIdleTasks::Halt: killed Process Idle Task [1000]")) << c.name;
     }
     // Past the end of every wait nothing starts and nothing answers again.
-    testing_support::RunLoopUntil([] { return false; }, milliseconds(1300));
+    clock_.Advance(hours(1));
+    Settle();
     EXPECT_EQ(launcher.pids.size(), c.runnerStarted ? 1u : 0u) << c.name;
     EXPECT_EQ(CountOf(0x2009), 1) << c.name;
     EXPECT_FALSE(harness_->IsBusy()) << c.name;
@@ -175,7 +203,13 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
 
 TEST_F(ActionProcessIdleTasksTest, TheStatusShowsEachStageWithItsWaitTime) {
   Request("3", "0");
-  ASSERT_TRUE(WaitForLaunches(1, 5000));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return blocker_.blocked; }));
+  // The status shows the wait while it lasts, from two seconds on.
+  clock_.Advance(seconds(2));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return CountOf(MESSAGE_TYPE_STATUS) > 0; }));
+  clock_.Advance(seconds(1));
+  ASSERT_TRUE(WaitForLaunches(1));
+  clock_.Advance(milliseconds(500));
   std::vector<std::string> shown;
   ASSERT_TRUE(testing_support::RunLoopUntil([&] {
     shown.clear();
@@ -186,7 +220,7 @@ TEST_F(ActionProcessIdleTasksTest, TheStatusShowsEachStageWithItsWaitTime) {
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.front(), "Idling for 3 seconds");
   ASSERT_TRUE(launcher_.End(launcher_.pids.back(), 0));
-  ASSERT_TRUE(WaitForAnswer(1000));
+  ASSERT_TRUE(WaitForAnswer());
 }
 
 }  // namespace

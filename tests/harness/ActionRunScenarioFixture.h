@@ -1,10 +1,5 @@
 #pragma once
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -17,9 +12,8 @@
 #include "platform/fake/FakeSteadyClock.h"
 #include "tests/haldrin/HaldrinStoreFolder.h"
 #include "tests/harness/HarnessFixture.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ProcessProbe.h"
-
-extern char** environ;
 
 namespace harness_testing {
 
@@ -41,24 +35,19 @@ struct Script {
 class ActionRunScenarioFixture : public HarnessFixture {
  protected:
   ActionRunScenarioFixture() : launcherGuard_(launcher_) {
-    const char* argv[] = {VANTORA_FAKE_WORKLOAD, "--sleep-ms", "600000", nullptr};
-    if (posix_spawn(&sentinel_, VANTORA_FAKE_WORKLOAD, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-      sentinel_ = 0;
+    sentinel_.Start({{VANTORA_FAKE_WORKLOAD, "--sleep-ms", "600000"}, {}, {}});
   }
 
   ~ActionRunScenarioFixture() override {
     // A run a failed test left behind is halted while the launcher and the
     // clocks it uses still exist.
     harness_.reset();
-    EXPECT_TRUE(IsAlive(sentinel_)) << "the sentinel process was killed";
-    if (sentinel_ > 1) {
-      kill(sentinel_, SIGKILL);
-      waitpid(sentinel_, nullptr, 0);
-    }
+    EXPECT_TRUE(IsAlive(sentinel_.Pid())) << "the sentinel process was killed";
+    sentinel_.Kill();
   }
 
   void SetUp() override {
-    ASSERT_GT(sentinel_, 1);
+    ASSERT_GT(sentinel_.Pid(), 1);
     MessageData settings(REQUEST_SET_OPTIONS);
     settings.SetBool("debug", debug_);
     settings.SetBool("verbose", true);
@@ -141,7 +130,7 @@ class ActionRunScenarioFixture : public HarnessFixture {
   platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard_;
   platform::ScopedPlatform<platform::ISteadyClock> realClockGuard_{clock_};
   std::unique_ptr<platform::ScopedPlatform<platform::ISteadyClock>> clockGuard_;
-  pid_t sentinel_ = 0;
+  testing_support::ChildProgram sentinel_;
 };
 
 }  // namespace harness_testing

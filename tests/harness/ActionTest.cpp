@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "common/ErrorTable.h"
+#include "platform/SteadyClock.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/harness/TestActions.h"
 
@@ -164,6 +165,8 @@ TEST_F(ActionTest, StatusAnimationCyclesThroughFourTexts) {
     void Start() override {}
     void DoWork() override {}
   };
+  platform::SteadyClock clock;
+  platform::ScopedPlatform<platform::ISteadyClock> clockGuard(clock);
   ASSERT_TRUE(harness_->Start(std::make_unique<AnimatedAction>(harness_.get())));
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return received_.size() >= 6; }));
   std::vector<std::string> texts;

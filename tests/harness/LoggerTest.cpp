@@ -1,5 +1,6 @@
 // Binding the logging library, and records that scripts write through
 // haldrin-log read back through the real library.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,12 +84,12 @@ TEST_F(LoggerTest, ReadsBackWhatConcurrentScriptsRecorded) {
   ASSERT_TRUE(logger.IsLoaded());
 
   // A background script and foreground operations record at the same time.
-  std::vector<pid_t> scripts;
+  std::vector<std::unique_ptr<testing_support::ChildProgram>> scripts;
   for (int operation = 1; operation <= 4; ++operation)
     scripts.push_back(haldrin_test::StartHaldrinLog(
         {"--measure", std::to_string(operation), "compress", "op" + std::to_string(operation), "--", "true"}));
   scripts.push_back(haldrin_test::StartHaldrinLog({"INFO", "background", "started"}));
-  for (pid_t script : scripts) EXPECT_EQ(0, haldrin_test::WaitForHaldrinLog(script));
+  for (const auto& script : scripts) EXPECT_EQ(0, haldrin_test::WaitForHaldrinLog(script.get()));
   ASSERT_EQ(0, haldrin_test::RunHaldrinLog({"ERROR", "compress", "E7", "caf\xc3\xa9", "disk full"}));
   ASSERT_EQ(0, haldrin_test::RunHaldrinLog({"ERROR", "compress", "E8", "\xe9t\xe9", "latin-1"}));
 

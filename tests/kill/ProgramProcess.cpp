@@ -1,12 +1,9 @@
 #include "tests/kill/ProgramProcess.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,27 +19,26 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// The lines a command prints; empty when it fails.
-std::vector<std::string> CommandLines(const std::string& command) {
+// The lines a command prints.
+std::vector<std::string> CommandLines(const std::vector<std::string>& command) {
+  std::string output;
+  RunProgramForOutput(command, output);
   std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-    std::string line(buffer);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::istringstream text(output);
+  std::string line;
+  while (std::getline(text, line)) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) lines.push_back(line);
   }
-  pclose(pipe);
   return lines;
 }
 
 std::vector<std::string> VisibleWindows(pid_t pid) {
-  return CommandLines("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+  return CommandLines({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
 }
 
 std::string WindowName(const std::string& window) {
-  const std::vector<std::string> lines = CommandLines("xdotool getwindowname " + window + " 2>/dev/null");
+  const std::vector<std::string> lines = CommandLines({"xdotool", "getwindowname", window});
   return lines.empty() ? std::string() : lines.front();
 }
 
@@ -53,51 +49,32 @@ bool IsMessageBox(const std::string& name) {
 }  // namespace
 
 ProgramProcess::ProgramProcess(const Arguments& arguments, const std::string& outputFile) {
-  if (arguments.empty()) return;
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (output >= 0) {
-      dup2(output, STDOUT_FILENO);
-      dup2(output, STDERR_FILENO);
-    }
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  process_.Start({arguments, {}, outputFile});
 }
 
 ProgramProcess::~ProgramProcess() { Kill(); }
 
 bool ProgramProcess::Reap(bool wait) {
-  if (pid_ <= 0 || ended_) return true;
-  int status = 0;
-  const pid_t reaped = waitpid(pid_, &status, wait ? 0 : WNOHANG);
-  if (reaped != pid_) return false;
-  ended_ = true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  ending_ = WIFEXITED(status) ? "exit status " + std::to_string(status_)
-                              : "signal " + std::to_string(WTERMSIG(status));
+  if (process_.Pid() <= 0) return true;
+  if (wait) process_.Wait();
+  if (!process_.Ended()) return false;
+  if (ending_ == "running") ending_ = process_.Ending();
   return true;
 }
 
 int ProgramProcess::WaitForExit(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!Reap(false) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kPollInterval);
-  if (!ended_) {
+  if (!Reap(false)) {
     Kill();
     return -1;
   }
-  return status_;
+  return process_.ExitCode();
 }
 
 void ProgramProcess::Kill() {
-  if (pid_ <= 1 || ended_) return;
-  kill(pid_, SIGKILL);
-  Reap(true);
-  status_ = -1;
+  if (Reap(false)) return;
+  process_.Kill();
   ending_ = "killed";
 }
 
@@ -109,12 +86,12 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
     std::this_thread::sleep_for(kPollInterval * 4);
     bool messageBox = false;
     bool window = false;
-    for (const std::string& id : VisibleWindows(pid_)) {
+    for (const std::string& id : VisibleWindows(process_.Pid())) {
       window = true;
       if (!IsMessageBox(WindowName(id))) continue;
       messageBox = true;
       if (!confirmed.insert(id).second) continue;
-      std::system(("xdotool windowfocus --sync " + id + " key Return >/dev/null 2>&1").c_str());
+      RunProgram({{"xdotool", "windowfocus", "--sync", id, "key", "Return"}, {}, {}});
       ++confirmations_;
     }
     // Confirmed boxes that stay up get pressed again a little later.
@@ -125,7 +102,7 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
       const auto now = std::chrono::steady_clock::now();
       if (idleSince == std::chrono::steady_clock::time_point::max()) idleSince = now;
       if (now - idleSince > std::chrono::seconds(3)) {
-        kill(pid_, SIGTERM);
+        process_.Signal(SIGTERM);
         Reap(true);
         ending_ = "ended from its idle main window";
         return true;
@@ -134,7 +111,7 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
       idleSince = std::chrono::steady_clock::time_point::max();
     }
   }
-  if (ended_) {
+  if (Reap(false)) {
     ending_ += ", " + std::to_string(confirmations_) + " message box(es) confirmed";
     return true;
   }

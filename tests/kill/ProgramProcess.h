@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProgram.h"
+
 namespace testing_support {
 
 // One run of a real program started by a test: its own process, output to a
@@ -22,7 +24,7 @@ class ProgramProcess {
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-  bool Started() const { return pid_ > 0; }
+  bool Started() const { return process_.Pid() > 0; }
   // How the program ended, for the test's output.
   const std::string& GetEnding() const { return ending_; }
   // The exit status once it ended by itself within `limit`, else -1 (it is
@@ -45,11 +47,10 @@ class ProgramProcess {
   static void KillProcessesWithBenchmarkDir(const std::string& benchmarkDir);
 
  private:
+  // Whether it ended (or never started), waiting for the end when `wait`.
   bool Reap(bool wait);
 
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = -1;
+  ChildProgram process_;
   std::string ending_ = "running";
   int confirmations_ = 0;
 };

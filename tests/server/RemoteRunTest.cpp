@@ -2,7 +2,6 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "common/Xml2Document.h"
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -34,53 +34,34 @@ using testing_support::RunLoopUntil;
 
 constexpr std::chrono::seconds kProgramLimit(300);
 
-// A program of ours started through the shell as a process of its own.
-class ChildProgram {
- public:
-  ChildProgram() = default;
-  ~ChildProgram() { Stop(); }
-  ChildProgram(const ChildProgram&) = delete;
-  ChildProgram& operator=(const ChildProgram&) = delete;
+using Words = std::vector<std::string>;
 
-  bool Start(const std::string& command) {
-    reaped_ = false;
-    status_ = 0;
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid_ > 0;
-  }
+// A program of ours as a process of its own. When the test is done with it,
+// it is asked to end (SIGTERM) and killed only when it does not; the event
+// loop runs while it is waited for.
+class OurProgram {
+ public:
+  OurProgram() = default;
+  ~OurProgram() { Stop(); }
+  OurProgram(const OurProgram&) = delete;
+  OurProgram& operator=(const OurProgram&) = delete;
+
+  bool Start(const testing_support::ProgramCommand& command) { return process_.Start(command); }
   // Whether it ended within `limit`; its exit status then.
   bool WaitForExit(std::chrono::milliseconds limit) {
-    return RunLoopUntil([&] { return Reaped(); }, limit);
+    return RunLoopUntil([&] { return process_.Ended(); }, limit);
   }
-  bool IsRunning() { return pid_ > 0 && !Reaped(); }
-  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  bool IsRunning() { return process_.Pid() > 0 && !process_.Ended(); }
+  int ExitCode() const { return process_.ExitCode(); }
   void Stop() {
-    if (pid_ <= 1 || pid_ == getpid() || Reaped()) return;
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(20))) {
-      kill(pid_, SIGKILL);
-      WaitForExit(std::chrono::seconds(20));
-    }
+    if (!IsRunning()) return;
+    process_.Signal(SIGTERM);
+    if (!WaitForExit(std::chrono::seconds(20))) process_.Kill();
   }
 
  private:
-  bool Reaped() {
-    if (reaped_) return true;
-    if (pid_ <= 0) return false;
-    reaped_ = waitpid(pid_, &status_, WNOHANG) == pid_;
-    return reaped_;
-  }
-
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool reaped_ = false;
+  testing_support::ChildProgram process_;
 };
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 std::string ReadText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -142,16 +123,20 @@ class RemoteRunTest : public testing::Test {
 
   // Starts the server listening on loopback with `arguments`, and waits
   // until it listens.
-  void StartServer(const std::string& arguments) {
+  void StartServer(const Words& arguments = Words()) {
     ASSERT_TRUE(server_.Start(ServerCommand("127.0.0.1:" + std::to_string(port_), arguments)));
     ASSERT_TRUE(RunLoopUntil([&] { return IsListening(port_) || !server_.IsRunning(); }, kProgramLimit));
     ASSERT_TRUE(server_.IsRunning()) << folder_.ReadFile("server-output");
   }
 
-  std::string ServerCommand(const std::string& listen, const std::string& arguments) const {
-    return "env BENCHMARK_DIR=" + Quoted(serverRoot_ + "/benchmark") + " VANTORA_SERVER_LISTEN=" + Quoted(listen) +
-           " http_proxy=" + Quoted(kProxy) + " " + Quoted(serverRoot_ + "/program/Vantora 2012 Server") + " " +
-           arguments + " > " + Quoted(folder_.File("server-output")) + " 2>&1";
+  testing_support::ProgramCommand ServerCommand(const std::string& listen, const Words& arguments) const {
+    testing_support::ProgramCommand command;
+    command.arguments = {serverRoot_ + "/program/Vantora 2012 Server"};
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    command.environment = {"BENCHMARK_DIR=" + serverRoot_ + "/benchmark", "VANTORA_SERVER_LISTEN=" + listen,
+                           std::string("http_proxy=") + kProxy};
+    command.outputFile = folder_.File("server-output");
+    return command;
   }
 
   static constexpr char kProxy[] = "http://p:8080/%%a";
@@ -159,15 +144,15 @@ class RemoteRunTest : public testing::Test {
   std::string programDir_;
   std::string serverRoot_;
   unsigned short port_ = 0;
-  ChildProgram server_;
+  OurProgram server_;
 };
 
 TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
-  StartServer("");
-  ChildProgram benchmark;
-  ASSERT_TRUE(benchmark.Start("env VANTORA_HARNESS_PORT=" + std::to_string(port_) + " " +
-                              Quoted(programDir_ + "/Vantora 2012") + " -a 127.0.0.1 -p Remote -i 1 -n -v > " +
-                              Quoted(folder_.File("program-output")) + " 2>&1"));
+  StartServer();
+  OurProgram benchmark;
+  ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Remote", "-i", "1", "-n", "-v"},
+                               {"VANTORA_HARNESS_PORT=" + std::to_string(port_)},
+                               folder_.File("program-output")}));
 
   // Once the first results file is saved the controller is served: a port
   // probe comes and goes, and another stays until the server closes it.
@@ -222,13 +207,13 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
       "<security/></scenario>\n";
   struct Case {
     const char* name;
-    const char* arguments;
+    Words arguments;
     const char* settingsStatus;
     bool runs;
   };
   const Case cases[] = {
-      {"by default", "", "1", false},
-      {"with the switch", "--allow-debug", "0", true},
+      {"by default", {}, "1", false},
+      {"with the switch", {"--allow-debug"}, "0", true},
   };
   for (const Case& row : cases) {
     StartServer(row.arguments);
@@ -288,7 +273,7 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
 // A signed scenario whose text holds "%%" reaches the server whole: its
 // signature holds there and its script runs.
 TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
-  StartServer("");
+  StartServer();
   const std::string mark = folder_.File("signed-script-ran");
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Percent</name><version>1.0</version>"
@@ -326,7 +311,7 @@ TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
 // A controller that goes while its request runs: the request is halted, and
 // the controller that comes next is served and never gets its answer.
 TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
-  StartServer("");
+  StartServer();
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
       "<timeout>600</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
@@ -379,8 +364,8 @@ TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
 // server never falls back to listening on every address at the real port.
 TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
   for (const char* listen : {"127.0.0.1", ":4000", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:port"}) {
-    ChildProgram server;
-    ASSERT_TRUE(server.Start(ServerCommand(listen, "")));
+    OurProgram server;
+    ASSERT_TRUE(server.Start(ServerCommand(listen, {})));
     ASSERT_TRUE(server.WaitForExit(kProgramLimit)) << listen;
     EXPECT_NE(server.ExitCode(), 0) << listen;
     EXPECT_NE(folder_.ReadFile("server-output").find("must be HOST:PORT"), std::string::npos)

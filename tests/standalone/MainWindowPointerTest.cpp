@@ -127,7 +127,7 @@ TEST_F(MainWindowPointerTest, ButtonShowsHoverAndPressedPicturesAndClicksOnlyWhe
   ASSERT_TRUE(WaitForState(run_, State::kHover));
   const wxColour hover = PixelAt(FacePoint(run_));
   EXPECT_NE(hover, normal);
-  Xdo("mousedown 1");
+  Xdo({"mousedown", "1"});
   ASSERT_TRUE(WaitForState(run_, State::kPressed));
   EXPECT_NE(PixelAt(FacePoint(run_)), hover);
   EXPECT_NE(PixelAt(FacePoint(run_)), normal);
@@ -135,7 +135,7 @@ TEST_F(MainWindowPointerTest, ButtonShowsHoverAndPressedPicturesAndClicksOnlyWhe
   // Pressed, then released away from the button: no click.
   MoveTo(Background());
   ASSERT_TRUE(WaitForState(run_, State::kNormal));
-  Xdo("mouseup 1");
+  Xdo({"mouseup", "1"});
   Settle();
   EXPECT_TRUE(boxes_.empty()) << "a press abandoned outside is no click";
   EXPECT_TRUE(appClicks_.empty());
@@ -149,7 +149,7 @@ TEST_F(MainWindowPointerTest, ButtonShowsHoverAndPressedPicturesAndClicksOnlyWhe
 
 TEST_F(MainWindowPointerTest, APersonFillsTheInputsAndStartsTheRun) {
   ClickAt(Centre(frame_->GetProjectField()->GetScreenRect()));
-  Xdo("type --delay 20 'Pointer run'");
+  Xdo({"type", "--delay", "20", "Pointer run"});
   ASSERT_TRUE(RunLoopUntil([&] { return frame_->GetProjectField()->GetValue() == "Pointer run"; }, kLong))
       << frame_->GetProjectField()->GetValue();
 
@@ -184,22 +184,22 @@ TEST_F(MainWindowPointerTest, DraggingTheBackgroundMovesTheWindowButALabelDoesNo
   const wxPoint start = frame_->GetPosition();
   const wxPoint press = Background();
   MoveTo(press);
-  Xdo("mousedown 1");
+  Xdo({"mousedown", "1"});
   ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::GetCapture() == frame_; }, kLong)) << "no drag started";
   for (const wxPoint step : {wxPoint(20, 10), wxPoint(37, 23)}) {
     MoveTo(press + step);
     ASSERT_TRUE(RunLoopUntil([&] { return frame_->GetPosition() == start + step; }, kLong))
         << frame_->GetPosition().x << "," << frame_->GetPosition().y;
   }
-  Xdo("mouseup 1");
+  Xdo({"mouseup", "1"});
   ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::GetCapture() == nullptr; }, kLong));
 
   const wxPoint moved = frame_->GetPosition();
   const wxPoint label = Centre(frame_->FindWindow(5025)->GetScreenRect());
   MoveTo(label);
-  Xdo("mousedown 1");
+  Xdo({"mousedown", "1"});
   MoveTo(label + wxPoint(30, 30));
-  Xdo("mouseup 1");
+  Xdo({"mouseup", "1"});
   Settle();
   EXPECT_EQ(frame_->GetPosition(), moved) << "a press on a label starts no drag";
 }

@@ -1,11 +1,6 @@
 // The built program started as a person starts it, on a copy of the
 // generated sample folder, driven through the X server: the pointer and the
 // keys by XTest, the tray by a notification area of the test's own.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +18,10 @@
 #include "controller/ResultsFile.h"
 #include "tests/standalone/ScreenInput.h"
 #include "tests/standalone/TrayHost.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,12 +45,7 @@ class ProgramWindowsTest : public testing::Test {
     std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
     fs::permissions(browser, fs::perms::owner_all);
   }
-  void TearDown() override {
-    if (pid_ > 1 && !Ended()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-    }
-  }
+  void TearDown() override { program_.Kill(); }
 
   static std::string PlanText(const std::string& measure) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
@@ -73,26 +62,14 @@ class ProgramWindowsTest : public testing::Test {
   // Starts the program with `arguments` (each one word), its output going
   // to a file.
   bool Start(const std::vector<std::string>& arguments) {
-    const std::string program = programDir_ + "/Vantora 2012";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string output = folder_.File("program-output");
-    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    const int failed = posix_spawn(&pid_, program.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return failed == 0;
+    testing_support::ProgramCommand command{{programDir_ + "/Vantora 2012"}, {}, folder_.File("program-output")};
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    if (!program_.Start(command)) return false;
+    pid_ = program_.Pid();
+    return true;
   }
-  bool Ended() {
-    if (ended_) return true;
-    if (pid_ <= 1) return false;
-    ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
-    return ended_;
-  }
-  int ExitCode() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  bool Ended() { return program_.Ended(); }
+  int ExitCode() const { return program_.ExitCode(); }
   std::string Output() const { return folder_.ReadFile("program-output"); }
 
   bool WaitFor(const std::function<bool()>& done) {
@@ -126,9 +103,8 @@ class ProgramWindowsTest : public testing::Test {
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
   std::unique_ptr<TrayHost> tray_;
-  pid_t pid_ = 0;
-  int status_ = 0;
-  bool ended_ = false;
+  testing_support::ChildProgram program_;
+  long pid_ = 0;  // the program's, for finding its windows
 };
 
 // A user's Stop from the tray while the retry offer counts down ends the
@@ -160,7 +136,7 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
     if (!menu.IsEmpty()) return true;
     if (polls++ % 50 == 0) {
       screen_input::MoveTo(tray_->IconCentre(0));
-      Xdo("click 3");
+      Xdo({"click", "3"});
     }
     return false;
   })) << "no tray menu";
@@ -230,11 +206,11 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   const auto click = [&](const wxPoint& at) { screen_input::ClickAt(origin + at); };
 
   click(layout.Centre(5024));
-  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name " << origin.x << "," << origin.y << " " << layout.Centre(5024).x << "," << layout.Centre(5024).y << " " << (std::system("import -window root /tmp/c11/fresh.png"), 0);
+  ASSERT_TRUE(WaitForWindow("Vantora 2012")) << "no message for the empty project name\n" << Output();
   ASSERT_TRUE(CloseByItsCloseBox("Vantora 2012"));
 
   click(layout.ProjectField());
-  Xdo("type --delay 20 Fresh");
+  Xdo({"type", "--delay", "20", "Fresh"});
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
   // The run ends by itself and the main window comes back.

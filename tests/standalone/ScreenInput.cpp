@@ -1,12 +1,13 @@
 #include "tests/standalone/ScreenInput.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 
 #include <wx/colour.h>
+
+#include "tests/support/ChildProgram.h"
 
 // The toolkit's screen device context may hand back an older picture of
 // the screen; the X server's own image is what a person sees. Xlib comes
@@ -16,30 +17,34 @@
 
 namespace screen_input {
 
-bool Xdo(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
+namespace {
+
+std::vector<std::string> XdoCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
-std::string XdoOutput(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::string();
+}  // namespace
+
+bool Xdo(const std::vector<std::string>& arguments) {
+  return testing_support::RunProgram({XdoCommand(arguments), {}, {}}) == 0;
+}
+
+std::string XdoOutput(const std::vector<std::string>& arguments) {
   std::string text;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  if (pclose(pipe) != 0) return std::string();
+  if (testing_support::RunProgramForOutput(XdoCommand(arguments), text) != 0) return std::string();
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
 // Without --sync, which waits for ever when the pointer is already there;
 // xdotool has handed the move to the X server when it returns.
-void MoveTo(const wxPoint& screen) { Xdo("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y)); }
+void MoveTo(const wxPoint& screen) { Xdo({"mousemove", std::to_string(screen.x), std::to_string(screen.y)}); }
 
 void ClickAt(const wxPoint& screen) {
   MoveTo(screen);
-  Xdo("click 1");
+  Xdo({"click", "1"});
 }
 
 namespace {
@@ -117,9 +122,10 @@ FoundWindow FindWindow(const std::string& title, long pid) {
   FoundWindow best;
   Display* display = TestDisplay();
   if (display == nullptr) return best;
-  std::istringstream ids(XdoOutput("search --all --onlyvisible " +
-                                   (pid > 0 ? "--pid " + std::to_string(pid) + " " : std::string()) + "--name '^" +
-                                   title + "$'"));
+  std::vector<std::string> search{"search", "--all", "--onlyvisible"};
+  if (pid > 0) search.insert(search.end(), {"--pid", std::to_string(pid)});
+  search.insert(search.end(), {"--name", "^" + title + "$"});
+  std::istringstream ids(XdoOutput(search));
   std::string line;
   while (std::getline(ids, line)) {
     const Window id = std::strtoul(line.c_str(), nullptr, 10);

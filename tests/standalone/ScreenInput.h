@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/gdicmn.h>
 #include <wx/image.h>
@@ -10,10 +11,10 @@
 // at the screen would.
 namespace screen_input {
 
-// Runs `xdotool <arguments>`; true when it succeeded.
-bool Xdo(const std::string& arguments);
+// Runs xdotool with `arguments`; true when it succeeded.
+bool Xdo(const std::vector<std::string>& arguments);
 // Its standard output, trimmed; empty on failure.
-std::string XdoOutput(const std::string& arguments);
+std::string XdoOutput(const std::vector<std::string>& arguments);
 void MoveTo(const wxPoint& screen);
 void ClickAt(const wxPoint& screen);
 // What the screen shows in `rect` (screen coordinates).

@@ -1,12 +1,5 @@
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,12 +8,11 @@
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
 #include "controller/ResultsFile.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -65,31 +57,10 @@ TEST(SuspendNoticeProgramTest, ASuspendDuringAStepFailsTheRunWith1017) {
   ASSERT_TRUE(login.IsReady());
 
   const std::string record = folder.File("machine-control.log");
-  const std::map<std::string, std::string> overrides = {{"VANTORA_MACHINE_CONTROL", "record:" + record},
-                                                        {"DBUS_SYSTEM_BUS_ADDRESS", bus.Address()}};
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (overrides.count(text.substr(0, text.find('='))) == 0) environment.push_back(text);
-  }
-  for (const auto& [name, value] : overrides) environment.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  const std::string program = programDir + "/Vantora 2012";
-  const std::string output = folder.File("program-output");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<std::string> arguments = {program, "-p", "Short", "-i", "1", "-n", "-v"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_GT(child, 1);
+  testing_support::ChildProgram program;
+  ASSERT_TRUE(program.Start({{programDir + "/Vantora 2012", "-p", "Short", "-i", "1", "-n", "-v"},
+                             {"VANTORA_MACHINE_CONTROL=record:" + record, "DBUS_SYSTEM_BUS_ADDRESS=" + bus.Address()},
+                             folder.File("program-output")}));
 
   // The idle-task step blocks input from its start: it works now.
   const bool working = testing_support::RunLoopUntil(
@@ -107,9 +78,7 @@ TEST(SuspendNoticeProgramTest, ASuspendDuringAStepFailsTheRunWith1017) {
                                         return false;
                                       },
                                       std::chrono::seconds(120));
-  int status = 0;
-  ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
+  program.Kill();
   ASSERT_TRUE(working) << folder.ReadFile("program-output");
   ASSERT_TRUE(announced);
   ASSERT_TRUE(ended) << folder.ReadFile("program-output");

@@ -1,6 +1,4 @@
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,12 +22,17 @@
 #include "common/KeyTable.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ChildProgram;
+using testing_support::ProgramCommand;
+using Words = std::vector<std::string>;
 
 // The built program, run from the command line on a copy of the generated
 // sample folder with a short plan: a checkpoint and one scenario. It sits in
@@ -68,46 +71,43 @@ class WholeProgramTest : public testing::Test {
            scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
   }
 
-  // Runs the program with `arguments` (shell words) after `environment`
-  // (shell assignments), machine operations recorded in machine-control.log,
-  // and answers each of its message boxes with the Return key, as a user
-  // would. Returns its exit status.
-  int RunProgram(const std::string& arguments, const std::string& environment = std::string()) {
-    const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") + "\" " +
-                                environment + " exec timeout 300 \"" + programDir_ + "/Vantora 2012\" " + arguments +
-                                " > \"" + folder_.File("program-output") + "\" 2>&1";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (pid < 0) return -1;
+  // Runs the program with `arguments` and the `environment` entries
+  // ("NAME=value"), machine operations recorded in machine-control.log, and
+  // answers each of its message boxes with the Return key, as a user would.
+  // Returns its exit status.
+  int RunProgram(const Words& arguments, const Words& environment = Words()) {
+    ProgramCommand command;
+    command.arguments = {"timeout", "300", programDir_ + "/Vantora 2012"};
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    command.environment = {"VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine-control.log")};
+    command.environment.insert(command.environment.end(), environment.begin(), environment.end());
+    command.outputFile = folder_.File("program-output");
+    ChildProgram program;
+    if (!program.Start(command)) return -1;
     boxes_.clear();
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (!program.Ended()) {
       for (const std::string& window : VisibleBoxes()) {
         if (std::find(boxes_.begin(), boxes_.end(), window) == boxes_.end()) boxes_.push_back(window);
-        const std::string answer = "xdotool windowfocus --sync " + window + " key Return 2>/dev/null";
-        std::system(answer.c_str());
+        testing_support::RunProgram({{"xdotool", "windowfocus", "--sync", window, "key", "Return"}, {}, {}});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling pace only
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return program.ExitCode();
   }
 
   // The program's message boxes on the display: captioned with the product
   // name alone or with " Error" or " Warning" after it.
   static std::vector<std::string> VisibleBoxes() {
     std::vector<std::string> windows;
-    FILE* list = popen("xdotool search --onlyvisible --name '^Vantora 2012( Error| Warning)?$' 2>/dev/null", "r");
-    if (list == nullptr) return windows;
-    char line[64];
-    while (std::fgets(line, sizeof line, list) != nullptr) {
-      std::string id(line);
+    std::string list;
+    testing_support::RunProgramForOutput(
+        {"xdotool", "search", "--onlyvisible", "--name", "^Vantora 2012( Error| Warning)?$"}, list);
+    std::istringstream lines(list);
+    std::string id;
+    while (std::getline(lines, id)) {
       while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
       if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos) windows.push_back(id);
     }
-    pclose(list);
     return windows;
   }
 
@@ -129,7 +129,7 @@ TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
   const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
   ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
                         "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
-  ASSERT_EQ(RunProgram("-p Short -i 1 -n -v"), 0) << folder_.ReadFile("program-output");
+  ASSERT_EQ(RunProgram({"-p", "Short", "-i", "1", "-n", "-v"}), 0) << folder_.ReadFile("program-output");
 
   std::string resultsFile;
   for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
@@ -159,7 +159,7 @@ TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
 TEST_F(WholeProgramTest, SettingsCheckAfterTheSystemDescriptionPasses) {
   fs::create_symlink(VANTORA_SIW, programDir_ + "/siw.so");
   ASSERT_TRUE(WritePlan("<systeminfo/><verifysettings/>"));
-  ASSERT_EQ(RunProgram("-p Screen -i 1 -n -v"), 0) << folder_.ReadFile("program-output");
+  ASSERT_EQ(RunProgram({"-p", "Screen", "-i", "1", "-n", "-v"}), 0) << folder_.ReadFile("program-output");
   std::string resultsFile;
   for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
     if (entry.path().extension() == ".fdr") resultsFile = entry.path().string();
@@ -193,7 +193,7 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
   ASSERT_TRUE(folder_.WriteFile("bin/applog.txt", "2012-03-06 00:00:00: before the reboot\r\n"));
 
-  ASSERT_EQ(RunProgram("-p Ignored --bogus"), 0) << folder_.ReadFile("program-output");
+  ASSERT_EQ(RunProgram({"-p", "Ignored", "--bogus"}), 0) << folder_.ReadFile("program-output");
   const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
   EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
   EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
@@ -216,7 +216,7 @@ TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
     earlier.push_back("Results/Twice-" + std::string(minute.Format("%Y-%m-%d %H.%M").utf8_str()));
     ASSERT_TRUE(folder_.WriteFile(earlier.back() + "/Twice.fdr", "the earlier run's results"));
   }
-  ASSERT_EQ(RunProgram("-p Twice -i 1 -n"), 0) << folder_.ReadFile("program-output");
+  ASSERT_EQ(RunProgram({"-p", "Twice", "-i", "1", "-n"}), 0) << folder_.ReadFile("program-output");
   for (const std::string& folder : earlier) EXPECT_EQ(folder_.ReadFile(folder + "/Twice.fdr"), "the earlier run's results");
   std::vector<std::string> written;
   for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
@@ -255,14 +255,14 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
     SCOPED_TRACE(test.project);
     ASSERT_TRUE(WritePlan(test.measure));
     fs::remove_all(folder_.File("Work"));
-    const std::string command = std::string("NO_BUILD=1 PROJECT=") + test.project + " BENCHMARK=\"" +
-                                folder_.Path() + "\" PROGRAM_DIR=\"" + programDir_ + "\" MACHINE_LOG=\"" +
-                                folder_.File("machine.log") + "\" timeout 600 bash \"" + source +
-                                "/tools/run-benchmark.sh\" > \"" + folder_.File("script-output") + "\" 2>&1";
-    const int status = std::system(command.c_str());
+    const int status = testing_support::RunProgram(
+        {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
+         {"NO_BUILD=1", std::string("PROJECT=") + test.project, "BENCHMARK=" + folder_.Path(),
+          "PROGRAM_DIR=" + programDir_, "MACHINE_LOG=" + folder_.File("machine.log")},
+         folder_.File("script-output")});
     const std::string output = folder_.ReadFile("script-output");
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), test.exitStatus) << output;
+    ASSERT_GE(status, 0) << "ended by a signal\n" << output;
+    EXPECT_EQ(status, test.exitStatus) << output;
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_EQ(output.find("reboot recorded") != std::string::npos, test.restarted) << output;
     EXPECT_EQ(folder_.ReadFile("machine.log"), test.restarted ? "reboot\n" : "") << output;
@@ -287,12 +287,9 @@ bool Runs(long pid) {
   return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
 }
 
+// A generous bound for a loaded machine.
 bool WaitFor(const std::function<bool()>& done) {
-  for (int round = 0; round < 1200; ++round) {  // a generous bound for a loaded machine
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
+  return testing_support::RunLoopUntil(done, std::chrono::minutes(2));
 }
 
 }  // namespace
@@ -310,38 +307,27 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
   ASSERT_TRUE(WritePlan("<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml"
                         "</scenario></iteration>"));
 
-  const pid_t sentinel = fork();
-  if (sentinel == 0) {
-    execl("/bin/sleep", "sleep", "3000", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(sentinel, 0);
-  const std::string command = "VANTORA_MACHINE_CONTROL=\"record:" + folder_.File("machine-control.log") +
-                              "\" exec \"" + programDir_ + "/Vantora 2012\" -p Killed -i 1 -n > \"" +
-                              folder_.File("killed-output") + "\" 2>&1";
-  const pid_t program = fork();
-  if (program == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(program, 0);
+  ChildProgram sentinel;
+  ASSERT_TRUE(sentinel.Start({{"/bin/sleep", "3000"}, {}, {}}));
+  ChildProgram program;
+  ASSERT_TRUE(program.Start({{programDir_ + "/Vantora 2012", "-p", "Killed", "-i", "1", "-n"},
+                             {"VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine-control.log")},
+                             folder_.File("killed-output")}));
   long script = 0;
   long child = 0;
   const bool started = WaitFor([&] {
     std::istringstream pids(folder_.ReadFile("workload-pids"));
     return static_cast<bool>(pids >> script >> child);
   });
-  kill(program, SIGKILL);
-  waitpid(program, nullptr, 0);
+  program.Kill();
   ASSERT_TRUE(started) << folder_.ReadFile("killed-output");
   EXPECT_TRUE(Runs(script) && Runs(child)) << "the script outlives the killed program";
 
   // Even a start that goes no further than its command line ends them.
-  EXPECT_EQ(RunProgram("-p Again -i 0"), 255) << folder_.ReadFile("program-output");
+  EXPECT_EQ(RunProgram({"-p", "Again", "-i", "0"}), 255) << folder_.ReadFile("program-output");
   EXPECT_TRUE(WaitFor([&] { return !Runs(script) && !Runs(child); })) << folder_.ReadFile("program-output");
-  EXPECT_TRUE(Runs(sentinel)) << "a process the run did not start is left alone";
-  kill(sentinel, SIGKILL);
-  waitpid(sentinel, nullptr, 0);
+  EXPECT_TRUE(Runs(sentinel.Pid())) << "a process the run did not start is left alone";
+  sentinel.Kill();
   kill(static_cast<pid_t>(script), SIGKILL);
   kill(static_cast<pid_t>(child), SIGKILL);
   // The killed run's log-on entry, which a reboot would have used.
@@ -361,7 +347,7 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
   ASSERT_TRUE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
                         "%BENCHMARK_DIR%/Scenarios/Full.xml</scenario></iteration>"));
 
-  EXPECT_EQ(RunProgram("-p Full -i 1 -n"), 1) << folder_.ReadFile("program-output");
+  EXPECT_EQ(RunProgram({"-p", "Full", "-i", "1", "-n"}), 1) << folder_.ReadFile("program-output");
   EXPECT_NE(folder_.ReadFile("program-output").find("Failed to save the results file"), std::string::npos)
       << folder_.ReadFile("program-output");
   EXPECT_EQ(boxes_.size(), 1u);
@@ -377,24 +363,24 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
 TEST_F(WholeProgramTest, BadStartsEndBeforeAnythingIsWritten) {
   const struct {
     const char* name;
-    std::string arguments;
-    std::string environment;
+    Words arguments;
+    Words environment;
     const char* logged;  // in the program's output; empty: nothing to look for
   } cases[] = {
-      {"folder in the project name", "-p a/b", "", "Invalid Project name:"},
-      {"empty project name", "-p ''", "", "Invalid project name"},
-      {"project name of 300 characters", "-p " + std::string(300, 'x'), "", "Project name is too long"},
-      {"no iterations", "-p P -i 0", "", "Invalid iteration value (0)"},
-      {"negative iterations", "-p P -i -1", "", "Invalid iteration value (-1)"},
-      {"more iterations than the window allows", "-p P -i 150", "", "Invalid iteration value (150)"},
-      {"iterations that are no number", "-p P -i three", "", ""},
-      {"non-ASCII iterations", "-p P -i \xd9\xa3", "", ""},
-      {"negative retries", "-p P -r -1", "", "Invalid number of retries (-1)"},
-      {"unknown scenario", "-p P -s XX", "", "Invalid scenario specified: XX"},
-      {"unknown switch", "-p P --bogus", "", ""},
-      {"empty benchmark folder", "-p P", "BENCHMARK_DIR=", ""},
-      {"benchmark folder that is not UTF-8", "-p P", "BENCHMARK_DIR=\"$(printf '/tmp/\\377')\"", ""},
-      {"relative benchmark folder", "-p P", "BENCHMARK_DIR=benchmark", ""},
+      {"folder in the project name", {"-p", "a/b"}, {}, "Invalid Project name:"},
+      {"empty project name", {"-p", ""}, {}, "Invalid project name"},
+      {"project name of 300 characters", {"-p", std::string(300, 'x')}, {}, "Project name is too long"},
+      {"no iterations", {"-p", "P", "-i", "0"}, {}, "Invalid iteration value (0)"},
+      {"negative iterations", {"-p", "P", "-i", "-1"}, {}, "Invalid iteration value (-1)"},
+      {"more iterations than the window allows", {"-p", "P", "-i", "150"}, {}, "Invalid iteration value (150)"},
+      {"iterations that are no number", {"-p", "P", "-i", "three"}, {}, ""},
+      {"non-ASCII iterations", {"-p", "P", "-i", "\xd9\xa3"}, {}, ""},
+      {"negative retries", {"-p", "P", "-r", "-1"}, {}, "Invalid number of retries (-1)"},
+      {"unknown scenario", {"-p", "P", "-s", "XX"}, {}, "Invalid scenario specified: XX"},
+      {"unknown switch", {"-p", "P", "--bogus"}, {}, ""},
+      {"empty benchmark folder", {"-p", "P"}, {"BENCHMARK_DIR="}, ""},
+      {"benchmark folder that is not UTF-8", {"-p", "P"}, {"BENCHMARK_DIR=/tmp/\377"}, ""},
+      {"relative benchmark folder", {"-p", "P"}, {"BENCHMARK_DIR=benchmark"}, ""},
   };
   const std::vector<std::string> before = FolderContents();
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -438,7 +424,7 @@ TEST_F(WholeProgramTest, ResumedStateOutOfRangeEndsWithoutTouchingTheResults) {
     const std::string saved = folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1));
     ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
 
-    EXPECT_EQ(RunProgram("-p Ignored"), 255) << folder_.ReadFile("program-output");
+    EXPECT_EQ(RunProgram({"-p", "Ignored"}), 255) << folder_.ReadFile("program-output");
     EXPECT_NE(folder_.ReadFile("program-output").find("Failed to read the state file"), std::string::npos)
         << folder_.ReadFile("program-output");
     EXPECT_EQ(boxes_.size(), 1u);
@@ -469,7 +455,7 @@ TEST_F(WholeProgramTest, RunEndingBetweenDecryptAndEncryptLeavesNoPlainWorkload)
   const std::string encrypted = folder_.ReadFile("Scenarios/Compile/workload.c");
   ASSERT_FALSE(encrypted.empty());
 
-  RunProgram("-p Fails -i 1 -n -d");
+  RunProgram({"-p", "Fails", "-i", "1", "-n", "-d"});
   EXPECT_FALSE(fs::exists(folder_.File("bin/harstate.xml"))) << folder_.ReadFile("program-output");
   EXPECT_FALSE(fs::exists(workload + ".enc"));
   EXPECT_TRUE(folder_.ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is encrypted again";

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "common/Xml2Document.h"
 #include "sysdesc/parsers/SysDesParseSIW.h"
 #include "tests/support/CapturingLog.h"
+#include "tests/support/ChildProgram.h"
 
 namespace {
 
@@ -193,17 +193,16 @@ TEST_F(SiwLibraryTest, OptionMasksChooseThePages) {
 // stray C++ symbol could take the place of the program's own.
 TEST_F(SiwLibraryTest, ExportsOnlyItsCInterface) {
   for (const char* path : {SIW_LIBRARY_PATH, SIW_FIXTURE_MACHINE_PATH}) {
-    const std::string command = std::string("nm -D --defined-only '") + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    std::string symbols;
+    ASSERT_EQ(testing_support::RunProgramForOutput({"nm", "-D", "--defined-only", path}, symbols), 0) << path;
     std::set<std::string> names;
-    char line[4096];
-    while (fgets(line, sizeof(line), pipe) != nullptr) {
+    std::istringstream lines(symbols);
+    std::string line;
+    while (std::getline(lines, line)) {
       std::istringstream fields(line);
       std::string address, type, name;
       if (fields >> address >> type >> name) names.insert(name);
     }
-    ASSERT_EQ(pclose(pipe), 0) << command;
     EXPECT_EQ(names, (std::set<std::string>{"GetInfoA", "SetHardwareOptions", "SetNetworkOptions",
                                             "SetSoftwareOptions"}))
         << path;
