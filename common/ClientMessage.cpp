@@ -24,7 +24,6 @@ ClientMessage::ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4addre
 }
 
 bool ClientMessage::Connect() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
   // A connection the peer closed may still be listed; this end only ever
   // has one, and the new one must be connection 0.

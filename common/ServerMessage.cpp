@@ -24,7 +24,6 @@ ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4addre
 }
 
 ServerMessage::~ServerMessage() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   Disconnect(0);
   ReleaseListener();
 }
@@ -36,7 +35,6 @@ void ServerMessage::ReleaseListener() {
 }
 
 bool ServerMessage::Connect() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
   ReleaseListener();
   // Address reuse lets a restarted server listen at once while connections
@@ -61,7 +59,6 @@ bool ServerMessage::GetListenAddress(wxIPV4address& address) const {
 }
 
 void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (listener_ == nullptr || event.GetSocketEvent() != wxSOCKET_CONNECTION) return;
   wxSocketBase* socket = listener_->Accept(false);
   if (socket == nullptr) return;
@@ -110,7 +107,6 @@ void ServerMessage::Refuse(wxSocketBase* socket) {
 }
 
 void ServerMessage::OnConnectionEvent(wxSocketEvent& event) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   const int index = sockets_.IndexOf(event.GetSocket());
   if (index < 0) return;
   switch (event.GetSocketEvent()) {
