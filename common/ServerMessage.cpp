@@ -94,7 +94,7 @@ void ServerMessage::Refuse(wxSocketBase* socket) {
   wxIPV4address peer;
   const wxString from = socket->GetPeer(peer) ? peer.IPAddress() : wxString("an unknown address");
   const wxString line = wxString::Format("%s: a controller from %s is refused: another controller is being served",
-                                         "ServerMessage::OnSocketEvent", from);
+                                         "ServerMessage::Refuse", from);
   // The refused controller learns why from its own log. A fresh socket takes
   // one small frame at once; what it does not take is not waited for.
   socket->SetFlags(wxSOCKET_NOWAIT);

@@ -68,7 +68,7 @@ bool SocketMessage::WriteFrame(int index, const std::string& frame) {
       // to this connection would otherwise wait on it once more.
       DropConnection(index);
       wxLogError("%s: connection %d took %zu of %zu bytes of a frame; it is closed",
-                 "SocketMessage::Send", index, written, frame.size());
+                 "SocketMessage::WriteFrame", index, written, frame.size());
       return false;
     }
   }
@@ -104,7 +104,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
         // The frame is consumed and the connection stays: the next record
         // may well be sound.
         wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
-                   "SocketMessage::Receive", index, typeWord.Left(32));
+                   "SocketMessage::ReadFrame", index, typeWord.Left(32));
         return false;
       }
       record.Parse(text);
@@ -113,7 +113,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
     }
     case FrameReader::State::Oversize:
       wxLogError("%s: connection %d announced a frame beyond %u bytes; it is closed",
-                 "SocketMessage::Receive", index, FRAME_MAX_PAYLOAD_BYTES);
+                 "SocketMessage::ReadFrame", index, FRAME_MAX_PAYLOAD_BYTES);
       DropConnection(index);
       return false;
     case FrameReader::State::Incomplete:

@@ -73,7 +73,7 @@ void Harness::DropRunningRequest() {
   // Its answer would reach whichever controller comes next, as the answer
   // to a request that controller never sent.
   wxLogWarning("%s: the controller went while request %d runs; it is halted and not answered",
-               "Harness::OnServerEvent", static_cast<int>(runningRequestId_));
+               "Harness::DropRunningRequest", static_cast<int>(runningRequestId_));
   orphaned_ = true;
   currentAction_->Halt();
 }

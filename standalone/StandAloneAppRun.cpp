@@ -240,7 +240,7 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
   if (hud_) hud_->Close(true);
   harness_.reset();
   const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
-  ReportFatalError("StandAloneApp::OnControllerDone",
+  ReportFatalError("StandAloneApp::EndAfterFailedSave",
                    wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s",
                                     file));
   exitCode_ = 1;
