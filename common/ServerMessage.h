@@ -52,9 +52,9 @@ class ServerMessage : public SocketMessage {
 
  private:
   void OnConnectionEvent(wxSocketEvent& event);
-  void Refuse(wxSocketBase* socket);
+  void Refuse(OwnedSocket socket);
   void ReleaseListener();
 
-  wxSocketServer* listener_ = nullptr;
+  std::unique_ptr<wxSocketServer, SocketRelease> listener_;
   std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
 };
