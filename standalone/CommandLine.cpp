@@ -50,14 +50,15 @@ void ShowValueError(const char* method, const wxString& message) {
 
 // The toolkit reads numbers as long; the state keeps 32-bit counts. A value
 // that breaks `rule` is refused with a message box. False only then.
-bool ReadCount(const char* method, wxCmdLineParser& parser, const char* name, wxString (*rule)(long long), int32_t* value,
-               bool* found) {
+bool ReadCount(const char* method, wxCmdLineParser& parser, const char* name, wxString (*rule)(long long),
+               int32_t* value, bool* found) {
   long number = 0;
   *found = parser.Found(name, &number);
   if (!*found) return true;
   const wxString problem = rule(number);
   if (!problem.empty() || number < INT32_MIN || number > INT32_MAX) {
-    ShowValueError(method, problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
+    ShowValueError(method,
+                   problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
     return false;
   }
   *value = static_cast<int32_t>(number);
@@ -153,7 +154,8 @@ bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
   wxString ids;
   for (const GroupItem* group : groups) ids += (ids.empty() ? "" : ", ") + group->GetId();
 
-  if (names.empty()) ShowScenarioError(kSelectGroups, "Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
+  if (names.empty())
+    ShowScenarioError(kSelectGroups, "Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
 
   wxString unknown;
   for (const wxString& name : names) {

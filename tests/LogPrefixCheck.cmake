@@ -23,6 +23,9 @@ set(exceptions
   "controller/Controller.cpp|Controller::HandleLostConnection|Controller::OnResponseData")
 set(folders common platform sysdesc harness controller standalone server)
 set(name "~?[A-Za-z_][A-Za-z0-9_]*")
+# Lines at the start that begin no function: ends of blocks, declarations and
+# macros such as the toolkit's event tables.
+set(other "}|namespace|class|struct|enum|union|using|typedef|template|extern|static_assert|[A-Za-z_]+\\(")
 
 set(offenders)
 foreach(folder IN LISTS folders)
@@ -38,7 +41,7 @@ foreach(folder IN LISTS folders)
         # A definition's first line: its name is the one before the first
         # parenthesis, after a return type or at the start.
         set(function "")
-        if(line MATCHES "^(}|namespace|class|struct|enum|union|using|typedef|template|extern|static_assert|[A-Za-z_]+\\()")
+        if(line MATCHES "^(${other})")
         elseif(line MATCHES "^[^(=\"]*[^A-Za-z0-9_:~(](${name}(::${name})*)[ \t]*\\(")
           set(function "${CMAKE_MATCH_1}")
         elseif(line MATCHES "^(${name}(::${name})+)[ \t]*\\(")
