@@ -24,7 +24,6 @@ ClientMessage::ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4addre
 }
 
 bool ClientMessage::Connect() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
   // A connection the peer closed may still be listed; this end only ever
   // has one, and the new one must be connection 0.
@@ -32,18 +31,18 @@ bool ClientMessage::Connect() {
   // Connected as a blocking socket, whose wait is a plain select: waiting
   // the event loop's way would run other handlers in the middle of this
   // call. The socket joins the event loop once it is connected.
-  auto* socket = new wxSocketClient(wxSOCKET_BLOCK);
+  auto* client = new wxSocketClient(wxSOCKET_BLOCK);
+  OwnedSocket socket(client);
   if (owner_ != nullptr) socket->SetEventHandler(*owner_, eventId_);
   socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
   socket->Notify(true);
   socket->SetTimeout(timeoutSeconds_);
-  if (!socket->Connect(address_, true) || !socket->IsConnected()) {
+  if (!client->Connect(address_, true) || !socket->IsConnected()) {
     wxLogVerbose("%s: no connection to %s port %u", "ClientMessage::Connect", address_.IPAddress(),
                  static_cast<unsigned>(address_.Service()));
-    socket->Destroy();
     return false;
   }
   socket->SetFlags(wxSOCKET_NOWAIT);
-  sockets_.Add(socket);
+  sockets_.Add(std::move(socket));
   return true;
 }

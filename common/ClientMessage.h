@@ -18,7 +18,7 @@ unsigned short GetHarnessServerPort();
 constexpr int CLIENT_CONNECT_TIMEOUT = 2;
 
 // The controller's end when the harness runs on another machine: one TCP
-// connection to the harness server's listening end.
+// connection to the harness server's listening end. Main thread only.
 class ClientMessage : public SocketMessage {
  public:
   ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address, int timeoutSeconds);

@@ -21,16 +21,16 @@ bool RenameReplacing(const char* method, const wxString& from, const wxString& t
   return false;
 }
 
-bool DecryptOne(const wxString& plain, const FileDecryptor& decrypt) {
+bool DecryptOne(const char* method, const wxString& plain, const FileDecryptor& decrypt) {
   const wxString encrypted = plain + kEncryptedSuffix;
-  if (!platform::NameExists(encrypted) && !RenameReplacing("DecryptFiles", plain, encrypted)) return false;
+  if (!platform::NameExists(encrypted) && !RenameReplacing(method, plain, encrypted)) return false;
   if (!decrypt(encrypted, plain)) {
-    wxLogWarning("%s: cannot decrypt %s", "DecryptFiles", encrypted);
+    wxLogWarning("%s: cannot decrypt %s", method, encrypted);
     platform::RemoveName(plain);
     return false;
   }
   if (!platform::CopyPermissions(encrypted, plain)) {
-    wxLogWarning("%s: cannot give %s the permissions of %s: %s", "DecryptFiles", plain, encrypted,
+    wxLogWarning("%s: cannot give %s the permissions of %s: %s", method, plain, encrypted,
                  std::strerror(errno));
     platform::RemoveName(plain);
     return false;
@@ -50,7 +50,7 @@ bool DecryptFiles(const wxArrayString& fileNames) { return DecryptFiles(fileName
 
 bool DecryptFiles(const wxArrayString& fileNames, const FileDecryptor& decrypt) {
   for (const wxString& name : fileNames) {
-    if (!DecryptOne(ExpandFileName(name), decrypt)) {
+    if (!DecryptOne("DecryptFiles", ExpandFileName(name), decrypt)) {
       RestoreEncryptedFiles(fileNames);
       return false;
     }

@@ -14,27 +14,19 @@ LocalMessage::~LocalMessage() {
 }
 
 bool LocalMessage::Connect() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (peer_ == nullptr || connected_) return false;
   connected_ = true;
   return true;
 }
 
-bool LocalMessage::IsConnected(int /*connection*/) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  return connected_;
-}
+bool LocalMessage::IsConnected(int /*connection*/) { return connected_; }
 
 bool LocalMessage::Disconnect(int /*connection*/) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!connected_) return true;
   connected_ = false;
   queue_.clear();
   if (peer_ != nullptr) {
-    {
-      std::lock_guard<std::recursive_mutex> peerGuard(peer_->lock_);
-      peer_->connected_ = false;
-    }
+    peer_->connected_ = false;
     if (peer_->owner_ != nullptr)
       peer_->owner_->QueueEvent(MakeSocketEvent(peer_->eventId_, wxSOCKET_LOST).Clone());
   }
@@ -42,19 +34,13 @@ bool LocalMessage::Disconnect(int /*connection*/) {
 }
 
 bool LocalMessage::Send(const MessageData& record, bool post, int /*connection*/) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!connected_ || peer_ == nullptr) return false;
   return peer_->Enqueue(record, post);
 }
 
 bool LocalMessage::Enqueue(const MessageData& record, bool post) {
   if (peer_ == nullptr) return false;
-  {
-    // Taken around the append only: the handler below may send back through
-    // this end's peer, and must not run under this lock.
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    queue_.push_back(std::make_unique<MessageData>(record));
-  }
+  queue_.push_back(std::make_unique<MessageData>(record));
   wxSocketEvent event = MakeSocketEvent(eventId_, wxSOCKET_INPUT);
   if (post) {
     wxLogVerbose("%s: send a message by posting an event", "LocalMessage::Enqueue");
@@ -67,16 +53,12 @@ bool LocalMessage::Enqueue(const MessageData& record, bool post) {
 }
 
 bool LocalMessage::Receive(MessageData& record, int /*connection*/) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (queue_.empty()) return false;
   record = *queue_.front();
   queue_.pop_front();
   return true;
 }
 
-bool LocalMessage::HasData(int /*connection*/) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  return connected_ && !queue_.empty();
-}
+bool LocalMessage::HasData(int /*connection*/) { return connected_ && !queue_.empty(); }
 
 int LocalMessage::GetConnectionCount() { return IsConnected(0) ? 1 : 0; }

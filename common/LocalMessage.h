@@ -7,7 +7,8 @@
 
 // The in-process channel end: joins a controller and a harness living in the
 // same program. Each end connects itself; a disconnect of either end leaves
-// both unconnected and tells the peer's owner with a lost event.
+// both unconnected and tells the peer's owner with a lost event. Main thread
+// only, like every end: a send reaches the peer's queue without a lock.
 class LocalMessage : public Message {
  public:
   // When `peer` is given, each end becomes the other's peer.

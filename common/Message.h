@@ -1,7 +1,5 @@
 #pragma once
 
-#include <mutex>
-
 #include <wx/event.h>
 #include <wx/socket.h>
 
@@ -13,8 +11,10 @@
 // Receive.
 //
 // A connection index below 0 means any connection (IsConnected, HasData,
-// Receive) or every connection (Send, Disconnect). All operations run on the
-// main thread.
+// Receive) or every connection (Send, Disconnect).
+//
+// Main thread only: no worker touches a channel end (a worker's log lines and
+// status reach the main thread as events first), so an end holds no lock.
 class Message : public wxEvtHandler {
  public:
   // `owner` is not owned and may be null.
@@ -43,5 +43,4 @@ class Message : public wxEvtHandler {
 
   wxEvtHandler* owner_;
   int eventId_;
-  std::recursive_mutex lock_;
 };

@@ -24,35 +24,29 @@ ServerMessage::ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4addre
 }
 
 ServerMessage::~ServerMessage() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   Disconnect(0);
   ReleaseListener();
 }
 
-void ServerMessage::ReleaseListener() {
-  if (listener_ == nullptr) return;
-  listener_->Destroy();
-  listener_ = nullptr;
-}
+void ServerMessage::ReleaseListener() { listener_.reset(); }
 
 bool ServerMessage::Connect() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!HasAddressHost() || IsConnected(0)) return false;
   ReleaseListener();
   // Address reuse lets a restarted server listen at once while connections
   // of its previous run linger in TIME_WAIT; a port another program listens
   // on still cannot be taken.
-  auto* listener = new wxSocketServer(address_, wxSOCKET_NOWAIT | wxSOCKET_REUSEADDR);
+  std::unique_ptr<wxSocketServer, SocketRelease> listener(
+      new wxSocketServer(address_, wxSOCKET_NOWAIT | wxSOCKET_REUSEADDR));
   listener->SetEventHandler(*this, SERVER_SOCKET_ID);
   listener->SetNotify(wxSOCKET_CONNECTION_FLAG | wxSOCKET_LOST_FLAG);
   listener->Notify(true);
   if (!listener->IsOk()) {
     wxLogError("%s: cannot listen on %s port %u", "ServerMessage::Connect", address_.OrigHostname(),
                static_cast<unsigned>(address_.Service()));
-    listener->Destroy();
     return false;
   }
-  listener_ = listener;
+  listener_ = std::move(listener);
   return true;
 }
 
@@ -61,14 +55,9 @@ bool ServerMessage::GetListenAddress(wxIPV4address& address) const {
 }
 
 void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (listener_ == nullptr || event.GetSocketEvent() != wxSOCKET_CONNECTION) return;
-  wxSocketBase* socket = listener_->Accept(false);
-  if (socket == nullptr) return;
-  if (!socket->IsConnected()) {
-    socket->Destroy();
-    return;
-  }
+  OwnedSocket socket(listener_->Accept(false));
+  if (!socket || !socket->IsConnected()) return;
   // A connection that went while its notice is still on its way must not
   // keep the newcomer out.
   for (int index = sockets_.GetCount() - 1; index >= 0; --index)
@@ -79,7 +68,7 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
     DropConnection(0);
   }
   if (sockets_.GetCount() > 0) {
-    Refuse(socket);
+    Refuse(std::move(socket));
     return;
   }
   // The connection's notices pass through this end first, so that a lost
@@ -89,15 +78,15 @@ void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
   socket->Notify(true);
   socket->SetFlags(wxSOCKET_NOWAIT);
-  sockets_.Add(socket);
+  sockets_.Add(std::move(socket));
   if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_CONNECTION).Clone());
 }
 
-void ServerMessage::Refuse(wxSocketBase* socket) {
+void ServerMessage::Refuse(OwnedSocket socket) {
   wxIPV4address peer;
   const wxString from = socket->GetPeer(peer) ? peer.IPAddress() : wxString("an unknown address");
   const wxString line = wxString::Format("%s: a controller from %s is refused: another controller is being served",
-                                         "ServerMessage::OnSocketEvent", from);
+                                         "ServerMessage::Refuse", from);
   // The refused controller learns why from its own log. A fresh socket takes
   // one small frame at once; what it does not take is not waited for.
   socket->SetFlags(wxSOCKET_NOWAIT);
@@ -105,12 +94,11 @@ void ServerMessage::Refuse(wxSocketBase* socket) {
   record.SetString("msg", "Server: " + line);
   const std::string frame = EncodeFrame(record);
   socket->Write(frame.data(), static_cast<wxUint32>(frame.size()));
-  socket->Destroy();
+  socket.reset();
   wxLogMessage("%s", line);
 }
 
 void ServerMessage::OnConnectionEvent(wxSocketEvent& event) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   const int index = sockets_.IndexOf(event.GetSocket());
   if (index < 0) return;
   switch (event.GetSocketEvent()) {

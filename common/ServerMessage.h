@@ -26,6 +26,9 @@ constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 // A controller sends its settings as soon as it is connected: a connection
 // that has sent no record for SILENCE_LIMIT is no controller, and gives way
 // to the next one that arrives.
+//
+// Main thread only: the listening socket's and the connections' notices
+// arrive as events of the main loop.
 class ServerMessage : public SocketMessage {
  public:
   ServerMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address);
@@ -49,9 +52,9 @@ class ServerMessage : public SocketMessage {
 
  private:
   void OnConnectionEvent(wxSocketEvent& event);
-  void Refuse(wxSocketBase* socket);
+  void Refuse(OwnedSocket socket);
   void ReleaseListener();
 
-  wxSocketServer* listener_ = nullptr;
+  std::unique_ptr<wxSocketServer, SocketRelease> listener_;
   std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
 };

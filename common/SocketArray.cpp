@@ -2,14 +2,15 @@
 
 SocketArray::~SocketArray() { Clear(); }
 
-void SocketArray::Add(wxSocketBase* socket) {
-  if (socket == nullptr) return;
-  entries_.push_back(std::make_unique<Entry>(Entry{socket, FrameReader(), std::chrono::steady_clock::now(), false}));
+void SocketArray::Add(OwnedSocket socket) {
+  if (!socket) return;
+  entries_.push_back(
+      std::make_unique<Entry>(Entry{std::move(socket), FrameReader(), std::chrono::steady_clock::now(), false}));
 }
 
 wxSocketBase* SocketArray::GetSocket(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return entries_[static_cast<size_t>(index)]->socket;
+  return entries_[static_cast<size_t>(index)]->socket.get();
 }
 
 FrameReader* SocketArray::GetReader(int index) const {
@@ -19,7 +20,7 @@ FrameReader* SocketArray::GetReader(int index) const {
 
 int SocketArray::IndexOf(const wxSocketBase* socket) const {
   for (size_t index = 0; index < entries_.size(); ++index)
-    if (entries_[index]->socket == socket) return static_cast<int>(index);
+    if (entries_[index]->socket.get() == socket) return static_cast<int>(index);
   return -1;
 }
 
@@ -38,9 +39,10 @@ std::chrono::steady_clock::duration SocketArray::GetAge(int index) const {
 
 bool SocketArray::Remove(int index) {
   if (index < 0 || index >= GetCount()) return false;
-  wxSocketBase* socket = entries_[static_cast<size_t>(index)]->socket;
+  // Out of the list before it is released.
+  OwnedSocket socket = std::move(entries_[static_cast<size_t>(index)]->socket);
   entries_.erase(entries_.begin() + index);
-  socket->Destroy();
+  socket.reset();
   return true;
 }
 

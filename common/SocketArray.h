@@ -8,10 +8,18 @@
 
 #include "common/WireFrame.h"
 
+// Releases a toolkit socket the only safe way, with Destroy(), never delete.
+struct SocketRelease {
+  void operator()(wxSocketBase* socket) const { socket->Destroy(); }
+};
+using OwnedSocket = std::unique_ptr<wxSocketBase, SocketRelease>;
+
 // The connected sockets of one channel end, in the order they were added;
 // a connection's index is its position. Each socket keeps the frame it is
 // part way through reading. The array owns its sockets and releases them
 // with Destroy(), so events already queued for one never reach freed memory.
+//
+// Main thread only, like the channel end that holds it.
 class SocketArray {
  public:
   SocketArray() = default;
@@ -19,8 +27,8 @@ class SocketArray {
   SocketArray(const SocketArray&) = delete;
   SocketArray& operator=(const SocketArray&) = delete;
 
-  // Takes ownership.
-  void Add(wxSocketBase* socket);
+  // A null socket is not added.
+  void Add(OwnedSocket socket);
   int GetCount() const { return static_cast<int>(entries_.size()); }
   // Null for an index out of range.
   wxSocketBase* GetSocket(int index) const;
@@ -39,7 +47,7 @@ class SocketArray {
 
  private:
   struct Entry {
-    wxSocketBase* socket;
+    OwnedSocket socket;
     FrameReader reader;
     std::chrono::steady_clock::time_point added;
     bool heard;

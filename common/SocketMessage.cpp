@@ -21,12 +21,10 @@ bool WaitWritable(wxSOCKET_T fd, int timeoutMs) {
 SocketMessage::SocketMessage(wxEvtHandler* owner, int eventId) : Message(owner, eventId) {}
 
 SocketMessage::~SocketMessage() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   sockets_.Clear();
 }
 
 bool SocketMessage::IsConnected(int connection) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (connection >= sockets_.GetCount()) return false;
   if (connection >= 0) return sockets_.GetSocket(connection)->IsConnected();
   for (int index = 0; index < sockets_.GetCount(); ++index)
@@ -35,7 +33,6 @@ bool SocketMessage::IsConnected(int connection) {
 }
 
 bool SocketMessage::Disconnect(int connection) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (connection >= sockets_.GetCount()) return false;
   if (connection >= 0) return sockets_.Remove(connection);
   sockets_.Clear();
@@ -43,7 +40,6 @@ bool SocketMessage::Disconnect(int connection) {
 }
 
 bool SocketMessage::Send(const MessageData& record, bool /*post*/, int connection) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!IsConnected(connection)) return false;
   const std::string frame = EncodeFrame(record);
   if (frame.empty()) return false;
@@ -72,7 +68,7 @@ bool SocketMessage::WriteFrame(int index, const std::string& frame) {
       // to this connection would otherwise wait on it once more.
       DropConnection(index);
       wxLogError("%s: connection %d took %zu of %zu bytes of a frame; it is closed",
-                 "SocketMessage::Send", index, written, frame.size());
+                 "SocketMessage::WriteFrame", index, written, frame.size());
       return false;
     }
   }
@@ -80,7 +76,6 @@ bool SocketMessage::WriteFrame(int index, const std::string& frame) {
 }
 
 bool SocketMessage::Receive(MessageData& record, int connection) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (connection >= sockets_.GetCount()) return false;
   if (connection < 0) {
     for (int index = 0; index < sockets_.GetCount() && connection < 0; ++index)
@@ -109,7 +104,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
         // The frame is consumed and the connection stays: the next record
         // may well be sound.
         wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
-                   "SocketMessage::Receive", index, typeWord.Left(32));
+                   "SocketMessage::ReadFrame", index, typeWord.Left(32));
         return false;
       }
       record.Parse(text);
@@ -118,7 +113,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
     }
     case FrameReader::State::Oversize:
       wxLogError("%s: connection %d announced a frame beyond %u bytes; it is closed",
-                 "SocketMessage::Receive", index, FRAME_MAX_PAYLOAD_BYTES);
+                 "SocketMessage::ReadFrame", index, FRAME_MAX_PAYLOAD_BYTES);
       DropConnection(index);
       return false;
     case FrameReader::State::Incomplete:
@@ -136,7 +131,6 @@ bool SocketMessage::HasBytesWaiting(int index) {
 }
 
 bool SocketMessage::HasData(int connection) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!IsConnected(0) || connection >= sockets_.GetCount()) return false;
   if (connection >= 0) return HasBytesWaiting(connection);
   for (int index = 0; index < sockets_.GetCount(); ++index)
@@ -145,12 +139,10 @@ bool SocketMessage::HasData(int connection) {
 }
 
 int SocketMessage::GetConnectionCount() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   return sockets_.GetCount();
 }
 
 int SocketMessage::GetSocketIndex(wxSocketBase* socket) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   return sockets_.IndexOf(socket);
 }
 

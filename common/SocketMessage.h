@@ -17,7 +17,7 @@
 // that cannot be written whole, leaves the stream out of step: that
 // connection is closed and the owner gets a lost event for it.
 //
-// Connect stays with the subclasses. All operations run on the main thread.
+// Connect stays with the subclasses. Main thread only, like every end.
 class SocketMessage : public Message {
  public:
   SocketMessage(wxEvtHandler* owner, int eventId);

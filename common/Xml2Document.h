@@ -24,6 +24,10 @@
 //
 // Input is parsed without network access, without loading a DTD and without
 // expanding entities; a document type declaration is refused.
+//
+// A document belongs to the thread that made it. The system-description
+// worker and the main thread each load their own: libxml2's error lines are
+// gathered per thread, and the schema search path is shared under a lock.
 class Xml2Document {
  public:
   Xml2Document();

@@ -27,6 +27,18 @@ SearchPath& SharedSearchPath() {
   return path;
 }
 
+// The caller holds path.mutex.
+void BuildLocked(SearchPath& path) {
+  if (path.built) return;
+  // Split before expanding, so that a ":" in a variable's value stays whole.
+  path.directories.clear();
+  for (const wxString& piece : wxSplit(kSearchPathText, ':', '\0')) {
+    if (piece.empty()) continue;
+    path.directories.push_back(ExpandPath(piece));
+  }
+  path.built = true;
+}
+
 struct SchemaParserDeleter {
   void operator()(xmlSchemaParserCtxt* context) const { xmlSchemaFreeParserCtxt(context); }
 };
@@ -77,14 +89,7 @@ Xml2Schema::Xml2Schema(const Xml2Document& document) : document_(document) { Bui
 void Xml2Schema::BuildSearchPath() {
   SearchPath& path = SharedSearchPath();
   std::lock_guard<std::mutex> lock(path.mutex);
-  if (path.built) return;
-  // Split before expanding, so that a ":" in a variable's value stays whole.
-  path.directories.clear();
-  for (const wxString& piece : wxSplit(kSearchPathText, ':', '\0')) {
-    if (piece.empty()) continue;
-    path.directories.push_back(ExpandPath(piece));
-  }
-  path.built = true;
+  BuildLocked(path);
 }
 
 void Xml2Schema::FreeSearchPath() {
@@ -95,9 +100,11 @@ void Xml2Schema::FreeSearchPath() {
 }
 
 std::vector<wxString> Xml2Schema::GetSearchPath() {
-  BuildSearchPath();
+  // Built and copied under one lock: a free in between would hand back an
+  // empty path, and a worker's validation would find no schema.
   SearchPath& path = SharedSearchPath();
   std::lock_guard<std::mutex> lock(path.mutex);
+  BuildLocked(path);
   return path.directories;
 }
 

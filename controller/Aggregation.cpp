@@ -144,7 +144,7 @@ void Aggregation::WarnIfIterationBlockSplit() const {
       if (leftBlock) {
         wxLogWarning("%s: the iteration steps of the aggregation file are not contiguous; "
                      "only the first block is repeated",
-                     "Aggregation::ParseMeasurements");
+                     "Aggregation::WarnIfIterationBlockSplit");
         return;
       }
       seenBlock = true;

@@ -14,6 +14,8 @@
 // (RetryDialog::Prompts), so the controller core never depends on its windows.
 // Tests hand in their own to run fast and to see what would have been launched.
 
+// The wall clock the controller stamps completion dates and error folders
+// with. Cannot fail. Main thread only.
 class IClock {
  public:
   virtual ~IClock() = default;
@@ -21,6 +23,8 @@ class IClock {
   virtual wxDateTime Now() const = 0;
 };
 
+// Runs an outside program (the error state's batch file) to its end. Main
+// thread only: the call returns only when the program has ended.
 class ISyncProcessRunner {
  public:
   virtual ~ISyncProcessRunner() = default;
@@ -30,6 +34,7 @@ class ISyncProcessRunner {
   virtual long Run(const wxString& program) = 0;
 };
 
+// The reconnection waits after a reboot step; tests shorten them.
 struct ControllerTimings {
   // Wait before the first reconnection attempt after a reboot step.
   int firstReconnectMs = 60000;
@@ -41,6 +46,9 @@ struct ControllerTimings {
   int maxReconnectTries = 200;
 };
 
+// The bundle the controller is built with. The controller shares the clock
+// and the runner with whoever made them (a test keeps its own to look at),
+// and takes a copy of the rest.
 struct ControllerServices {
   std::shared_ptr<IClock> clock;
   std::shared_ptr<ISyncProcessRunner> processRunner;

@@ -33,11 +33,8 @@ Harness::~Harness() {
   if (suspendNotices_ != nullptr) suspendNotices_->Unsubscribe(suspendSubscription_);
   // The search path is built again from BENCHMARK_DIR when next needed.
   Xml2Schema::FreeSearchPath();
-  {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (busy_ && currentAction_) currentAction_->Halt();
-    currentAction_.reset();
-  }
+  if (busy_ && currentAction_) currentAction_->Halt();
+  currentAction_.reset();
   channel_.reset();
 }
 
@@ -72,12 +69,11 @@ void Harness::OnServerEvent(wxSocketEvent& event) {
 }
 
 void Harness::DropRunningRequest() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!busy_ || !currentAction_ || orphaned_) return;
   // Its answer would reach whichever controller comes next, as the answer
   // to a request that controller never sent.
   wxLogWarning("%s: the controller went while request %d runs; it is halted and not answered",
-               "Harness::OnServerEvent", static_cast<int>(runningRequestId_));
+               "Harness::DropRunningRequest", static_cast<int>(runningRequestId_));
   orphaned_ = true;
   currentAction_->Halt();
 }
@@ -142,24 +138,18 @@ void Harness::SetOptions(const MessageData& record) {
 }
 
 bool Harness::Start(std::unique_ptr<Action> action) {
-  Action* started = nullptr;
-  {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (busy_) {
-      wxLogError("%s: Cannot run request while another is already in progress", "Harness::Start");
-      return false;
-    }
-    currentAction_ = std::move(action);
-    busy_ = true;
-    runningRequestId_ = currentAction_->GetRequestId();
-    started = currentAction_.get();
+  if (busy_) {
+    wxLogError("%s: Cannot run request while another is already in progress", "Harness::Start");
+    return false;
   }
-  started->Start();
+  currentAction_ = std::move(action);
+  busy_ = true;
+  runningRequestId_ = currentAction_->GetRequestId();
+  currentAction_->Start();
   return true;
 }
 
 void Harness::Halt() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (busy_ && currentAction_) currentAction_->Halt();
 }
 
@@ -216,7 +206,6 @@ bool Harness::ProcessResponseMsg(MessageData& record) {
 }
 
 void Harness::Finish() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!busy_) return;
   // The answer already sits in the controller's queue: closing the channel
   // before the machine goes away loses nothing.
@@ -267,7 +256,6 @@ void Harness::SendBatteryStatus(const MessageData& record) {
   answer.SetInt("status", 0);
   if (!batteries.IsEnumerated()) {
     answer.SetInt("status", ERROR_BATTERY_STATUS);
-    std::lock_guard<std::recursive_mutex> guard(lock_);
     FailCurrentAction(ERROR_BATTERY_STATUS);
     if (busy_ && currentAction_) currentAction_->Halt();
   }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include <wx/event.h>
 #include <wx/socket.h>
@@ -28,9 +27,10 @@ constexpr unsigned PBT_APMSTANDBY = 5;
 // when it completes. It also handles the two interrupts, the battery status
 // request and suspend notices, and relays the status that actions raise.
 //
-// Everything runs on the main thread. The creator hands in the channel end
-// (SetMessage), whose events must carry HARNESS_CHANNEL_ID and this harness
-// as owner.
+// Main thread only: a worker-thread action reaches the harness through
+// events alone (status, log lines, its end), so the harness holds no lock.
+// The creator hands in the channel end (SetMessage), whose events must carry
+// HARNESS_CHANNEL_ID and this harness as owner.
 class Harness : public wxEvtHandler {
  public:
   Harness();
@@ -89,7 +89,6 @@ class Harness : public wxEvtHandler {
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
-  std::recursive_mutex lock_;
   bool busy_ = false;
   bool orphaned_ = false;  // the running request's controller went
   std::unique_ptr<Message> channel_;

@@ -6,6 +6,7 @@ namespace platform {
 
 // Programs started when the user logs on: the benchmark program registers
 // itself while a run is under way, so that the run goes on after a reboot.
+// A false leaves whatever entry was there before. Main thread only.
 class ILogonStart {
  public:
   ILogonStart() = default;
@@ -15,6 +16,7 @@ class ILogonStart {
 
   // Registers `program` (an absolute path) under `name`, started with
   // BENCHMARK_DIR set to `benchmarkDir`; replaces an entry of that name.
+  // False when the entry could not be written.
   virtual bool Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) = 0;
   // Removes the entry; true when none is left (also when there was none).
   virtual bool Remove(const wxString& name) = 0;

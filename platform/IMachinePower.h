@@ -4,6 +4,7 @@ namespace platform {
 
 // Taking the whole machine down. Each call returns whether the request was
 // accepted by the system; a true reboot or power-off does not return for long.
+// False means the machine stays up and nothing was changed. Main thread only.
 class IMachinePower {
  public:
   IMachinePower() = default;

@@ -6,7 +6,8 @@ namespace platform {
 
 // A clock that only moves forward, whatever happens to the wall-clock time:
 // pauses and time-outs are measured with it, so a set-time request or a time
-// step of the system never stretches or cuts them short.
+// step of the system never stretches or cuts them short. Cannot fail. Main
+// thread only.
 class ISteadyClock {
  public:
   ISteadyClock() = default;

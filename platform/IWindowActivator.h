@@ -5,6 +5,7 @@
 namespace platform {
 
 // Brings a top-level window of the desktop to the front, found by its title.
+// Main thread only.
 class IWindowActivator {
  public:
   IWindowActivator() = default;

@@ -8,6 +8,10 @@ namespace platform {
 // $XDG_RUNTIME_DIR, which the system empties at boot, so neither a crash nor
 // a reboot leaves a stale lock behind. Without that variable the lock lives
 // in /tmp under a name that carries the user id.
+//
+// The lock is held for the object's lifetime. A lock file that cannot be
+// opened is logged and counts as no other instance: running twice is the
+// lesser harm than refusing to run. Main thread only.
 class InstanceLock {
  public:
   // Takes the lock named `name` now.

@@ -62,7 +62,7 @@ wxString Normalised(const wxString& key) {
 bool ReadWholeFile(const std::string& path, std::string& content) {
   const LimitedReadResult result = ReadFileLimited(path, MAX_SETTINGS_FILE_BYTES, content);
   if (result == LimitedReadResult::kTooLarge)
-    wxLogWarning("%s: '%s' is larger than the %llu bytes a settings file may have", "RegistryStore::ReadWholeFile",
+    wxLogWarning("%s: '%s' is larger than the %llu bytes a settings file may have", "ReadWholeFile",
                  wxString::FromUTF8(path), static_cast<unsigned long long>(MAX_SETTINGS_FILE_BYTES));
   return result == LimitedReadResult::kRead;
 }

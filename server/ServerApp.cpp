@@ -92,8 +92,9 @@ bool ServerApp::OnInit() {
   if (allowDebug_)
     wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
-  channel_ = new ServerMessage(harness_.get(), HARNESS_CHANNEL_ID, address);
-  harness_->SetMessage(std::unique_ptr<Message>(channel_));
+  auto channel = std::make_unique<ServerMessage>(harness_.get(), HARNESS_CHANNEL_ID, address);
+  channel_ = channel.get();
+  harness_->SetMessage(std::move(channel));
 
   if (!channel_->Connect()) {
     wxLogMessage("%s: server connection failed", "ServerApp::OnInit");

@@ -43,29 +43,30 @@ const wxCmdLineEntryDesc kEntries[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-void ShowValueError(const wxString& message) {
-  wxLogError("CommandLine::Parse: %s", message);
+void ShowValueError(const char* method, const wxString& message) {
+  wxLogError("%s: %s", method, message);
   app::ShowMessageBox(message, app::kProductName, wxOK | wxICON_ERROR);
 }
 
 // The toolkit reads numbers as long; the state keeps 32-bit counts. A value
 // that breaks `rule` is refused with a message box. False only then.
-bool ReadCount(wxCmdLineParser& parser, const char* name, wxString (*rule)(long long), int32_t* value,
-               bool* found) {
+bool ReadCount(const char* method, wxCmdLineParser& parser, const char* name, wxString (*rule)(long long),
+               int32_t* value, bool* found) {
   long number = 0;
   *found = parser.Found(name, &number);
   if (!*found) return true;
   const wxString problem = rule(number);
   if (!problem.empty() || number < INT32_MIN || number > INT32_MAX) {
-    ShowValueError(problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
+    ShowValueError(method,
+                   problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
     return false;
   }
   *value = static_cast<int32_t>(number);
   return true;
 }
 
-void ShowScenarioError(const wxString& message) {
-  wxLogError("CommandLine::SelectGroups: %s", message);
+void ShowScenarioError(const char* method, const wxString& message) {
+  wxLogError("%s: %s", method, message);
   app::ShowMessageBox(message, app::kProductName, wxOK | wxICON_ERROR);
 }
 
@@ -75,6 +76,7 @@ CommandLine::CommandLine() = default;
 CommandLine::~CommandLine() = default;
 
 bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
+  constexpr char kParse[] = "CommandLine::Parse";
   std::vector<wxString> arguments;
   for (int index = 0; index < argc; ++index) arguments.push_back(wxString::FromUTF8(argv[index]));
   for (size_t index = 1; index < arguments.size(); ++index) joined_ += arguments[index] + " ";
@@ -102,7 +104,7 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("ipaddress", &text)) {
     // An empty or blank address names no machine to connect to.
     if (text.find_first_not_of(" \t") == wxString::npos) {
-      ShowValueError(wxString::Format("Invalid ip address '%s'", text));
+      ShowValueError(kParse, wxString::Format("Invalid ip address '%s'", text));
       return false;
     }
     state->SetLocal(false);
@@ -115,7 +117,7 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("project", &text)) {
     const wxString problem = run_inputs::CheckProjectName(text);
     if (!problem.empty()) {
-      ShowValueError(problem);
+      ShowValueError(kParse, problem);
       return false;
     }
     projectGiven_ = true;
@@ -123,12 +125,12 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   }
   int32_t number = 0;
   bool found = false;
-  if (!ReadCount(*parser_, "iterations", run_inputs::CheckIterations, &number, &found)) return false;
+  if (!ReadCount(kParse, *parser_, "iterations", run_inputs::CheckIterations, &number, &found)) return false;
   if (found) state->SetIteration(number);
-  if (!ReadCount(*parser_, "retries", run_inputs::CheckRetries, &number, &found)) return false;
+  if (!ReadCount(kParse, *parser_, "retries", run_inputs::CheckRetries, &number, &found)) return false;
   if (found) {
     state->SetRetryMax(number);
-    if (!ReadCount(*parser_, "retrywait", run_inputs::CheckRetryWait, &number, &found)) return false;
+    if (!ReadCount(kParse, *parser_, "retrywait", run_inputs::CheckRetryWait, &number, &found)) return false;
     if (found) state->SetRetryWait(number);
   }
   if (state->GetNoReboot()) {
@@ -144,6 +146,7 @@ void CommandLine::Usage() {
 }
 
 bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
+  constexpr char kSelectGroups[] = "CommandLine::SelectGroups";
   wxString value;
   if (!parser_ || !parser_->Found("scenarios", &value)) return true;
   wxArrayString names = SplitString(value, ",");
@@ -151,7 +154,8 @@ bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
   wxString ids;
   for (const GroupItem* group : groups) ids += (ids.empty() ? "" : ", ") + group->GetId();
 
-  if (names.empty()) ShowScenarioError("Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
+  if (names.empty())
+    ShowScenarioError(kSelectGroups, "Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
 
   wxString unknown;
   for (const wxString& name : names) {
@@ -161,19 +165,19 @@ bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
     unknown += (unknown.empty() ? "" : ", ") + name;
   }
   if (!unknown.empty()) {
-    ShowScenarioError("Invalid scenario specified: " + unknown + "\n\nValid options are: " + ids);
+    ShowScenarioError(kSelectGroups, "Invalid scenario specified: " + unknown + "\n\nValid options are: " + ids);
     return false;
   }
 
   for (GroupItem* group : groups) {
     if (group->IsRequired() && !debug) {
       group->SetSelected(true);
-      wxLogVerbose("%s: selecting required group '%s'", "CommandLine::SelectGroups", group->GetDisplayName());
+      wxLogVerbose("%s: selecting required group '%s'", kSelectGroups, group->GetDisplayName());
     } else if (plan.IsGroupAvailable(group)) {
       group->SetSelected(names.Index(group->GetId(), true) != wxNOT_FOUND);
     } else {
       group->SetSelected(false);
-      wxLogVerbose("%s: group '%s' not available", "CommandLine::SelectGroups", group->GetDisplayName());
+      wxLogVerbose("%s: group '%s' not available", kSelectGroups, group->GetDisplayName());
     }
   }
   return true;

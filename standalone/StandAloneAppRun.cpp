@@ -159,10 +159,11 @@ bool StandAloneApp::CreateBenchmark() {
     harness_ = std::make_unique<Harness>();
     harness_->SetVersion(app::kVersion);
     auto controllerEnd = std::make_unique<LocalMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, nullptr);
-    auto* harnessEnd = new LocalMessage(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
+    auto harnessEnd = std::make_unique<LocalMessage>(harness_.get(), HARNESS_CHANNEL_ID, controllerEnd.get());
+    LocalMessage* harnessSide = harnessEnd.get();
     controller_->SetConnection(std::move(controllerEnd));
-    harness_->SetMessage(std::unique_ptr<Message>(harnessEnd));
-    if (!harnessEnd->Connect()) {
+    harness_->SetMessage(std::move(harnessEnd));
+    if (!harnessSide->Connect()) {
       wxLogError("%s: local message subsystem failed to initialize", kMethod);
       return false;
     }
@@ -240,7 +241,7 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
   if (hud_) hud_->Close(true);
   harness_.reset();
   const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
-  ReportFatalError("StandAloneApp::OnControllerDone",
+  ReportFatalError("StandAloneApp::EndAfterFailedSave",
                    wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s",
                                     file));
   exitCode_ = 1;

@@ -36,7 +36,7 @@ void Warn(const wxString& text) { app::ShowMessageBox(text, app::kProductName, w
 wxBitmap LoadPng(const wxString& file) {
   wxLogNull quiet;
   wxImage image;
-  if (!wxFileExists(file) || !CheckPictureFile("StandAloneFrame::LoadPng", file) ||
+  if (!wxFileExists(file) || !CheckPictureFile("LoadPng", file) ||
       !image.LoadFile(file, wxBITMAP_TYPE_PNG))
     return wxBitmap();
   return wxBitmap(image);

@@ -9,6 +9,9 @@
 // platform enumerates them. Memory sizes are whole megabytes (the byte
 // counts shifted right by 20). Accessors take an adapter index below
 // GetCount(); any other index reads as false, 0 or "".
+//
+// Filled on the system-description worker; an object belongs to the thread
+// that made it.
 class GraphicsInfo {
  public:
   GraphicsInfo() = default;

@@ -4,7 +4,8 @@
 
 #include <wx/string.h>
 
-// The friendly names of the machine's digital TV tuners.
+// The friendly names of the machine's digital TV tuners. Filled on the
+// system-description worker; an object belongs to the thread that made it.
 class HDVideoCaptureInfo {
  public:
   HDVideoCaptureInfo() = default;

@@ -38,7 +38,7 @@ uint32_t RunningState::NextMeasureItem() {
   // A stop that came while no step was running (or while the channel was
   // down) ends the run here, before another step (perhaps a reboot) leaves.
   if (state.GetStopBenchmark()) {
-    wxLogVerbose("%s: the user has cancelled the run", kProcess);
+    wxLogVerbose("%s: the user has cancelled the run", kCreate);
     state.SetErrorCode(ERROR_USER_CANCELLED);
     return TRANSITION_ERROR;
   }

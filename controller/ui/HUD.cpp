@@ -21,7 +21,7 @@ namespace {
 wxImage LoadPicture(const wxString& path) {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
-  if (!CheckPictureFile("HUD::LoadPicture", path)) return wxImage();
+  if (!CheckPictureFile("LoadPicture", path)) return wxImage();
   wxLogNull quiet;
   wxImage image;
   if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_ANY, 0);

@@ -35,7 +35,7 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
     HarnessState earlier;
     if (!earlier.Read(HARNESS_STATE_FILE, true)) {
       wxLogError("%s: state file %s cannot be read or fails its signature; nothing is decrypted",
-                 "ActionDecrypt::DoWork", ExpandFileName(HARNESS_STATE_FILE));
+                 "ActionDecrypt::DoSecurityWork", ExpandFileName(HARNESS_STATE_FILE));
       SetStatus(ERROR_SAVE_HARNESS_STATE);
       SetErrorText("Failed to save state file");
       return;
@@ -59,7 +59,7 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
     const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded)
                                                              : wxRemoveFile(ExpandFileName(HARNESS_STATE_FILE));
     if (!restored) {
-      wxLogWarning("%s: could not take the failed files out of %s", "ActionDecrypt::DoWork",
+      wxLogWarning("%s: could not take the failed files out of %s", "ActionDecrypt::DoSecurityWork",
                    ExpandFileName(HARNESS_STATE_FILE));
     }
     SetStatus(ERROR_INTEGRITY_DECRYPT);

@@ -31,7 +31,7 @@ void ActionEncrypt::DoSecurityWork(Scenario& scenario) {
   HarnessState recorded;
   if (!recorded.Read(HARNESS_STATE_FILE, true)) {
     wxLogError("%s: state file %s cannot be read or fails its signature; it is left as it is",
-               "ActionEncrypt::DoWork", path);
+               "ActionEncrypt::DoSecurityWork", path);
     SetStatus(ERROR_REMOVE_HARNESS_STATE);
     SetErrorText("Failed to remove state file");
     return;

@@ -10,19 +10,19 @@ namespace {
 
 // Echoed as read: a value that is no whole number is echoed as 0, never as
 // the number its first digits make.
-void ReadSeconds(const MessageData& request, const char* key, long& seconds) {
+void ReadSeconds(const char* method, const MessageData& request, const char* key, long& seconds) {
   if (!request.HasKey(key) || request.GetLong(key, seconds)) return;
   wxString text;
   request.GetString(key, text);
-  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; taken as 0", "ActionIdle::ReadRequest", key, text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; taken as 0", method, key, text);
   seconds = 0;
 }
 
 }  // namespace
 
 void ActionIdle::ReadRequest(const MessageData& request) {
-  ReadSeconds(request, "waittime", waitTime_);
-  ReadSeconds(request, "measuretime", measureTime_);
+  ReadSeconds("ActionIdle::ReadRequest", request, "waittime", waitTime_);
+  ReadSeconds("ActionIdle::ReadRequest", request, "measuretime", measureTime_);
 }
 
 void ActionIdle::WriteResponse(MessageData& response) {

@@ -82,7 +82,7 @@ void LogindSuspendNotices::Unsubscribe(int id) {
 }
 
 bool LogindSuspendNotices::Open() {
-  const char* method = "LogindSuspendNotices::Subscribe";
+  const char* method = "LogindSuspendNotices::Open";
   const std::string where = busAddress_.empty() ? "the system bus" : busAddress_;
   sd_bus* bus = nullptr;
   int result = 0;

@@ -116,7 +116,7 @@ TEST_F(ClientServerTest, NewcomersAreRefusedWhileAControllerIsServed) {
   ASSERT_TRUE(refused.IsConnected());
   std::string text;
   ASSERT_TRUE(refused.ReadFrame(text));
-  const std::string refusal = "32770%%msg%%Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused";
+  const std::string refusal = "32770%%msg%%Server: ServerMessage::Refuse: a controller from 127.0.0.1 is refused";
   EXPECT_EQ(text.rfind(refusal, 0), 0u) << text;
   EXPECT_TRUE(refused.SeesClosed());
   {

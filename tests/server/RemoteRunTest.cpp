@@ -190,7 +190,7 @@ TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
 
   // The server's log reached the controller and its log.
   EXPECT_NE(log.find(": Server: Harness::SetOptions: running in VERBOSE mode"), std::string::npos) << log;
-  EXPECT_NE(log.find("Server: ServerMessage::OnSocketEvent: a controller from 127.0.0.1 is refused"), std::string::npos)
+  EXPECT_NE(log.find("Server: ServerMessage::Refuse: a controller from 127.0.0.1 is refused"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("Lost connection"), std::string::npos) << log;
 }
