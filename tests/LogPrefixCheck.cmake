@@ -18,7 +18,6 @@ set(exceptions
   "common/Xml2Schema.cpp|Xml2Schema::GetSchemaLocation|Xml2Schema::HasSchema"
   "harness/actions/ActionCheckSecurity.cpp|ActionCheckSecurity::DoSecurityWork|ActionCheckSecurity::DoWork"
   "harness/actions/ActionRunScenario.cpp|ActionRunScenario::FinishRun|ActionRunScenario::LaunchNextScript"
-  "harness/actions/ActionProcessIdleTasks.cpp|ReadSeconds|ActionProcessIdleTasks::ReadRequest"
   "controller/Controller.cpp|Controller::ResolveTarget|Controller::Transition"
   "controller/Controller.cpp|Controller::HandleLostConnection|Controller::OnResponseData")
 set(folders common platform sysdesc harness controller standalone server)

@@ -31,20 +31,20 @@ namespace {
 
 // A wait that is no whole number of seconds is no wait: half a number, or
 // one beyond the range, would make the step wait for a time nobody asked for.
-void ReadSeconds(const MessageData& request, const char* key, int& seconds) {
+// Logs under `method`, its caller's name.
+void ReadSeconds(const char* method, const MessageData& request, const char* key, int& seconds) {
   if (!request.HasKey(key) || request.GetInt(key, seconds)) return;
   wxString text;
   request.GetString(key, text);
-  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; no wait", "ActionProcessIdleTasks::ReadRequest", key,
-               text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; no wait", method, key, text);
   seconds = 0;
 }
 
 }  // namespace
 
 void ActionProcessIdleTasks::ReadRequest(const MessageData& request) {
-  ReadSeconds(request, "preidle", preIdle_);
-  ReadSeconds(request, "postidle", postIdle_);
+  ReadSeconds("ActionProcessIdleTasks::ReadRequest", request, "preidle", preIdle_);
+  ReadSeconds("ActionProcessIdleTasks::ReadRequest", request, "postidle", postIdle_);
 }
 
 void ActionProcessIdleTasks::WriteResponse(MessageData& response) {
