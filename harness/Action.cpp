@@ -102,8 +102,6 @@ void Action::CreateStatusAnimation(const wxString& baseText, int firstDelayMs, i
 
 void Action::OnStatusTimer(wxTimerEvent& /*event*/) {
   if (!statusTimer_->Expired()) return;
-  // Taken the same thread twice, the lock fails: the text is shown anyway.
-  std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
   if (dots_ == 4) dots_ = 0;
   const wxString text = wxString::Format("%s%s", statusBaseText_, wxString('.', dots_));
   ++dots_;

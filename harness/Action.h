@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include <wx/event.h>
 #include <wx/string.h>
@@ -74,16 +73,13 @@ class Action : public wxEvtHandler {
   void CreateStatusAnimation(const wxString& baseText, int firstDelayMs = 2000,
                              int intervalMs = 500);
   void OnStatusTimer(wxTimerEvent& event);
-  // The text the animation shows from its next step on. Callers hold lock_.
+  // The text the animation shows from its next step on.
   void SetStatusBaseText(const wxString& baseText) { statusBaseText_ = baseText; }
 
   wxEvtHandler* GetOwner() const { return owner_; }
 
   // Set by each concrete class's constructor.
   uint32_t requestId_ = 0;
-  // Held while the animation builds and raises a text; subclasses take it
-  // around work that must not interleave with that.
-  std::mutex lock_;
 
  private:
   void RaiseStatus(StatusEvent& event);

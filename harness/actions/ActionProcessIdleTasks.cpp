@@ -65,10 +65,7 @@ void ActionProcessIdleTasks::DoWork() {
 }
 
 void ActionProcessIdleTasks::StartWait(SteadyTimer& wait, int seconds) {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    SetStatusBaseText(wxString::Format("Idling for %d seconds", seconds));
-  }
+  SetStatusBaseText(wxString::Format("Idling for %d seconds", seconds));
   if (wait.Start(std::chrono::seconds(seconds))) return;
   wxLogError("%s: no steady clock to measure the wait", "ActionProcessIdleTasks::StartWait");
   SetStatus(ERROR_CALL_IDLE_TASKS);
@@ -80,10 +77,7 @@ void ActionProcessIdleTasks::OnPreIdleTimer(wxTimerEvent& /*event*/) {
 }
 
 void ActionProcessIdleTasks::StartIdleTasks() {
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    SetStatusBaseText("Processing Idle Tasks");
-  }
+  SetStatusBaseText("Processing Idle Tasks");
   launcher_ = platform::Get<platform::IProcessLauncher>();
   platform::LaunchResult result;
   if (launcher_ != nullptr) {
