@@ -66,13 +66,19 @@ ChildWatcher::ChildWatcher() : threadSet_(epoll_create1(EPOLL_CLOEXEC)) {}
 void ChildWatcher::Watch(pid_t pid, IChildEndListener* listener, unsigned long cookie) {
   std::lock_guard<std::mutex> lock(mutex_);
   Watched& watched = watched_[pid];
+  // The same child given twice: its former descriptor would stay ready in
+  // its set with nobody to take it out.
+  if (watched.pidfd >= 0) close(watched.pidfd);
   watched.listener = listener;
   watched.cookie = cookie;
   const int set = SetForNewChildLocked();
   watched.pidfd = set >= 0 ? OpenPidDescriptor(pid) : -1;
   if (watched.pidfd >= 0) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    // Reported once only: a child spawned meanwhile by another thread may
+    // hold a copy of the descriptor until it executes, which would keep it
+    // in the set, ready, after we closed ours.
+    event.events = EPOLLIN | EPOLLONESHOT;
     event.data.u64 = Tag(pid, watched.pidfd);
     if (epoll_ctl(set, EPOLL_CTL_ADD, watched.pidfd, &event) == 0) return;
     close(watched.pidfd);

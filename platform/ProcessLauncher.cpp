@@ -182,7 +182,8 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
     Bind(wxEVT_TIMER, &EndRelay::OnTimer, this);
   }
 
-  // On the watcher's thread: only queues the end for the event loop.
+  // From the event loop's wait, or on the watcher's own thread where no loop
+  // could wait: only queues the end for the event loop.
   void OnChildEnded(pid_t pid, unsigned long serial) override {
     auto* event = new wxThreadEvent(EVT_PROCESS_ENDED);
     event->SetExtraLong(pid);
