@@ -88,7 +88,9 @@ void ChildWatcher::Watch(pid_t pid, IChildEndListener* listener, unsigned long c
 }
 
 int ChildWatcher::SetForNewChildLocked() {
-  if (loopSet_ >= 0 || AttachToLoopLocked()) return loopSet_;
+  // Only the main thread's children: another thread's wait for an end must
+  // not hang on the main thread running its loop.
+  if (wxThread::IsMain() && (loopSet_ >= 0 || AttachToLoopLocked())) return loopSet_;
   if (threadSet_ >= 0 && !threadStarted_) {
     threadStarted_ = true;
     std::thread(&ChildWatcher::RunThread, this).detach();
@@ -97,9 +99,8 @@ int ChildWatcher::SetForNewChildLocked() {
 }
 
 bool ChildWatcher::AttachToLoopLocked() {
-  // Sources may only be added from the main thread, and only an application
-  // object runs a loop that would ever look at them.
-  if (loopTried_ || !wxThread::IsMain() || wxAppConsole::GetTraitsIfExists() == nullptr) return false;
+  // Only an application object runs a loop that would ever look at it.
+  if (loopTried_ || wxAppConsole::GetTraitsIfExists() == nullptr) return false;
   loopTried_ = true;
   const int set = epoll_create1(EPOLL_CLOEXEC);
   if (set < 0) return false;

@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ChildWatcher.h"
+#include "tests/support/RunLoop.h"
 
 extern char** environ;
 
@@ -65,11 +67,40 @@ pid_t SpawnShell(const char* script) {
   return pid;
 }
 
-// Where no event loop can take them (children watched from a thread other
-// than the main one), the watcher's own thread waits: more children than one
-// look at the set reports, ending together, each end told once, with the
-// child left unreaped for the listener.
-TEST(ChildWatcherTest, EndsWatchedOffTheMainThreadArriveOnceAndUnreaped) {
+void ExpectExitStatus(pid_t pid, int expected, const std::string& name) {
+  // Still ours to reap, with its own exit status.
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), pid) << name;
+  EXPECT_TRUE(WIFEXITED(status)) << name;
+  EXPECT_EQ(WEXITSTATUS(status), expected) << name;
+}
+
+// The main thread's children are waited for by its event loop: their ends
+// arrive there, while the loop runs.
+TEST(ChildWatcherTest, EndsWatchedFromTheMainThreadArriveFromItsEventLoop) {
+  EndCollector collector;
+  const pid_t pid = SpawnShell("exit 4");
+  ASSERT_GT(pid, 0);
+  ChildWatcher::Get().Watch(pid, &collector, 7u);
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !collector.Ends().empty(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(collector.Ends().at(pid), 1);
+  EXPECT_EQ(collector.Cookie(pid), 7u);
+  EXPECT_EQ(collector.Thread(pid), std::this_thread::get_id());
+  ExpectExitStatus(pid, 4, "main thread's child");
+}
+
+// Another thread's children never wait on the main thread's loop, even once
+// that loop waits for the main thread's own: the watcher's thread takes
+// them. More of them than one look at the set reports, ending together,
+// each end is told once, with the child left unreaped for the listener.
+TEST(ChildWatcherTest, EndsWatchedOffTheMainThreadArriveWithoutTheLoop) {
+  EndCollector mainCollector;
+  const pid_t mainChild = SpawnShell("exit 0");
+  ASSERT_GT(mainChild, 0);
+  ChildWatcher::Get().Watch(mainChild, &mainCollector, 1u);
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !mainCollector.Ends().empty(); }, std::chrono::seconds(30)));
+  ExpectExitStatus(mainChild, 0, "main thread's child");
+
   EndCollector collector;
   std::vector<pid_t> pids;
   std::thread watching([&] {
@@ -82,20 +113,18 @@ TEST(ChildWatcherTest, EndsWatchedOffTheMainThreadArriveOnceAndUnreaped) {
   });
   watching.join();
   ASSERT_EQ(pids.size(), 70u);
+  // Waits without running the loop.
   ASSERT_TRUE(collector.WaitForEnds(pids.size()));
 
   const std::map<pid_t, int> ends = collector.Ends();
   EXPECT_EQ(ends.size(), pids.size());
   for (size_t i = 0; i < pids.size(); ++i) {
     const pid_t pid = pids[i];
-    EXPECT_EQ(ends.count(pid) != 0 ? ends.at(pid) : 0, 1) << "child " << i;
-    EXPECT_EQ(collector.Cookie(pid), 1000u + i) << "child " << i;
-    EXPECT_NE(collector.Thread(pid), std::this_thread::get_id()) << "child " << i;
-    // Still ours to reap, with its own exit status.
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), pid) << "child " << i;
-    EXPECT_TRUE(WIFEXITED(status)) << "child " << i;
-    EXPECT_EQ(WEXITSTATUS(status), i % 2 == 0 ? 0 : 3) << "child " << i;
+    const std::string name = "child " + std::to_string(i);
+    EXPECT_EQ(ends.count(pid) != 0 ? ends.at(pid) : 0, 1) << name;
+    EXPECT_EQ(collector.Cookie(pid), 1000u + i) << name;
+    EXPECT_NE(collector.Thread(pid), std::this_thread::get_id()) << name;
+    ExpectExitStatus(pid, i % 2 == 0 ? 0 : 3, name);
   }
 }
 
