@@ -1,7 +1,6 @@
 #include "platform/ChildWatcher.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +8,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <thread>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/thread.h>
 
 namespace platform {
 
@@ -26,31 +30,88 @@ int OpenPidDescriptor(pid_t pid) {
 #endif
 }
 
+// What a set reports for a child: its pid and descriptor, so that a report
+// is never taken for a later child under the same pid or descriptor.
+uint64_t Tag(pid_t pid, int pidfd) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(pid)) << 32) | static_cast<uint32_t>(pidfd);
+}
+
 }  // namespace
 
+// Lets the event loop wake us when a child of the loop's set has ended. The
+// ended children leave the set in the same call, so the set is not ready any
+// more when the loop looks again: a loop pumped by hand ("while pending,
+// dispatch") is never kept spinning by an end it has already seen.
+class ChildWatcher::LoopSource : public wxEventLoopSourceHandler {
+ public:
+  explicit LoopSource(ChildWatcher& watcher) : watcher_(watcher) {}
+
+  void OnReadWaiting() override { watcher_.CollectEnded(watcher_.loopSet_, 0); }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+ private:
+  ChildWatcher& watcher_;
+};
+
 ChildWatcher& ChildWatcher::Get() {
-  // Never destroyed: its thread may still wait while the process ends.
+  // Never destroyed: its thread may still wait while the process ends, and
+  // the event loop keeps its source until then.
   static ChildWatcher* const watcher = new ChildWatcher;
   return *watcher;
 }
 
-ChildWatcher::ChildWatcher() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+ChildWatcher::ChildWatcher() : threadSet_(epoll_create1(EPOLL_CLOEXEC)) {}
 
 void ChildWatcher::Watch(pid_t pid, IChildEndListener* listener, unsigned long cookie) {
   std::lock_guard<std::mutex> lock(mutex_);
   Watched& watched = watched_[pid];
+  // The same child given twice: its former descriptor would stay ready in
+  // its set with nobody to take it out.
+  if (watched.pidfd >= 0) close(watched.pidfd);
   watched.listener = listener;
   watched.cookie = cookie;
-  watched.pidfd = wake_ >= 0 ? OpenPidDescriptor(pid) : -1;
-  if (watched.pidfd < 0) {
-    WaitOnOwnThread(pid);
-    return;
+  const int set = SetForNewChildLocked();
+  watched.pidfd = set >= 0 ? OpenPidDescriptor(pid) : -1;
+  if (watched.pidfd >= 0) {
+    epoll_event event{};
+    // Reported once only: a child spawned meanwhile by another thread may
+    // hold a copy of the descriptor until it executes, which would keep it
+    // in the set, ready, after we closed ours.
+    event.events = EPOLLIN | EPOLLONESHOT;
+    event.data.u64 = Tag(pid, watched.pidfd);
+    if (epoll_ctl(set, EPOLL_CTL_ADD, watched.pidfd, &event) == 0) return;
+    close(watched.pidfd);
+    watched.pidfd = -1;
   }
-  if (!threadStarted_) {
+  WaitOnOwnThread(pid);
+}
+
+int ChildWatcher::SetForNewChildLocked() {
+  // Only the main thread's children: another thread's wait for an end must
+  // not hang on the main thread running its loop.
+  if (wxThread::IsMain() && (loopSet_ >= 0 || AttachToLoopLocked())) return loopSet_;
+  if (threadSet_ >= 0 && !threadStarted_) {
     threadStarted_ = true;
-    std::thread(&ChildWatcher::Run, this).detach();
+    std::thread(&ChildWatcher::RunThread, this).detach();
   }
-  WakeLocked();
+  return threadSet_;
+}
+
+bool ChildWatcher::AttachToLoopLocked() {
+  // Only an application object runs a loop that would ever look at it.
+  if (loopTried_ || wxAppConsole::GetTraitsIfExists() == nullptr) return false;
+  loopTried_ = true;
+  const int set = epoll_create1(EPOLL_CLOEXEC);
+  if (set < 0) return false;
+  // Never removed: the loop keeps it for as long as the process lives.
+  static LoopSource* const handler = new LoopSource(*this);
+  if (wxEventLoopBase::AddSourceForFD(set, handler, wxEVENT_SOURCE_INPUT) == nullptr) {
+    close(set);
+    return false;
+  }
+  loopSet_ = set;
+  return true;
 }
 
 void ChildWatcher::Forget(IChildEndListener* listener, const std::vector<pid_t>& pids) {
@@ -79,6 +140,7 @@ void ChildWatcher::EndedLocked(pid_t pid) {
   if (found == watched_.end()) return;
   const Watched watched = found->second;
   watched_.erase(found);
+  // Closing the descriptor takes it out of its set.
   if (watched.pidfd >= 0) close(watched.pidfd);
   if (watched.listener != nullptr) {
     watched.listener->OnChildEnded(pid, watched.cookie);
@@ -89,40 +151,30 @@ void ChildWatcher::EndedLocked(pid_t pid) {
   }
 }
 
-void ChildWatcher::WakeLocked() {
-  const uint64_t one = 1;
-  // A full counter already means a pending wake-up.
-  [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
-}
-
-void ChildWatcher::Run() {
-  std::vector<pollfd> descriptors;
-  std::vector<pid_t> pids;
+void ChildWatcher::CollectEnded(int set, int timeoutMs) {
+  epoll_event events[32];
   for (;;) {
-    descriptors.assign(1, pollfd{wake_, POLLIN, 0});
-    pids.assign(1, 0);
+    const int count = epoll_wait(set, events, 32, timeoutMs);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
     {
+      // Only the one waiter of a set closes the descriptors in it, so none
+      // reported here was reused in between.
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const auto& entry : watched_) {
-        if (entry.second.pidfd < 0) continue;
-        descriptors.push_back(pollfd{entry.second.pidfd, POLLIN, 0});
-        pids.push_back(entry.first);
+      for (int i = 0; i < count; ++i) {
+        const pid_t pid = static_cast<pid_t>(events[i].data.u64 >> 32);
+        const int pidfd = static_cast<int>(static_cast<uint32_t>(events[i].data.u64));
+        auto found = watched_.find(pid);
+        if (found != watched_.end() && found->second.pidfd == pidfd) EndedLocked(pid);
       }
     }
-    // Only this thread closes the descriptors polled here, so none of them
-    // is reused while it waits.
-    if (poll(descriptors.data(), descriptors.size(), -1) < 0) continue;
-    if (descriptors[0].revents != 0) {
-      uint64_t count = 0;
-      [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 1; i < descriptors.size(); ++i) {
-      if (descriptors[i].revents == 0) continue;
-      auto found = watched_.find(pids[i]);
-      if (found != watched_.end() && found->second.pidfd == descriptors[i].fd) EndedLocked(pids[i]);
-    }
+    if (count < 32) return;
+    timeoutMs = 0;
   }
+}
+
+void ChildWatcher::RunThread() {
+  for (;;) CollectEnded(threadSet_, -1);
 }
 
 }  // namespace platform

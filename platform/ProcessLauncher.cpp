@@ -85,12 +85,21 @@ bool ToChildText(const wxString& text, std::string& bytes) {
   return (bytes.empty() == text.empty()) && bytes.find('\0') == std::string::npos;
 }
 
-// The child's environment: ours with the command's variables on top; empty
-// when ours passes unchanged.
-bool PrepareEnvironment(const ProcessCommand& command, std::vector<std::string>& environment) {
-  environment.clear();
-  if (command.environment.empty()) return true;
+// The child's environment: ours with the command's variables on top, as
+// the variables of the command (`overrides`) and the entries the child gets
+// (`entries`, ending in a null; empty when ours passes unchanged). Our own
+// entries are pointed at, not copied: a launch sits between a script's end
+// and the next script's start.
+struct ChildEnvironment {
   std::vector<std::string> overrides;
+  std::vector<char*> entries;
+};
+
+bool PrepareEnvironment(const ProcessCommand& command, ChildEnvironment& environment) {
+  environment.overrides.clear();
+  environment.entries.clear();
+  if (command.environment.empty()) return true;
+  std::vector<std::string>& overrides = environment.overrides;
   for (const auto& variable : command.environment) {
     std::string name;
     std::string value;
@@ -107,13 +116,15 @@ bool PrepareEnvironment(const ProcessCommand& command, std::vector<std::string>&
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (equals == nullptr) continue;
-    const std::string prefix(*entry, static_cast<size_t>(equals - *entry) + 1);
-    const bool overridden = std::any_of(overrides.begin(), overrides.end(), [&prefix](const std::string& o) {
-      return o.compare(0, prefix.size(), prefix) == 0;
+    // The name with its "=".
+    const size_t length = static_cast<size_t>(equals - *entry) + 1;
+    const bool overridden = std::any_of(overrides.begin(), overrides.end(), [&](const std::string& o) {
+      return o.size() >= length && std::memcmp(o.data(), *entry, length) == 0;
     });
-    if (!overridden) environment.emplace_back(*entry);
+    if (!overridden) environment.entries.push_back(*entry);
   }
-  environment.insert(environment.end(), overrides.begin(), overrides.end());
+  for (std::string& entry : overrides) environment.entries.push_back(entry.data());
+  environment.entries.push_back(nullptr);
   return true;
 }
 
@@ -130,8 +141,8 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 // leads a session and process group of its own, starts with no signal
 // blocked and inherits only the standard descriptors. A file without a
 // "#!" line runs under /bin/sh, as execvp would run it. 0 or an errno.
-int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder,
-          std::vector<std::string>& environment, pid_t& pid) {
+int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder, ChildEnvironment& environment,
+          pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -143,8 +154,7 @@ int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder,
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::vector<char*> argv = PointersTo(arguments);
-  std::vector<char*> envp = environment.empty() ? std::vector<char*>() : PointersTo(environment);
-  char** envpData = environment.empty() ? environ : envp.data();
+  char** envpData = environment.entries.empty() ? environ : environment.entries.data();
   int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envpData);
   if (error == ENOEXEC) {
     std::vector<std::string> shell{"/bin/sh"};
@@ -182,7 +192,8 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
     Bind(wxEVT_TIMER, &EndRelay::OnTimer, this);
   }
 
-  // On the watcher's thread: only queues the end for the event loop.
+  // From the event loop's wait, or on the watcher's own thread where no loop
+  // could wait: only queues the end for the event loop.
   void OnChildEnded(pid_t pid, unsigned long serial) override {
     auto* event = new wxThreadEvent(EVT_PROCESS_ENDED);
     event->SetExtraLong(pid);
@@ -229,7 +240,7 @@ LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler
   const wxString programText = command.arguments.empty() ? wxString() : command.arguments.front();
   std::string workingFolder;
   std::string program;
-  std::vector<std::string> environment;
+  ChildEnvironment environment;
   if (!ToChildText(command.workingFolder, workingFolder) || !PrepareEnvironment(command, environment)) {
     result.failure = LaunchFailure::BadText;
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));

@@ -163,6 +163,22 @@ TEST_F(ProcessLauncherTest, AnImmediateExitIsNotLost) {
   EXPECT_EQ(recorder.endsDuringLaunch, 0);
 }
 
+// The event loop learns of ended programs a batch at a time: more programs
+// than one batch, ending together, each reach the owner once with their own
+// exit code.
+TEST_F(ProcessLauncherTest, ManyEndsAtOnceAllArrive) {
+  std::vector<long> pids;
+  for (int i = 0; i < 90; ++i)
+    pids.push_back(Launch(FakeWorkload({"--sleep-ms", "200", "--exit", i % 3 == 0 ? "5" : "0"})));
+  ASSERT_TRUE(RunLoopUntil([&] { return recorder.codes.size() == pids.size(); }, kWait));
+  for (size_t i = 0; i < pids.size(); ++i) {
+    EXPECT_EQ(recorder.codes[pids[i]], i % 3 == 0 ? 5 : 0) << "launch " << i;
+    EXPECT_FALSE(launcher.Exists(pids[i])) << "launch " << i;
+  }
+  EXPECT_EQ(recorder.eventIds.size(), pids.size());
+  EXPECT_EQ(recorder.endsDuringLaunch, 0);
+}
+
 TEST_F(ProcessLauncherTest, WorkingFolderAndEnvironmentReachTheProgram) {
   ProcessCommand command = FakeWorkload({"--cwd-file", dir.PathText() + "/cwd", "--env-file",
                                          "VANTORA_TEST_VALUE", dir.PathText() + "/env"});
