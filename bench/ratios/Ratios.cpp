@@ -117,15 +117,23 @@ int main() {
     // Taken in turns, so that a busy moment of the machine falls on both.
     double harness = 1e9;
     double bare = 1e9;
+    double session = 1e9;
     for (int round = 0; round < 5; ++round) {
       const Outcome one = Run(Measure({"scripts", "200"}));
       const Outcome other = Run({g_folder + "/vantora_spawn_anchor", "200"});
+      const Outcome leader = Run({g_folder + "/vantora_spawn_anchor", "200", "session"});
       if (one.ok && !one.values.empty()) harness = std::min(harness, one.values[0]);
       if (other.ok && !other.values.empty()) bare = std::min(bare, other.values[0]);
+      if (leader.ok && !leader.values.empty()) session = std::min(session, leader.values[0]);
     }
     if (harness < 1e9 && bare < 1e9)
       Row("harness cost per /bin/true script", Format("%.3f ms", harness * 1e3), Format("%.3f ms", bare * 1e3),
           harness / bare, "<= 1.10", harness / bare <= 1.10);
+    // The same small program, its children started as scripts must be: what
+    // of the gap the child's own session and closed descriptors cost.
+    if (harness < 1e9 && session < 1e9)
+      Row("  against children that lead a session", Format("%.3f ms", harness * 1e3),
+          Format("%.3f ms", session * 1e3), harness / session, "(shown)", true);
   }
 
   {
