@@ -1,6 +1,7 @@
 #include "common/MessageData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,16 @@
 
 namespace {
 const wxString kSeparator = "%%";
+
+// A status record is built for every script a section runs: its numbers
+// and flags are written without the C library's formatting or the locale's
+// conversion of narrow texts.
+template <typename Integer>
+wxString DecimalText(Integer value) {
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}
 
 bool EndsInPercent(const wxString& text) { return !text.empty() && text.Last() == '%'; }
 
@@ -77,11 +88,11 @@ bool MessageData::GetDouble(const wxString& key, double& value) const {
 bool MessageData::GetBool(const wxString& key, bool& value) const {
   auto it = entries_.find(key);
   if (it == entries_.end()) return false;
-  if (it->second == "true") {
+  if (it->second == wxS("true")) {
     value = true;
     return true;
   }
-  if (it->second == "false") {
+  if (it->second == wxS("false")) {
     value = false;
     return true;
   }
@@ -99,12 +110,12 @@ bool MessageData::SetText(const wxString& key, const char* value) {
 }
 
 bool MessageData::SetLong(const wxString& key, long value) {
-  entries_[key] = wxString::Format("%ld", value);
+  entries_[key] = DecimalText(value);
   return true;
 }
 
 bool MessageData::SetInt(const wxString& key, int value) {
-  entries_[key] = wxString::Format("%d", value);
+  entries_[key] = DecimalText(value);
   return true;
 }
 
@@ -114,7 +125,7 @@ bool MessageData::SetDouble(const wxString& key, double value) {
 }
 
 bool MessageData::SetBool(const wxString& key, bool value) {
-  entries_[key] = value ? "true" : "false";
+  entries_[key] = value ? wxS("true") : wxS("false");
   return true;
 }
 

@@ -102,4 +102,11 @@ bool ParseLeadingDouble(const wxString& text, double& value) {
   return consumed == text.length();
 }
 
-wxString FormatFixed6(double value) { return wxString::FromCDouble(value, 6); }
+wxString FormatFixed6(double value) {
+  // Exact, as printf's "%.6f" in the C locale writes it, without the cost of
+  // a stream: every status report carries one.
+  char digits[400];  // the largest double has 309 digits before the point
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/MessageData.h"
 #include "tests/support/CapturingLog.h"
 
@@ -179,6 +181,35 @@ TEST(MessageDataTest, BoolAndSetterTexts) {
   EXPECT_EQ(value, "-3");
   record.GetString("null", value);
   EXPECT_EQ(value, "");
+  // Numbers are written as the C library's "%d", "%ld" and "%.6f" write them
+  // in the C locale, whatever the program's locale.
+  const struct {
+    double number;
+    const char* text;
+  } decimals[] = {{0.0, "0.000000"},
+                  {-0.0, "-0.000000"},
+                  {2.675, "2.675000"},
+                  {0.0000015, "0.000002"},
+                  {-0.0000004, "-0.000000"},
+                  {123456.7890125, "123456.789012"},
+                  {1e20, "100000000000000000000.000000"},
+                  {std::numeric_limits<double>::infinity(), "inf"},
+                  {-std::numeric_limits<double>::infinity(), "-inf"},
+                  {std::numeric_limits<double>::quiet_NaN(), "nan"}};
+  for (const auto& decimal : decimals) {
+    record.SetDouble("d", decimal.number);
+    record.GetString("d", value);
+    EXPECT_EQ(value, decimal.text) << decimal.number;
+  }
+  record.SetDouble("d", std::numeric_limits<double>::max());
+  record.GetString("d", value);
+  EXPECT_EQ(value.length(), 309u + 7u);
+  record.SetInt("i", std::numeric_limits<int>::min());
+  record.GetString("i", value);
+  EXPECT_EQ(value, "-2147483648");
+  record.SetLong("l", std::numeric_limits<long>::max());
+  record.GetString("l", value);
+  EXPECT_EQ(value, "9223372036854775807");
   bool flag = false;
   EXPECT_TRUE(record.GetBool("t", flag));
   EXPECT_TRUE(flag);
