@@ -54,7 +54,8 @@ bool LocalMessage::Enqueue(const MessageData& record, bool post) {
 
 bool LocalMessage::Receive(MessageData& record, int /*connection*/) {
   if (queue_.empty()) return false;
-  record = *queue_.front();
+  // Moved out, not copied: the queued record is deleted right after.
+  record = std::move(*queue_.front());
   queue_.pop_front();
   return true;
 }
