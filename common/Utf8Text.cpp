@@ -54,31 +54,33 @@ size_t DecodeUtf8Sequence(const unsigned char* bytes, size_t length, uint32_t& c
 wxString DecodeUtf8Leniently(const char* input, size_t length) {
   if (input == nullptr) return wxString();
   const auto* bytes = reinterpret_cast<const unsigned char*>(input);
-  // Written straight into the text's own buffer: a large document is not
-  // copied once more on the way.
+  // Reserved once (a byte gives at most one character) and filled through a
+  // small piece that stays in the cache: the toolkit's write buffers would
+  // make a second text of the whole size and copy it over.
   wxString text;
-  {
-    wxStringBufferLength buffer(text, length);
-    wchar_t* out = buffer;
-    size_t written = 0;
-    size_t i = 0;
-    while (i < length) {
-      unsigned char b = bytes[i];
-      if (b < 0x80) {
-        out[written++] = static_cast<wchar_t>(b);
-        ++i;
-        continue;
-      }
-      uint32_t c = 0;
-      size_t taken = DecodeUtf8Sequence(bytes + i, length - i, c);
+  text.reserve(length);
+  constexpr size_t kPiece = 4096;
+  wchar_t piece[kPiece];
+  size_t written = 0;
+  size_t i = 0;
+  while (i < length) {
+    unsigned char b = bytes[i];
+    uint32_t c = b;
+    size_t taken = 1;
+    if (b >= 0x80) {
+      taken = DecodeUtf8Sequence(bytes + i, length - i, c);
       if (taken == 0) {
         c = kReplacementCharacter;
         taken = 1;
       }
-      out[written++] = static_cast<wchar_t>(c);
-      i += taken;
     }
-    buffer.SetLength(written);
+    piece[written++] = static_cast<wchar_t>(c);
+    i += taken;
+    if (written == kPiece) {
+      text.append(piece, written);
+      written = 0;
+    }
   }
+  text.append(piece, written);
   return text;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/XmlText.h"
 #include "tests/support/CapturingLog.h"
 
@@ -51,6 +53,15 @@ TEST(XmlTextTest, FromCStringDecodesUtf8AndReplacesBadBytesOnly) {
   for (const DecodeCase& c : cases)
     EXPECT_EQ(FromCString(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
   EXPECT_EQ(FromCString(static_cast<const char*>(nullptr)), "");
+  // A long text is decoded a piece at a time: characters of every length and
+  // bad bytes fall on the pieces' edges too.
+  std::string bytes;
+  wxString expected;
+  for (int i = 0; i < 3000; ++i) {
+    bytes += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x80";
+    expected += "a" + wxString::FromUTF8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80") + replacement;
+  }
+  EXPECT_EQ(FromCString(bytes.data(), bytes.size()), expected);
 }
 
 TEST(XmlTextTest, ErrorPiecesBecomeOneVerboseLineWithoutLineFeed) {
