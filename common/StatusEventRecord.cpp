@@ -34,33 +34,19 @@ double ReadBatteryPercent(const MessageData& record) {
 }  // namespace
 
 MessageData StatusEventToMessage(const StatusEvent& event) {
-  // One record for every status report, several for every script a section
-  // runs: the keys are the toolkit's texts once, not converted each time.
-  static const wxString kStatusMessageValid(MSG_KEY_STATUS_MESSAGE_VALID);
-  static const wxString kProgressValid(MSG_KEY_PROGRESS_VALID);
-  static const wxString kScenarioValid(MSG_KEY_SCENARIO_VALID);
-  static const wxString kProjectValid(MSG_KEY_PROJECT_VALID);
-  static const wxString kBatteryPercentValid(MSG_KEY_BATTERY_PERCENT_VALID);
-  static const wxString kIsPluggedValid(MSG_KEY_IS_PLUGGED_VALID);
-  static const wxString kStatusMessage(MSG_KEY_STATUS_MESSAGE);
-  static const wxString kProgress(MSG_KEY_PROGRESS);
-  static const wxString kScenarioName(MSG_KEY_SCENARIO_NAME);
-  static const wxString kProject(MSG_KEY_PROJECT);
-  static const wxString kBatteryPercent(MSG_KEY_BATTERY_PERCENT);
-  static const wxString kIsPlugged(MSG_KEY_IS_PLUGGED);
   MessageData record(MESSAGE_TYPE_STATUS);
-  record.SetBool(kStatusMessageValid, event.IsStatusMessageValid());
-  record.SetBool(kProgressValid, event.IsProgressValid());
-  record.SetBool(kScenarioValid, event.IsScenarioValid());
-  record.SetBool(kProjectValid, event.IsProjectValid());
-  record.SetBool(kBatteryPercentValid, event.IsBatteryPercentValid());
-  record.SetBool(kIsPluggedValid, event.IsPluggedValid());
-  record.SetString(kStatusMessage, event.GetStatusMessage());
-  record.SetInt(kProgress, event.GetProgress());
-  record.SetString(kScenarioName, event.GetScenario());
-  record.SetString(kProject, event.GetProject());
-  record.SetDouble(kBatteryPercent, event.GetBatteryPercent());
-  record.SetBool(kIsPlugged, event.IsPlugged());
+  record.SetBool(MSG_KEY_STATUS_MESSAGE_VALID, event.IsStatusMessageValid());
+  record.SetBool(MSG_KEY_PROGRESS_VALID, event.IsProgressValid());
+  record.SetBool(MSG_KEY_SCENARIO_VALID, event.IsScenarioValid());
+  record.SetBool(MSG_KEY_PROJECT_VALID, event.IsProjectValid());
+  record.SetBool(MSG_KEY_BATTERY_PERCENT_VALID, event.IsBatteryPercentValid());
+  record.SetBool(MSG_KEY_IS_PLUGGED_VALID, event.IsPluggedValid());
+  record.SetString(MSG_KEY_STATUS_MESSAGE, event.GetStatusMessage());
+  record.SetInt(MSG_KEY_PROGRESS, event.GetProgress());
+  record.SetString(MSG_KEY_SCENARIO_NAME, event.GetScenario());
+  record.SetString(MSG_KEY_PROJECT, event.GetProject());
+  record.SetDouble(MSG_KEY_BATTERY_PERCENT, event.GetBatteryPercent());
+  record.SetBool(MSG_KEY_IS_PLUGGED, event.IsPlugged());
   return record;
 }
 

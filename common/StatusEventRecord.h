@@ -4,19 +4,21 @@
 #include "common/StatusEvent.h"
 
 // Keys of the status update record (MESSAGE_TYPE_STATUS). Every record holds
-// all twelve: a value is sent even when its flag is false.
-inline constexpr char MSG_KEY_STATUS_MESSAGE[] = "statusmessage";
-inline constexpr char MSG_KEY_PROGRESS[] = "progress";
-inline constexpr char MSG_KEY_SCENARIO_NAME[] = "scenario";
-inline constexpr char MSG_KEY_PROJECT[] = "project";
-inline constexpr char MSG_KEY_BATTERY_PERCENT[] = "batterypercent";
-inline constexpr char MSG_KEY_IS_PLUGGED[] = "isplugged";
-inline constexpr char MSG_KEY_STATUS_MESSAGE_VALID[] = "statusmessageValid";
-inline constexpr char MSG_KEY_PROGRESS_VALID[] = "progressValid";
-inline constexpr char MSG_KEY_SCENARIO_VALID[] = "scenarioValid";
-inline constexpr char MSG_KEY_PROJECT_VALID[] = "projectValid";
-inline constexpr char MSG_KEY_BATTERY_PERCENT_VALID[] = "batterypercentValid";
-inline constexpr char MSG_KEY_IS_PLUGGED_VALID[] = "ispluggedValid";
+// all twelve: a value is sent even when its flag is false. Wide, so that a
+// key becomes the toolkit's text without the locale's conversion: a record
+// is built for every status report.
+inline constexpr wchar_t MSG_KEY_STATUS_MESSAGE[] = L"statusmessage";
+inline constexpr wchar_t MSG_KEY_PROGRESS[] = L"progress";
+inline constexpr wchar_t MSG_KEY_SCENARIO_NAME[] = L"scenario";
+inline constexpr wchar_t MSG_KEY_PROJECT[] = L"project";
+inline constexpr wchar_t MSG_KEY_BATTERY_PERCENT[] = L"batterypercent";
+inline constexpr wchar_t MSG_KEY_IS_PLUGGED[] = L"isplugged";
+inline constexpr wchar_t MSG_KEY_STATUS_MESSAGE_VALID[] = L"statusmessageValid";
+inline constexpr wchar_t MSG_KEY_PROGRESS_VALID[] = L"progressValid";
+inline constexpr wchar_t MSG_KEY_SCENARIO_VALID[] = L"scenarioValid";
+inline constexpr wchar_t MSG_KEY_PROJECT_VALID[] = L"projectValid";
+inline constexpr wchar_t MSG_KEY_BATTERY_PERCENT_VALID[] = L"batterypercentValid";
+inline constexpr wchar_t MSG_KEY_IS_PLUGGED_VALID[] = L"ispluggedValid";
 
 // The status update that carries `event` from the harness to the controller.
 MessageData StatusEventToMessage(const StatusEvent& event);

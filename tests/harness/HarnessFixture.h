@@ -84,7 +84,7 @@ class HarnessFixture : public testing::Test {
       if (record.GetType() == type) ++count;
     return count;
   }
-  static std::string Text(const MessageData* record, const char* key) {
+  static std::string Text(const MessageData* record, const wxString& key) {
     wxString value;
     if (record == nullptr || !record->GetString(key, value)) return "<absent>";
     return std::string(value.utf8_str());
