@@ -23,6 +23,7 @@
 #include "common/HarnessState.h"
 #include "common/KeyTable.h"
 #include "tests/harness/HarnessFixture.h"
+#include "tests/support/ProgramFolder.h"
 #include "tools/support/FileEncryption.h"
 
 namespace harness_testing {
@@ -423,17 +424,6 @@ TEST_F(SecurityActionTest, KilledHarnessIsCleanedUpAtTheNextStart) {
   EXPECT_FALSE(StateFileExists());
 }
 
-// Every name below `folder` that holds ".tmp.": what a killed writer left.
-// Names may come and go while it looks.
-std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error))
-    if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
-  return found;
-}
-
 // A harness killed with kill -9 in the middle of decrypting a large file set,
 // while the plain text of a file is half written: the next start leaves no
 // plain copy anywhere below the benchmark folder and every file encrypted as
@@ -469,7 +459,7 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
       child = std::make_unique<DecryptingChild>(scenario);
       ASSERT_TRUE(child->IsStarted()) << point;
       while (caught.empty() && child->Said(0).empty()) {
-        for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
+        for (const std::string& temporary : testing_support::TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
           const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
           if (index < from) continue;
           // Stopped, then checked: the file is still there when the kill comes.
@@ -486,10 +476,10 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
     ASSERT_FALSE(caught.empty()) << point << ": the decrypt always ended first";
     EXPECT_EQ(Mode(caught), 0600u) << point;
     EXPECT_TRUE(child->Kill()) << point;
-    EXPECT_FALSE(TemporaryFilesBelow(benchmarkDir_.Path()).empty()) << point;
+    EXPECT_FALSE(testing_support::TemporaryFilesBelow(benchmarkDir_.Path()).empty()) << point;
 
     EXPECT_TRUE(CleanLeftoverHarnessState()) << point;
-    EXPECT_EQ(TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>()) << point;
+    EXPECT_EQ(testing_support::TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>()) << point;
     for (const std::string& name : names) ExpectForm(name.c_str(), false, point);
     EXPECT_FALSE(StateFileExists()) << point;
   }

@@ -34,6 +34,7 @@
 #include "controller/ResultsFile.h"
 #include "harness/Scenario.h"
 #include "tests/kill/ProgramProcess.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -109,13 +110,7 @@ class WholeRunKillTest : public testing::Test {
     ASSERT_TRUE(plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
     ASSERT_TRUE(plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt"));
     programDir_ = folder_->File("program");
-    fs::create_directories(programDir_);
-    fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");
-    fs::create_symlink(VANTORA_HALDRIN, programDir_ + "/Haldrin.so");
-    fs::create_symlink(VANTORA_HALDRIN_LOG, programDir_ + "/haldrin-log");
-    const std::string browser = programDir_ + "/Vantora 2012 Result Browser";
-    std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
-    fs::permissions(browser, fs::perms::owner_all);
+    ASSERT_TRUE(testing_support::InstallProgramFolder(programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
     fs::remove(autostart_);
   }
 

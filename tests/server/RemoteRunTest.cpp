@@ -21,6 +21,7 @@
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -104,11 +105,8 @@ class RemoteRunTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
     programDir_ = folder_.File("program");
-    fs::create_directories(programDir_);
-    fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");
-    const std::string browser = programDir_ + "/Vantora 2012 Result Browser";
-    std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
-    fs::permissions(browser, fs::perms::owner_all);
+    ASSERT_TRUE(
+        testing_support::InstallProgramFolder(programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, "", ""}, "exit 0\n"));
 
     serverRoot_ = folder_.File("server-machine");
     fs::create_directories(serverRoot_ + "/benchmark");

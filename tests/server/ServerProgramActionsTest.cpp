@@ -27,6 +27,7 @@
 #include "common/MessageTypes.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
@@ -407,17 +408,6 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
   EXPECT_EQ(Lines(Record()), (std::vector<std::string>{"blockinput 1", "blockinput 0"}));
 }
 
-// Every name below `folder` that holds ".tmp.": what a killed writer left.
-// Names may come and go while it looks.
-std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error))
-    if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
-  return found;
-}
-
 // The server killed with kill -9 while it decrypts a large file set for a
 // remote controller: its next start leaves no plain copy anywhere below the
 // benchmark folder and every file encrypted as shipped.
@@ -446,7 +436,7 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
   // written, then killed.
   std::string caught;
   while (caught.empty()) {
-    for (const std::string& temporary : TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
+    for (const std::string& temporary : testing_support::TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
       if (std::atoi(temporary.c_str() + temporary.rfind("part") + 4) < 7) continue;
       ::kill(server_, SIGSTOP);
       std::error_code error;
@@ -462,11 +452,11 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
       ASSERT_NE(record.GetType(), GetResponseId(REQUEST_DECRYPT)) << "the decrypt ended before the kill";
   }
   EXPECT_TRUE(StopServer(SIGKILL));
-  ASSERT_FALSE(TemporaryFilesBelow(benchmarkDir_.Path()).empty());
+  ASSERT_FALSE(testing_support::TemporaryFilesBelow(benchmarkDir_.Path()).empty());
 
   ASSERT_NO_FATAL_FAILURE(StartServer());
   EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
-  EXPECT_EQ(TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>());
+  EXPECT_EQ(testing_support::TemporaryFilesBelow(benchmarkDir_.Path()), std::vector<std::string>());
   for (const auto& [relative, cipher] : shipped) {
     EXPECT_TRUE(benchmarkDir_.ReadFile(relative) == cipher) << relative;
     EXPECT_FALSE(std::filesystem::exists(benchmarkDir_.File(relative + ".enc"))) << relative;

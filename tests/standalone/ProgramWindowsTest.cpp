@@ -20,6 +20,7 @@
 #include "tests/standalone/TrayHost.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -37,13 +38,7 @@ class ProgramWindowsTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
     programDir_ = folder_.File("program");
-    fs::create_directories(programDir_);
-    fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");
-    fs::create_symlink(VANTORA_HALDRIN, programDir_ + "/Haldrin.so");
-    fs::create_symlink(VANTORA_HALDRIN_LOG, programDir_ + "/haldrin-log");
-    const std::string browser = programDir_ + "/Vantora 2012 Result Browser";
-    std::ofstream(browser) << "#!/bin/sh\nexit 0\n";
-    fs::permissions(browser, fs::perms::owner_all);
+    ASSERT_TRUE(testing_support::InstallProgramFolder(programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
   }
   void TearDown() override { program_.Kill(); }
 

@@ -24,6 +24,7 @@
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -43,13 +44,9 @@ class WholeProgramTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
     programDir_ = folder_.File("program");
-    fs::create_directories(programDir_);
-    fs::copy_file(VANTORA_PROGRAM, programDir_ + "/Vantora 2012");
-    fs::create_symlink(VANTORA_HALDRIN, programDir_ + "/Haldrin.so");
-    fs::create_symlink(VANTORA_HALDRIN_LOG, programDir_ + "/haldrin-log");
-    const std::string browser = programDir_ + "/Vantora 2012 Result Browser";
-    std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << folder_.File("browser-arguments") << "\"\n";
-    fs::permissions(browser, fs::perms::owner_all);
+    ASSERT_TRUE(testing_support::InstallProgramFolder(
+        programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG},
+        "printf '%s\\n' \"$@\" > \"" + folder_.File("browser-arguments") + "\"\n"));
   }
 
   bool WritePlan(const std::string& measure) {

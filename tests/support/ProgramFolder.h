@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// The built files a program folder is made of; a path left empty is left
+// out of the folder.
+struct BuiltProgram {
+  std::string program;           // copied in as "Vantora 2012"
+  std::string recordLibrary;     // linked as "Haldrin.so"
+  std::string recordCommand;     // linked as "haldrin-log"
+};
+
+// Makes `folder` the program's folder as an installation holds it: the
+// built files of `built` and a stand-in "Vantora 2012 Result Browser", a
+// shell script whose body is `browserScript`. False when a file cannot be
+// put in place.
+bool InstallProgramFolder(const std::string& folder, const BuiltProgram& built, const std::string& browserScript);
+
+// Every name below `folder` that holds ".tmp.": what a killed writer left.
+// Names may come and go while it looks.
+std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
+
+}  // namespace testing_support
