@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,32 +18,18 @@
 #include <wx/evtloop.h>
 
 #include "bench/ControllerRunFixture.h"
-#include "common/LocalMessage.h"
-#include "common/MessageTypes.h"
-#include "common/Utils.h"
-#include "controller/Aggregation.h"
-#include "controller/Controller.h"
-#include "controller/ControllerIds.h"
-#include "controller/ControllerState.h"
-#include "controller/ResultsFile.h"
 
 namespace {
 
 using namespace controller_bench;
 
-class DoneSink : public wxEvtHandler {};
-
 void BM_ControllerRun(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantora-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
+  const std::filesystem::path root =
+      MakeBenchmarkFolder((std::filesystem::temp_directory_path() / "vantora-bench-XXXXXX").string());
+  if (root.empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const std::filesystem::path root(pattern);
-  setenv("BENCHMARK_DIR", pattern.c_str(), 1);
-  WriteText(root / "Config/Vantora2012.agt", Plan());
-  for (int i = 0; i < 10; ++i) WriteText(root / ("Scenarios/S" + std::to_string(i) + ".xml"), Scenario(i));
-  std::filesystem::create_directories(root / "bin");
 
   // The console loop of the application's traits: a GUI loop would need a
   // display.
@@ -59,26 +44,8 @@ void BM_ControllerRun(benchmark::State& state) {
   double lastMean = 0;
   size_t steps = 0;
   for (auto _ : state) {
-    DoneSink sink;
     InstantHarness harness;
-    Controller controller(&sink);
-    Aggregation& plan = *controller.GetAggregation();
-    plan.Read(ExpandPath("%BENCHMARK_DIR%/Config/Vantora2012.agt"), false);
-    plan.ResetCursor();
-    plan.SetIterationCount(3);
-    plan.SetCurrentIteration(1);
-    ControllerState& run = *controller.GetControllerState();
-    run.SetProjectName("Bench");
-    run.SetIteration(3);
-    run.SetDebug(true);
-    run.SetFirstRun(true);
-    run.SetTotalScripts(30);
-    run.SetResultsFileName(wxFileName(run.GetResultsDir() + "Bench.fdr"));
-    controller.SetConnection(harness.MakeControllerEnd(&controller));
-    controller.Initialize();
-    controller.Run();
-    while (controller.GetStateId() != STATE_DONE && wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
-    if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+    RunThePlan(harness);
 
     // The controller's share of step k: from the answer to step k-1 to the
     // request of step k.

@@ -14,12 +14,20 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
+#include <wx/app.h>
 #include <wx/event.h>
+#include <wx/filename.h>
 
 #include "common/LocalMessage.h"
 #include "common/MessageData.h"
 #include "common/MessageTypes.h"
+#include "common/Utils.h"
+#include "controller/Aggregation.h"
+#include "controller/Controller.h"
 #include "controller/ControllerIds.h"
+#include "controller/ControllerState.h"
 
 namespace controller_bench {
 
@@ -106,5 +114,43 @@ class InstantHarness : public wxEvtHandler {
   std::unique_ptr<LocalMessage> end_;
   wxString sysinfo_;
 };
+
+// A fresh temporary benchmark folder named from `pattern` (ending in
+// "XXXXXX") holding the plan and its scenarios, made BENCHMARK_DIR; empty
+// when it cannot be made.
+inline std::filesystem::path MakeBenchmarkFolder(std::string pattern) {
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const std::filesystem::path root(pattern);
+  setenv("BENCHMARK_DIR", pattern.c_str(), 1);
+  WriteText(root / "Config/Vantora2012.agt", Plan());
+  for (int i = 0; i < 10; ++i) WriteText(root / ("Scenarios/S" + std::to_string(i) + ".xml"), Scenario(i));
+  std::filesystem::create_directories(root / "bin");
+  return root;
+}
+
+// Runs the whole plan, three iterations in debug mode, through a fresh
+// controller against `harness` until the controller is done. An event loop
+// must be active.
+inline void RunThePlan(InstantHarness& harness) {
+  wxEvtHandler sink;
+  Controller controller(&sink);
+  Aggregation& plan = *controller.GetAggregation();
+  plan.Read(ExpandPath("%BENCHMARK_DIR%/Config/Vantora2012.agt"), false);
+  plan.ResetCursor();
+  plan.SetIterationCount(3);
+  plan.SetCurrentIteration(1);
+  ControllerState& run = *controller.GetControllerState();
+  run.SetProjectName("Bench");
+  run.SetIteration(3);
+  run.SetDebug(true);
+  run.SetFirstRun(true);
+  run.SetTotalScripts(30);
+  run.SetResultsFileName(wxFileName(run.GetResultsDir() + "Bench.fdr"));
+  controller.SetConnection(harness.MakeControllerEnd(&controller));
+  controller.Initialize();
+  controller.Run();
+  while (controller.GetStateId() != STATE_DONE && wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+  if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+}
 
 }  // namespace controller_bench

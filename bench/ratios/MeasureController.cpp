@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,35 +17,16 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
-#include <wx/filename.h>
 
 #include "Measures.h"
 #include "bench/ControllerRunFixture.h"
-#include "common/LocalMessage.h"
-#include "common/MessageTypes.h"
-#include "common/Utils.h"
-#include "controller/Aggregation.h"
-#include "controller/Controller.h"
-#include "controller/ControllerIds.h"
-#include "controller/ControllerState.h"
-#include "controller/ResultsFile.h"
-
-namespace {
 
 using namespace controller_bench;
 
-class DoneSink : public wxEvtHandler {};
-
-}  // namespace
-
 int MeasureController(int, char**) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vantora-measure-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path root(pattern);
-  setenv("BENCHMARK_DIR", pattern.c_str(), 1);
-  WriteText(root / "Config/Vantora2012.agt", Plan());
-  for (int i = 0; i < 10; ++i) WriteText(root / ("Scenarios/S" + std::to_string(i) + ".xml"), Scenario(i));
-  std::filesystem::create_directories(root / "bin");
+  const std::filesystem::path root =
+      MakeBenchmarkFolder((std::filesystem::temp_directory_path() / "vantora-measure-XXXXXX").string());
+  if (root.empty()) return 1;
 
   // The console loop of the application's traits: a GUI loop would need a
   // display.
@@ -58,26 +38,8 @@ int MeasureController(int, char**) {
   std::vector<double> cpu;
   std::vector<uint32_t> types;  // of the request whose answer each step follows
   {
-    DoneSink sink;
     InstantHarness harness;
-    Controller controller(&sink);
-    Aggregation& plan = *controller.GetAggregation();
-    plan.Read(ExpandPath("%BENCHMARK_DIR%/Config/Vantora2012.agt"), false);
-    plan.ResetCursor();
-    plan.SetIterationCount(3);
-    plan.SetCurrentIteration(1);
-    ControllerState& run = *controller.GetControllerState();
-    run.SetProjectName("Bench");
-    run.SetIteration(3);
-    run.SetDebug(true);
-    run.SetFirstRun(true);
-    run.SetTotalScripts(30);
-    run.SetResultsFileName(wxFileName(run.GetResultsDir() + "Bench.fdr"));
-    controller.SetConnection(harness.MakeControllerEnd(&controller));
-    controller.Initialize();
-    controller.Run();
-    while (controller.GetStateId() != STATE_DONE && wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
-    if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+    RunThePlan(harness);
     for (size_t k = 1; k < harness.arrived.size(); ++k) {
       wall.push_back(std::chrono::duration<double, std::milli>(harness.arrived[k] - harness.answered[k - 1]).count());
       cpu.push_back((harness.arrivedCpu[k] - harness.answeredCpu[k - 1]) * 1000.0);
