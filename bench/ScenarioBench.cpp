@@ -20,92 +20,19 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-#include <wx/timer.h>
-
-#include "common/LocalMessage.h"
-#include "harness/Harness.h"
-#include "platform/Platform.h"
-#include "platform/ProcessLauncher.h"
-#include "platform/SteadyClock.h"
+#include "bench/ScriptSectionRun.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using script_section::ControllerEnd;
 
 constexpr int kScripts = 200;
-
-class ControllerEnd : public wxEvtHandler {
- public:
-  ControllerEnd() { Bind(wxEVT_SOCKET, &ControllerEnd::OnSocket, this); }
-
-  LocalMessage* channel = nullptr;
-  bool answered = false;
-  int status = -2;
-  // When the section started (first progress update) and when each script
-  // was named in the status line.
-  Clock::time_point started;
-  std::vector<Clock::time_point> scriptsNamed;
-
- private:
-  void OnSocket(wxSocketEvent& event) {
-    if (event.GetSocketEvent() != wxSOCKET_INPUT) return;
-    const Clock::time_point now = Clock::now();
-    MessageData record;
-    if (!channel->Receive(record, 0)) return;
-    if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) {
-      answered = true;
-      record.GetInt("status", status);
-      if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ScheduleExit();
-      return;
-    }
-    if (record.GetType() != MESSAGE_TYPE_STATUS) return;
-    bool valid = false;
-    if (record.GetBool("progressValid", valid) && valid && started == Clock::time_point()) started = now;
-    wxString text;
-    if (record.GetBool("statusmessageValid", valid) && valid && record.GetString("statusmessage", text) &&
-        !text.StartsWith("Pause"))
-      scriptsNamed.push_back(now);
-  }
-};
 
 // Runs one scenario request through a fresh harness; false when it did not
 // answer with status 0 within a minute.
 bool RunSection(const std::string& scripts, ControllerEnd& controller) {
-  platform::ProcessLauncher launcher;
-  platform::SteadyClock clock;
-  platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard(launcher);
-  platform::ScopedPlatform<platform::ISteadyClock> clockGuard(clock);
-  auto harness = std::make_unique<Harness>();
-  LocalMessage controllerChannel(&controller, CONTROLLER_CHANNEL_ID, nullptr);
-  auto* harnessChannel = new LocalMessage(harness.get(), HARNESS_CHANNEL_ID, &controllerChannel);
-  harness->SetMessage(std::unique_ptr<Message>(harnessChannel));
-  controllerChannel.Connect();
-  harnessChannel->Connect();
-  controller.channel = &controllerChannel;
-
-  MessageData request(REQUEST_SCENARIO);
-  request.SetString("scenario", wxString::FromUTF8("<scenario><name>Bench</name><timeout>600</timeout><scripts>" +
-                                                   scripts + "</scripts></scenario>"));
-  request.SetString("section", "scripts");
-  request.SetLong("scriptcount", 0);
-  request.SetLong("totalscripts", kScripts);
-  // Debug mode: the scenario is not signed.
-  MessageData settings(REQUEST_SET_OPTIONS);
-  settings.SetBool("debug", true);
-  controllerChannel.Send(settings, true, 0);
-  controllerChannel.Send(request, true, 0);
-
-  // The application's main loop, as in the programs: the toolkit wakes only
-  // that loop when a child ends.
-  wxTimer guard;
-  guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxEventLoopBase::GetActive()->ScheduleExit(); });
-  guard.StartOnce(60000);
-  wxAppConsole::GetInstance()->MainLoop();
-  harness.reset();
-  wxAppConsole::GetInstance()->ProcessPendingEvents();
-  return controller.answered && controller.status == 0;
+  return script_section::RunSection(scripts, kScripts, controller, 60000);
 }
 
 double BareSecondsPerScript() {
