@@ -32,6 +32,17 @@ class ActionSleepTest : public HarnessFixture {
     ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); }));
   }
 
+  // A fresh start for one case of a table: nothing recorded, received or
+  // logged yet; then a sleep request with `time` (none when null) is run.
+  void RunSleepWithTime(const char* time) {
+    sleep_.calls.clear();
+    received_.clear();
+    log_.Clear();
+    MessageData request(REQUEST_SLEEP);
+    if (time != nullptr) request.SetString("time", time);
+    Run(request);
+  }
+
   platform::RecordingMachineSleep sleep_;
   platform::ScopedPlatform<platform::IMachineSleep> sleepGuard_;
   bool connectedAtSuspend_ = true;
@@ -49,12 +60,7 @@ TEST_F(ActionSleepTest, SuspendsForTheRequestedTimeAfterAnsweringAndDisconnectin
       {"the longest", "2147483647", "suspend 2147483647"},
   };
   for (const Case& c : cases) {
-    sleep_.calls.clear();
-    received_.clear();
-    log_.Clear();
-    MessageData request(REQUEST_SLEEP);
-    if (c.time != nullptr) request.SetString("time", c.time);
-    Run(request);
+    RunSleepWithTime(c.time);
     EXPECT_EQ(sleep_.calls, (std::vector<std::string>{c.suspendCall, "keepawake"})) << c.name;
     EXPECT_TRUE(answerQueuedAtSuspend_) << c.name;
     EXPECT_FALSE(connectedAtSuspend_) << c.name;
@@ -115,12 +121,7 @@ TEST_F(ActionSleepTest, AWakeTimeBelowOneSecondIsRefused) {
       {"empty", "", "ActionSleep::Sleep: invalid wake time 0"},
   };
   for (const Case& c : cases) {
-    sleep_.calls.clear();
-    received_.clear();
-    log_.Clear();
-    MessageData request(REQUEST_SLEEP);
-    if (c.time != nullptr) request.SetString("time", c.time);
-    Run(request);
+    RunSleepWithTime(c.time);
     EXPECT_EQ(Text(Find(0x2003), "status"), "0") << c.name;
     EXPECT_TRUE(sleep_.calls.empty()) << c.name;
     EXPECT_TRUE(log_.Contains(c.line)) << c.name << "\n" << log_.Dump();
