@@ -139,10 +139,11 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 // Starts the program straight from this process: the child shares our
 // memory until it executes, so no page of a large program is copied. It
 // leads a session and process group of its own, starts with no signal
-// blocked and inherits only the standard descriptors. A file without a
-// "#!" line runs under /bin/sh, as execvp would run it. 0 or an errno.
+// blocked and the given signals at their default, and inherits only the
+// standard descriptors. A file without a "#!" line runs under /bin/sh, as
+// execvp would run it. 0 or an errno.
 int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder, ChildEnvironment& environment,
-          pid_t& pid) {
+          const sigset_t& signalsToDefault, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -150,7 +151,8 @@ int Spawn(std::vector<std::string>& arguments, const std::string& workingFolder,
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attributes, &signalsToDefault);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   std::vector<char*> argv = PointersTo(arguments);
@@ -225,7 +227,15 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
   std::vector<std::pair<long, unsigned long>> due_;
 };
 
-ProcessLauncher::ProcessLauncher() : relay_(std::make_unique<EndRelay>(*this)) {}
+ProcessLauncher::ProcessLauncher() : relay_(std::make_unique<EndRelay>(*this)) {
+  sigfillset(&signalsToDefault_);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action {};
+    if (sigismember(&signalsToDefault_, signal) == 1 && sigaction(signal, nullptr, &action) == 0 &&
+        action.sa_handler == SIG_IGN)
+      sigdelset(&signalsToDefault_, signal);
+  }
+}
 
 ProcessLauncher::~ProcessLauncher() {
   // Programs still running are reaped by the watcher when they end; those
@@ -257,7 +267,7 @@ LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler
   for (size_t i = 1; i < command.arguments.size(); ++i) arguments.push_back(Utf8(command.arguments[i]));
 
   pid_t pid = 0;
-  const int error = Spawn(arguments, workingFolder, environment, pid);
+  const int error = Spawn(arguments, workingFolder, environment, signalsToDefault_, pid);
   if (error != 0 || pid <= 0) {
     result.failure = LaunchFailure::StartFailed;
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s (%s)", programText, FailureText(result.failure),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <map>
 #include <memory>
 
@@ -50,6 +52,15 @@ class ProcessLauncher : public IProcessLauncher {
   // in the queue.
   std::map<unsigned long, Running> running_;
   unsigned long nextSerial_ = 1;
+  // The signals a child has set to its default by one call each: all but
+  // those this program ignored when the launcher was made, which pass on
+  // ignored as they always have (a program started under nohup hands its
+  // scripts an ignored SIGHUP). Left to itself, the child would first ask
+  // every signal's disposition and then set it: twice the calls, made while
+  // this process waits for the child to execute. A signal handled or set to
+  // its default since is still set to its default; only one that this
+  // program starts to ignore later reaches children at its default.
+  sigset_t signalsToDefault_{};
 };
 
 }  // namespace platform

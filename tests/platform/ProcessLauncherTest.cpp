@@ -234,6 +234,58 @@ TEST_F(ProcessLauncherTest, TextsArriveExactlyOrTheLaunchIsRefused) {
   }
 }
 
+// The masks of one status line of /proc ("SigIgn:", ...), as a number.
+unsigned long long SignalMask(const std::string& status, const std::string& name) {
+  const size_t at = status.find(name + ":\t");
+  return at == std::string::npos ? ~0ULL : std::stoull(status.substr(at + name.size() + 2), nullptr, 16);
+}
+
+unsigned long long Bit(int signal) { return 1ULL << (signal - 1); }
+
+// A program starts with no signal blocked and none handled, whatever this
+// process blocks or handles; what it ignored when the launcher was made
+// stays ignored, as under nohup.
+TEST_F(ProcessLauncherTest, ProgramsStartWithDefaultSignalsExceptWhatWeIgnored) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction handle {};
+  handle.sa_handler = [](int) {};
+  struct sigaction formerHangUp {};
+  struct sigaction formerUser1 {};
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &formerHangUp), 0);
+  ASSERT_EQ(sigaction(SIGUSR1, &handle, &formerUser1), 0);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR2);
+  sigset_t formerMask;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &formerMask), 0);
+  const unsigned long long ignoredHere = SignalMask(ReadAll("/proc/self/status"), "SigIgn");
+
+  ProcessCommand command;
+  command.arguments = {"/bin/sh", "-c", "exec cat /proc/self/status > \"$0\"", dir.PathText() + "/status"};
+  {
+    // Made after the changes: what a launcher passes on ignored is fixed
+    // when it is made.
+    ProcessLauncher madeNow;
+    const platform::LaunchResult result = madeNow.Launch(command, &recorder, kEndEventId);
+    EXPECT_TRUE(result.Started());
+    EXPECT_TRUE(result.Started() && WaitForEnd(result.pid));
+  }
+  sigaction(SIGHUP, &formerHangUp, nullptr);
+  sigaction(SIGUSR1, &formerUser1, nullptr);
+  pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
+
+  // Signals 1-31: the C library's spawn leaves its own two after them
+  // ignored.
+  const unsigned long long standard = Bit(32) - 1;
+  const std::string status = ReadAll(dir.File("status"));
+  EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
+  EXPECT_EQ(SignalMask(status, "SigCgt"), 0u) << status;
+  EXPECT_EQ(SignalMask(status, "SigIgn") & standard, ignoredHere & standard) << status;
+  EXPECT_NE(SignalMask(status, "SigIgn") & Bit(SIGHUP), 0u) << status;
+  EXPECT_EQ(SignalMask(status, "SigIgn") & Bit(SIGUSR1), 0u) << status;
+}
+
 TEST_F(ProcessLauncherTest, KillEndsTheWholeGroupAndNothingElse) {
   const long sentinel = Launch(FakeWorkload({"--sleep-ms", "60000"}));
   leftovers.push_back(sentinel);
