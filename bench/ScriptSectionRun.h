@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "common/LocalMessage.h"
+#include "common/StatusEventRecord.h"
 #include "harness/Harness.h"
 #include "platform/Platform.h"
 #include "platform/ProcessLauncher.h"
@@ -44,7 +45,8 @@ class TemporaryStore {
 };
 
 // The controller's end: notes the answer and the status updates, and ends
-// the main loop on the answer.
+// the main loop on the answer. Its keys are wide texts, as the harness's are,
+// so that its own share of a script's cost is no more than a reading.
 class ControllerEnd : public wxEvtHandler {
  public:
   ControllerEnd() { Bind(wxEVT_SOCKET, &ControllerEnd::OnSocket, this); }
@@ -69,16 +71,16 @@ class ControllerEnd : public wxEvtHandler {
     if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) {
       answered = true;
       answeredAt = now;
-      record.GetInt("status", status);
+      record.GetInt(wxS("status"), status);
       if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->ScheduleExit();
       return;
     }
     if (record.GetType() != MESSAGE_TYPE_STATUS) return;
     bool valid = false;
-    if (record.GetBool("progressValid", valid) && valid && started == Clock::time_point()) started = now;
+    if (record.GetBool(MSG_KEY_PROGRESS_VALID, valid) && valid && started == Clock::time_point()) started = now;
     wxString text;
-    if (record.GetBool("statusmessageValid", valid) && valid && record.GetString("statusmessage", text) &&
-        !text.StartsWith("Pause"))
+    if (record.GetBool(MSG_KEY_STATUS_MESSAGE_VALID, valid) && valid &&
+        record.GetString(MSG_KEY_STATUS_MESSAGE, text) && !text.StartsWith(wxS("Pause")))
       scriptsNamed.push_back(now);
   }
 };
