@@ -45,8 +45,9 @@ class TemporaryStore {
 };
 
 // The controller's end: notes the answer and the status updates, and ends
-// the main loop on the answer. Its keys are wide texts, as the harness's are,
-// so that its own share of a script's cost is no more than a reading.
+// the main loop on the answer. Its keys are texts made once, as the
+// harness's are, so that its own share of a script's cost is no more than a
+// reading.
 class ControllerEnd : public wxEvtHandler {
  public:
   ControllerEnd() { Bind(wxEVT_SOCKET, &ControllerEnd::OnSocket, this); }
@@ -76,11 +77,14 @@ class ControllerEnd : public wxEvtHandler {
       return;
     }
     if (record.GetType() != MESSAGE_TYPE_STATUS) return;
+    static const wxString kProgressValid(MSG_KEY_PROGRESS_VALID);
+    static const wxString kStatusMessageValid(MSG_KEY_STATUS_MESSAGE_VALID);
+    static const wxString kStatusMessage(MSG_KEY_STATUS_MESSAGE);
     bool valid = false;
-    if (record.GetBool(MSG_KEY_PROGRESS_VALID, valid) && valid && started == Clock::time_point()) started = now;
+    if (record.GetBool(kProgressValid, valid) && valid && started == Clock::time_point()) started = now;
     wxString text;
-    if (record.GetBool(MSG_KEY_STATUS_MESSAGE_VALID, valid) && valid &&
-        record.GetString(MSG_KEY_STATUS_MESSAGE, text) && !text.StartsWith(wxS("Pause")))
+    if (record.GetBool(kStatusMessageValid, valid) && valid && record.GetString(kStatusMessage, text) &&
+        !text.StartsWith(wxS("Pause")))
       scriptsNamed.push_back(now);
   }
 };

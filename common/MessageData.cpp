@@ -16,12 +16,15 @@ const wxString kSeparator = "%%";
 
 // A status record is built for every script a section runs: its numbers
 // and flags are written without the C library's formatting or the locale's
-// conversion of narrow texts.
+// conversion of narrow texts, straight over the entry's text, whose storage
+// a record filled again reuses.
 template <typename Integer>
-wxString DecimalText(Integer value) {
+void WriteDecimal(Integer value, wxString& text) {
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+  wchar_t wide[sizeof digits];
+  std::copy(digits, end.ptr, wide);
+  text.assign(wide, static_cast<size_t>(end.ptr - digits));
 }
 
 bool EndsInPercent(const wxString& text) { return !text.empty() && text.Last() == '%'; }
@@ -110,22 +113,22 @@ bool MessageData::SetText(const wxString& key, const char* value) {
 }
 
 bool MessageData::SetLong(const wxString& key, long value) {
-  entries_[key] = DecimalText(value);
+  WriteDecimal(value, entries_[key]);
   return true;
 }
 
 bool MessageData::SetInt(const wxString& key, int value) {
-  entries_[key] = DecimalText(value);
+  WriteDecimal(value, entries_[key]);
   return true;
 }
 
 bool MessageData::SetDouble(const wxString& key, double value) {
-  entries_[key] = FormatFixed6(value);
+  FormatFixed6(value, entries_[key]);
   return true;
 }
 
 bool MessageData::SetBool(const wxString& key, bool value) {
-  entries_[key] = value ? wxS("true") : wxS("false");
+  entries_[key] = value ? L"true" : L"false";
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "common/NumberText.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -102,11 +104,14 @@ bool ParseLeadingDouble(const wxString& text, double& value) {
   return consumed == text.length();
 }
 
-wxString FormatFixed6(double value) {
+void FormatFixed6(double value, wxString& text) {
   // Exact, as printf's "%.6f" in the C locale writes it, without the cost of
   // a stream: every status report carries one.
   char digits[400];  // the largest double has 309 digits before the point
   const std::to_chars_result end =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+  wchar_t wide[sizeof digits];
+  const size_t length = static_cast<size_t>(end.ptr - digits);
+  std::copy(digits, end.ptr, wide);
+  text.assign(wide, length);
 }

@@ -28,5 +28,6 @@ int32_t LeadingInt32(const wxString& text);
 // "nan", "inf" and hexadecimal forms are not numbers.
 bool ParseLeadingDouble(const wxString& text, double& value);
 
-// "%f": fixed notation with six decimals and "." as the decimal point.
-wxString FormatFixed6(double value);
+// "%f": fixed notation with six decimals and "." as the decimal point,
+// written over `text` in its own storage.
+void FormatFixed6(double value, wxString& text);

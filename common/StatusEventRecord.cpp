@@ -34,20 +34,46 @@ double ReadBatteryPercent(const MessageData& record) {
 }  // namespace
 
 MessageData StatusEventToMessage(const StatusEvent& event) {
-  MessageData record(MESSAGE_TYPE_STATUS);
-  record.SetBool(MSG_KEY_STATUS_MESSAGE_VALID, event.IsStatusMessageValid());
-  record.SetBool(MSG_KEY_PROGRESS_VALID, event.IsProgressValid());
-  record.SetBool(MSG_KEY_SCENARIO_VALID, event.IsScenarioValid());
-  record.SetBool(MSG_KEY_PROJECT_VALID, event.IsProjectValid());
-  record.SetBool(MSG_KEY_BATTERY_PERCENT_VALID, event.IsBatteryPercentValid());
-  record.SetBool(MSG_KEY_IS_PLUGGED_VALID, event.IsPluggedValid());
-  record.SetString(MSG_KEY_STATUS_MESSAGE, event.GetStatusMessage());
-  record.SetInt(MSG_KEY_PROGRESS, event.GetProgress());
-  record.SetString(MSG_KEY_SCENARIO_NAME, event.GetScenario());
-  record.SetString(MSG_KEY_PROJECT, event.GetProject());
-  record.SetDouble(MSG_KEY_BATTERY_PERCENT, event.GetBatteryPercent());
-  record.SetBool(MSG_KEY_IS_PLUGGED, event.IsPlugged());
+  MessageData record;
+  StatusEventToMessage(event, record);
   return record;
+}
+
+void StatusEventToMessage(const StatusEvent& event, MessageData& record) {
+  // The keys as texts made once, so that looking an entry up makes none.
+  static const wxString kStatusMessageValid(MSG_KEY_STATUS_MESSAGE_VALID);
+  static const wxString kProgressValid(MSG_KEY_PROGRESS_VALID);
+  static const wxString kScenarioValid(MSG_KEY_SCENARIO_VALID);
+  static const wxString kProjectValid(MSG_KEY_PROJECT_VALID);
+  static const wxString kBatteryPercentValid(MSG_KEY_BATTERY_PERCENT_VALID);
+  static const wxString kIsPluggedValid(MSG_KEY_IS_PLUGGED_VALID);
+  static const wxString kStatusMessage(MSG_KEY_STATUS_MESSAGE);
+  static const wxString kProgress(MSG_KEY_PROGRESS);
+  static const wxString kScenarioName(MSG_KEY_SCENARIO_NAME);
+  static const wxString kProject(MSG_KEY_PROJECT);
+  static const wxString kBatteryPercent(MSG_KEY_BATTERY_PERCENT);
+  static const wxString kIsPlugged(MSG_KEY_IS_PLUGGED);
+  auto fill = [&] {
+    record.SetBool(kStatusMessageValid, event.IsStatusMessageValid());
+    record.SetBool(kProgressValid, event.IsProgressValid());
+    record.SetBool(kScenarioValid, event.IsScenarioValid());
+    record.SetBool(kProjectValid, event.IsProjectValid());
+    record.SetBool(kBatteryPercentValid, event.IsBatteryPercentValid());
+    record.SetBool(kIsPluggedValid, event.IsPluggedValid());
+    record.SetString(kStatusMessage, event.GetStatusMessage());
+    record.SetInt(kProgress, event.GetProgress());
+    record.SetString(kScenarioName, event.GetScenario());
+    record.SetString(kProject, event.GetProject());
+    record.SetDouble(kBatteryPercent, event.GetBatteryPercent());
+    record.SetBool(kIsPlugged, event.IsPlugged());
+  };
+  if (record.GetType() != MESSAGE_TYPE_STATUS) record = MessageData(MESSAGE_TYPE_STATUS);
+  fill();
+  // A record that held other keys as well starts afresh.
+  if (record.GetEntries().size() != 12) {
+    record = MessageData(MESSAGE_TYPE_STATUS);
+    fill();
+  }
 }
 
 StatusEvent MessageToStatusEvent(const MessageData& record) {

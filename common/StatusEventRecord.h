@@ -22,6 +22,10 @@ inline constexpr wchar_t MSG_KEY_IS_PLUGGED_VALID[] = L"ispluggedValid";
 
 // The status update that carries `event` from the harness to the controller.
 MessageData StatusEventToMessage(const StatusEvent& event);
+// The same written over `record`. Every update holds the same keys, so a
+// record filled again keeps its entries and their texts' storage: a sender
+// of many reports builds each without allocating.
+void StatusEventToMessage(const StatusEvent& event, MessageData& record);
 
 // The event a status update stands for (id 0). A validity key that is absent
 // or neither "true" nor "false" counts as false. A valid progress that is

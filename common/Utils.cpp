@@ -46,7 +46,7 @@ wxString ExpandPath(const wxString& text, const EnvLookup& lookup) {
     wxString value;
     if (!lookup(name, &value)) break;
     wxString next = result;
-    if (next.Replace("%" + name + "%", value) == 0) break;
+    if (next.Replace(L"%" + name + L"%", value) == 0) break;
     if (next == result || next.length() > kMaxExpandedLength) break;
     result = next;
   }
@@ -55,7 +55,7 @@ wxString ExpandPath(const wxString& text, const EnvLookup& lookup) {
 
 wxString ExpandFileName(const wxString& fileName) {
   wxString expanded = ExpandPath(fileName);
-  expanded.Replace("\\", "/");
+  expanded.Replace(L"\\", L"/");
   return expanded;
 }
 

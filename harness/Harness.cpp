@@ -302,4 +302,7 @@ void Harness::OnSuspendNotice(platform::SuspendNotice notice) {
   wxLogVerbose("%s: system resumed operation", "Harness::OnSuspendNotice");
 }
 
-void Harness::OnStatusEvent(StatusEvent& event) { Send(StatusEventToMessage(event), false); }
+void Harness::OnStatusEvent(StatusEvent& event) {
+  StatusEventToMessage(event, statusRecord_);
+  Send(statusRecord_, false);
+}

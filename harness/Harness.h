@@ -92,6 +92,9 @@ class Harness : public wxEvtHandler {
   bool busy_ = false;
   bool orphaned_ = false;  // the running request's controller went
   std::unique_ptr<Message> channel_;
+  // Every status report is written over this one record and sent from it:
+  // its entries keep their storage from one report to the next.
+  MessageData statusRecord_;
   bool debug_ = false;
   bool debugAllowed_ = true;
   bool verbose_ = false;

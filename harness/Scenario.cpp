@@ -16,10 +16,13 @@
 
 namespace {
 
-const char kRootName[] = "scenario";
-const char* const kSectionNames[] = {"initialize", "scripts", "verify"};
+// Wide texts: a scenario is read, and its sections looked up, once for every
+// script it runs, and a narrow text would pass through the locale's
+// conversion each time.
+const wchar_t kRootName[] = L"scenario";
+const wchar_t* const kSectionNames[] = {L"initialize", L"scripts", L"verify"};
 
-bool IsTrue(const Xml2Node& node, const char* attribute) { return node.GetProp(attribute) == "true"; }
+bool IsTrue(const Xml2Node& node, const wchar_t* attribute) { return node.GetProp(attribute) == L"true"; }
 
 }  // namespace
 
@@ -79,7 +82,7 @@ bool Scenario::Parse() {
   calibration_ = LeadingInt32(document->GetNodeContent("/scenario/calibration"));
   ParseSecurity();
   for (size_t i = 0; i < sections_.size(); ++i) {
-    ParseSection(wxString("/scenario/") + kSectionNames[i], sections_[i]);
+    ParseSection(wxString(L"/scenario/") + kSectionNames[i], sections_[i]);
   }
   return true;
 }
@@ -102,13 +105,13 @@ void Scenario::ParseSection(const wxString& path, ScriptList& list) {
   for (Xml2Node child = section.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
     if (!child.IsElement()) continue;
     const wxString kind = child.GetName();
-    if (kind == "script") {
-      list.Append(std::make_unique<ScriptItem>(child.GetContent(), IsTrue(child, "concurrent"),
-                                               IsTrue(child, "background")));
-    } else if (kind == "idle") {
+    if (kind == L"script") {
+      list.Append(std::make_unique<ScriptItem>(child.GetContent(), IsTrue(child, L"concurrent"),
+                                               IsTrue(child, L"background")));
+    } else if (kind == L"idle") {
       // A pause belongs to the script before it; one before any script has
       // nothing to follow.
-      if (ScriptItem* last = list.GetLast()) last->SetIdleTime(LeadingInt32(child.GetProp("time")));
+      if (ScriptItem* last = list.GetLast()) last->SetIdleTime(LeadingInt32(child.GetProp(L"time")));
     }
   }
   list.Restart();

@@ -189,9 +189,11 @@ int ActionRunScenario::Launch(bool restart) {
   ScriptItem* item = scenario_->GetNextScript(section_, restart);
   while (item != nullptr) {
     wxString commandLine = ExpandPath(item->GetCommand());
-    commandLine.Replace("$IPADDRESS", wirelessAddress_);
+    // Wide and ASCII texts: a narrow one would pass through the locale's
+    // conversion for every script.
+    commandLine.Replace(L"$IPADDRESS", wirelessAddress_);
     platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(commandLine);
-    command.environment.emplace_back(platform::WorkloadGroups::kScriptVariable, "1");
+    command.environment.emplace_back(wxString::FromAscii(platform::WorkloadGroups::kScriptVariable), L"1");
     const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {
       wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch", item->GetBaseName());

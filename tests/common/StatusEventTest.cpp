@@ -1,6 +1,6 @@
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "common/ControllerDoneEvent.h"
 #include "common/StateChangedEvent.h"
@@ -128,6 +128,44 @@ TEST(StatusEventTest, ProgressOnlyEventCrossesWithAllTwelveKeys) {
       {"project", ""},                 {"batterypercent", "0.000000"}, {"isplugged", "false"}};
   EXPECT_EQ(record.GetEntries(), expected);
   EXPECT_EQ(ViewOf(MessageToStatusEvent(record)), ProgressOnly(30));
+}
+
+// The harness writes every report over one record: each must come out as a
+// fresh record would, whatever the record held before.
+TEST(StatusEventTest, ARecordFilledAgainHoldsWhatAFreshOneWould) {
+  StatusEvent full;
+  full.SetStatusMessage(wxString::FromUTF8("Caf\xc3\xa9 with a long status line"));
+  full.SetScenario("3D");
+  full.SetProject("R&D");
+  full.SetProgress(-2147483647 - 1);
+  full.SetBatteryPercent(-1e300, true);
+  StatusEvent progress;
+  progress.SetProgress(7);
+  StatusEvent text;
+  text.SetStatusMessage("Pause 3 sec");
+  StatusEvent battery;
+  battery.SetBatteryPercent(99.5, false);
+  MessageData other(REQUEST_SCENARIO);
+  other.SetString("scenario", "<scenario/>");
+  MessageData withMore;
+  StatusEventToMessage(full, withMore);
+  withMore.SetString("extra", "left over");
+  struct Case {
+    const char* name;
+    MessageData before;
+    std::vector<const StatusEvent*> events;
+  } cases[] = {
+      {"empty record", MessageData(), {&full, &progress, &text, &battery, &full}},
+      {"record of another kind", other, {&progress, &full}},
+      {"status record with another key", withMore, {&text}},
+  };
+  for (const Case& c : cases) {
+    MessageData record = c.before;
+    for (const StatusEvent* event : c.events) {
+      StatusEventToMessage(*event, record);
+      EXPECT_EQ(record, StatusEventToMessage(*event)) << c.name;
+    }
+  }
 }
 
 TEST(StatusEventTest, FullEventSurvivesTheWire) {
