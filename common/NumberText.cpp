@@ -1,7 +1,6 @@
 #include "common/NumberText.h"
 
 #include <algorithm>
-
 #include <charconv>
 #include <cmath>
 #include <limits>

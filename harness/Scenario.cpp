@@ -16,9 +16,9 @@
 
 namespace {
 
-// Wide texts: a scenario is read, and its sections looked up, once for every
-// script it runs, and a narrow text would pass through the locale's
-// conversion each time.
+// Wide texts: every script element is read with them and every start of a
+// script looks its section up, and a narrow text would pass through the
+// locale's conversion each time.
 const wchar_t kRootName[] = L"scenario";
 const wchar_t* const kSectionNames[] = {L"initialize", L"scripts", L"verify"};
 
