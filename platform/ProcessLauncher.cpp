@@ -113,6 +113,9 @@ bool PrepareEnvironment(const ProcessCommand& command, ChildEnvironment& environ
                     overrides.end());
     overrides.push_back(prefix + value);
   }
+  size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  environment.entries.reserve(count + overrides.size() + 1);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
     if (equals == nullptr) continue;
