@@ -112,3 +112,13 @@ function(vantora_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "windir=unset:")
   endif()
 endfunction()
+
+# Builds `built` before `target` and makes it reachable as `name` in
+# `target`'s own folder, where a program looks for the libraries and tools it
+# loads: tests and benchmarks run the harness inside their own program.
+function(vantora_place_beside target built name)
+  add_dependencies(${target} ${built})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:${built}> $<TARGET_FILE_DIR:${target}>/${name}
+    VERBATIM)
+endfunction()

@@ -29,10 +29,7 @@ target_compile_definitions(test_sysdesc PRIVATE
 
 # The harness loads siw.so from its program's folder; its tests run it inside
 # the test program, next to which the scripted stand-in takes that name.
-add_dependencies(test_harness SiwScripted)
-add_custom_command(TARGET test_harness POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:SiwScripted> $<TARGET_FILE_DIR:test_harness>/siw.so
-  VERBATIM)
+vantora_place_beside(test_harness SiwScripted siw.so)
 
 # The settings check and the machine's own library must read the same screen.
 add_dependencies(test_harness_gui siw)
