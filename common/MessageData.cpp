@@ -1,7 +1,6 @@
 #include "common/MessageData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -13,19 +12,6 @@
 
 namespace {
 const wxString kSeparator = "%%";
-
-// A status record is built for every script a section runs: its numbers
-// and flags are written without the C library's formatting or the locale's
-// conversion of narrow texts, straight over the entry's text, whose storage
-// a record filled again reuses.
-template <typename Integer>
-void WriteDecimal(Integer value, wxString& text) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  wchar_t wide[sizeof digits];
-  std::copy(digits, end.ptr, wide);
-  text.assign(wide, static_cast<size_t>(end.ptr - digits));
-}
 
 bool EndsInPercent(const wxString& text) { return !text.empty() && text.Last() == '%'; }
 
@@ -112,13 +98,16 @@ bool MessageData::SetText(const wxString& key, const char* value) {
   return true;
 }
 
+// A status record is built for every script a section runs: its numbers
+// and flags are written straight over the entry's text, whose storage a
+// record filled again reuses.
 bool MessageData::SetLong(const wxString& key, long value) {
-  WriteDecimal(value, entries_[key]);
+  FormatDecimal(value, entries_[key]);
   return true;
 }
 
 bool MessageData::SetInt(const wxString& key, int value) {
-  WriteDecimal(value, entries_[key]);
+  FormatDecimal(value, entries_[key]);
   return true;
 }
 

@@ -56,6 +56,14 @@ size_t ScanNumber(const wxString& text, bool allowFraction, std::string& number)
   return i;
 }
 
+// Digits and signs are ASCII: widened one for one, with no locale's
+// conversion, over the storage `text` already has. At most 400 characters.
+void AssignAscii(const char* begin, const char* end, wxString& text) {
+  wchar_t wide[400];
+  std::copy(begin, end, wide);
+  text.assign(wide, static_cast<size_t>(end - begin));
+}
+
 }  // namespace
 
 bool ParseLeadingInt32(const wxString& text, int32_t& value) {
@@ -103,14 +111,18 @@ bool ParseLeadingDouble(const wxString& text, double& value) {
   return consumed == text.length();
 }
 
+void FormatDecimal(long value, wxString& text) {
+  // Without the C library's formatting: every status report carries one.
+  char digits[24];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  AssignAscii(digits, end.ptr, text);
+}
+
 void FormatFixed6(double value, wxString& text) {
   // Exact, as printf's "%.6f" in the C locale writes it, without the cost of
   // a stream: every status report carries one.
   char digits[400];  // the largest double has 309 digits before the point
   const std::to_chars_result end =
       std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  wchar_t wide[sizeof digits];
-  const size_t length = static_cast<size_t>(end.ptr - digits);
-  std::copy(digits, end.ptr, wide);
-  text.assign(wide, length);
+  AssignAscii(digits, end.ptr, text);
 }

@@ -28,6 +28,9 @@ int32_t LeadingInt32(const wxString& text);
 // "nan", "inf" and hexadecimal forms are not numbers.
 bool ParseLeadingDouble(const wxString& text, double& value);
 
+// "%ld": base-10, written over `text` in its own storage.
+void FormatDecimal(long value, wxString& text);
+
 // "%f": fixed notation with six decimals and "." as the decimal point,
 // written over `text` in its own storage.
 void FormatFixed6(double value, wxString& text);

@@ -28,6 +28,8 @@ class SteadyTimer {
   // when it is not, or was stopped.
   bool Expired();
   void Stop();
+  // A wait started and neither over nor stopped.
+  bool IsRunning() const { return running_; }
 
  private:
   // Starts the timer for the rest of the wait.

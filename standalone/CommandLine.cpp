@@ -43,7 +43,9 @@ const wxCmdLineEntryDesc kEntries[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
 };
 
-void ShowValueError(const char* method, const wxString& message) {
+// Logged under `method`, its caller's name, and shown to the person who
+// started the program.
+void ShowError(const char* method, const wxString& message) {
   wxLogError("%s: %s", method, message);
   app::ShowMessageBox(message, app::kProductName, wxOK | wxICON_ERROR);
 }
@@ -57,17 +59,12 @@ bool ReadCount(const char* method, wxCmdLineParser& parser, const char* name, wx
   if (!*found) return true;
   const wxString problem = rule(number);
   if (!problem.empty() || number < INT32_MIN || number > INT32_MAX) {
-    ShowValueError(method,
+    ShowError(method,
                    problem.empty() ? wxString::Format("The value %ld of %s is out of range", number, name) : problem);
     return false;
   }
   *value = static_cast<int32_t>(number);
   return true;
-}
-
-void ShowScenarioError(const char* method, const wxString& message) {
-  wxLogError("%s: %s", method, message);
-  app::ShowMessageBox(message, app::kProductName, wxOK | wxICON_ERROR);
 }
 
 }  // namespace
@@ -104,7 +101,7 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("ipaddress", &text)) {
     // An empty or blank address names no machine to connect to.
     if (text.find_first_not_of(" \t") == wxString::npos) {
-      ShowValueError(kParse, wxString::Format("Invalid ip address '%s'", text));
+      ShowError(kParse, wxString::Format("Invalid ip address '%s'", text));
       return false;
     }
     state->SetLocal(false);
@@ -117,7 +114,7 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (parser_->Found("project", &text)) {
     const wxString problem = run_inputs::CheckProjectName(text);
     if (!problem.empty()) {
-      ShowValueError(kParse, problem);
+      ShowError(kParse, problem);
       return false;
     }
     projectGiven_ = true;
@@ -155,7 +152,7 @@ bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
   for (const GroupItem* group : groups) ids += (ids.empty() ? "" : ", ") + group->GetId();
 
   if (names.empty())
-    ShowScenarioError(kSelectGroups, "Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
+    ShowError(kSelectGroups, "Invalid scenario specified: '" + value + "'\n\nValid options are: " + ids);
 
   wxString unknown;
   for (const wxString& name : names) {
@@ -165,7 +162,7 @@ bool CommandLine::SelectGroups(Aggregation& plan, bool debug) {
     unknown += (unknown.empty() ? "" : ", ") + name;
   }
   if (!unknown.empty()) {
-    ShowScenarioError(kSelectGroups, "Invalid scenario specified: " + unknown + "\n\nValid options are: " + ids);
+    ShowError(kSelectGroups, "Invalid scenario specified: " + unknown + "\n\nValid options are: " + ids);
     return false;
   }
 

@@ -10,9 +10,9 @@ constexpr int TIMER_UNPLUG_POLL = 1001;
 // Answers the overall charge of the batteries, whether the machine runs on
 // AC power and whether it has a battery. With "waitforunplug" it first waits
 // until the machine leaves AC power: it reads the batteries once a second of
-// the installed steady clock,
-// raising the values read each time for the controller's display, and
-// answers with the first reading that found the machine off AC power. A halt
+// the installed steady clock, raising the values read each time for the
+// controller's display, and answers with the first reading that found the
+// machine off AC power. A halt
 // ends the wait and answers the last reading. A machine without a battery is
 // never unplugged: it answers at once instead of waiting for ever.
 class ActionGetPowerState : public ActionNormal {

@@ -40,8 +40,8 @@ long ClampToTimer(double milliseconds) {
 
 ActionRunScenario::ActionRunScenario(wxEvtHandler* owner, int completionEventId, bool debug)
     : ActionNormal(owner, completionEventId),
-      timeoutTimer_(this, TIMER_SCENARIO_TIMEOUT),
-      pauseTimer_(this, TIMER_SCENARIO_PAUSE) {
+      timeout_(this, TIMER_SCENARIO_TIMEOUT),
+      pause_(this, TIMER_SCENARIO_PAUSE) {
   requestId_ = REQUEST_SCENARIO;
   SetDebug(debug);
   Bind(wxEVT_END_PROCESS, &ActionRunScenario::OnProcessExit, this);
@@ -50,8 +50,6 @@ ActionRunScenario::ActionRunScenario(wxEvtHandler* owner, int completionEventId,
 }
 
 ActionRunScenario::~ActionRunScenario() {
-  timeoutTimer_.Stop();
-  pauseTimer_.Stop();
   // Deleted while scripts still run (the harness went away mid-run): they
   // must not outlive it.
   if (!foreground_.empty() || !background_.empty()) KillAll();
@@ -174,9 +172,7 @@ void ActionRunScenario::StartTimeout() {
     return;
   }
   wxLogVerbose("%s: scenario timeout is %ld ms", "ActionRunScenario::StartTimeout", milliseconds);
-  timeoutDeadline_ = startTime_ + std::chrono::milliseconds(milliseconds);
-  timeoutActive_ = true;
-  timeoutTimer_.StartOnce(static_cast<int>(milliseconds));
+  timeout_.Start(std::chrono::milliseconds(milliseconds));
 }
 
 void ActionRunScenario::ReportProgress() {
@@ -310,26 +306,15 @@ wxString ActionRunScenario::GetLastErrorText() const {
 }
 
 void ActionRunScenario::StartPause(long milliseconds) {
-  pauseTimer_.Stop();
   pausePlaceholder_ = std::make_unique<ScriptItem>();
   foreground_[kPausePid] = pausePlaceholder_.get();
-  pauseDeadline_ = startTime_ + std::chrono::milliseconds(ElapsedMs() + milliseconds);
-  pauseActive_ = true;
-  pauseTimer_.StartOnce(static_cast<int>(milliseconds));
+  pause_.Start(std::chrono::milliseconds(milliseconds));
   BlockInput(true);
 }
 
 void ActionRunScenario::OnPauseDone(wxTimerEvent& /*event*/) {
-  if (ended_ || !pauseActive_) return;
-  // The toolkit's timer may run on the wall clock: the pause ends when the
-  // steady clock says so.
-  const long remaining = RemainingMs(pauseDeadline_);
-  if (remaining > 0) {
-    pauseTimer_.StartOnce(static_cast<int>(remaining));
-    return;
-  }
+  if (ended_ || !pause_.Expired()) return;
   wxLogVerbose("Completed pause.  Launching next script...");
-  pauseActive_ = false;
   BlockInput(false);
   foreground_.erase(kPausePid);
   pausePlaceholder_.reset();
@@ -342,7 +327,7 @@ void ActionRunScenario::LaunchNextScript() {
     Halt();
     return;
   }
-  if (!pauseActive_ && foreground_.empty() && background_.empty()) FinishRun();
+  if (!pause_.IsRunning() && foreground_.empty() && background_.empty()) FinishRun();
 }
 
 void ActionRunScenario::FinishRun() {
@@ -359,12 +344,7 @@ void ActionRunScenario::FinishRun() {
 }
 
 void ActionRunScenario::OnTimeout(wxTimerEvent& /*event*/) {
-  if (ended_ || !timeoutActive_) return;
-  const long remaining = RemainingMs(timeoutDeadline_);
-  if (remaining > 0) {
-    timeoutTimer_.StartOnce(static_cast<int>(remaining));
-    return;
-  }
+  if (ended_ || !timeout_.Expired()) return;
   Fail(ERROR_SCENARIO_TIMEOUT);
   Halt();
 }
@@ -391,16 +371,13 @@ void ActionRunScenario::KillAll() {
   };
   killTable(foreground_, "%s: killed foreground script %s [%ld]", "%s: could not kill foreground script %s [%ld]");
   killTable(background_, "%s: killed background script %s [%ld]", "%s: could not kill background script %s [%ld]");
-  pauseTimer_.Stop();
-  pauseActive_ = false;
+  pause_.Stop();
   pausePlaceholder_.reset();
 }
 
 void ActionRunScenario::Done() {
-  timeoutTimer_.Stop();
-  timeoutActive_ = false;
-  pauseTimer_.Stop();
-  pauseActive_ = false;
+  timeout_.Stop();
+  pause_.Stop();
   if (stopwatchRunning_) {
     endTime_ = clock_->Now();
     stopwatchRunning_ = false;
@@ -412,11 +389,4 @@ void ActionRunScenario::Done() {
 long ActionRunScenario::ElapsedMs() const {
   const Clock::time_point now = stopwatchRunning_ ? clock_->Now() : endTime_;
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - startTime_).count());
-}
-
-long ActionRunScenario::RemainingMs(Clock::time_point deadline) const {
-  const Clock::time_point now = clock_->Now();
-  if (now >= deadline) return 0;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-  return left > INT_MAX ? INT_MAX : static_cast<long>(left);
 }

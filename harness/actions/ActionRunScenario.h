@@ -10,6 +10,7 @@
 
 #include "harness/ActionNormal.h"
 #include "harness/Logger.h"
+#include "harness/SteadyTimer.h"
 
 class Scenario;
 class ScriptItem;
@@ -83,9 +84,6 @@ class ActionRunScenario : public ActionNormal {
   void StartTimeout();
   bool LastErrorRecordCode(int& code) const;
   long ElapsedMs() const;
-  // Milliseconds until `deadline` on the steady clock, rounded up; 0 once
-  // it has passed.
-  long RemainingMs(Clock::time_point deadline) const;
   void Fail(int errorCode);
 
   std::unique_ptr<Scenario> scenario_;
@@ -98,12 +96,8 @@ class ActionRunScenario : public ActionNormal {
   std::map<long, ScriptItem*> foreground_;
   std::map<long, ScriptItem*> background_;
   std::unique_ptr<ScriptItem> pausePlaceholder_;
-  wxTimer timeoutTimer_;
-  wxTimer pauseTimer_;
-  bool pauseActive_ = false;
-  bool timeoutActive_ = false;
-  Clock::time_point timeoutDeadline_;
-  Clock::time_point pauseDeadline_;
+  SteadyTimer timeout_;
+  SteadyTimer pause_;
   Logger logger_;
   platform::IProcessLauncher* launcher_ = nullptr;
   const platform::ISteadyClock* clock_ = nullptr;
