@@ -34,6 +34,16 @@ constexpr int32_t kFirstScriptErrorCode = 3000;
 // A refused address is shown this far in its log line.
 constexpr size_t kMaxAddressShown = 64;
 
+// The peer's text as one log line: its start, with control characters shown
+// as "?" so that it cannot begin lines of its own.
+wxString ShownInLog(const wxString& text) {
+  wxString shown = text.Left(kMaxAddressShown);
+  for (wxString::iterator c = shown.begin(); c != shown.end(); ++c) {
+    if (*c < 0x20 || *c == 0x7f) *c = '?';
+  }
+  return shown;
+}
+
 long ClampToTimer(double milliseconds) {
   if (!(milliseconds < static_cast<double>(INT_MAX))) return INT_MAX;
   if (milliseconds < static_cast<double>(LONG_MIN)) return LONG_MIN;
@@ -72,7 +82,7 @@ void ActionRunScenario::ReadRequest(const MessageData& request) {
   addressRefused_ = !wirelessAddress_.empty() && !IsDottedIpv4Address(wirelessAddress_);
   if (addressRefused_) {
     wxLogError("%s: wirelessipaddress \"%s\" is not a dotted IPv4 address; the scenario is not run",
-               "ActionRunScenario::ReadRequest", wirelessAddress_.Left(kMaxAddressShown));
+               "ActionRunScenario::ReadRequest", ShownInLog(wirelessAddress_));
     wirelessAddress_.clear();
   }
   scenario_.reset();

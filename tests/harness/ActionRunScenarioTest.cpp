@@ -134,6 +134,12 @@ TEST_F(ActionRunScenarioTest, TheWirelessAddressIsTakenOnlyAsAPlainIpv4Address) 
     } else {
       EXPECT_EQ(Text(response, "errormessage"), "Failed to load scenario file") << c.name;
       EXPECT_TRUE(log_.Contains("ActionRunScenario::ReadRequest: wirelessipaddress")) << c.name << "\n" << log_.Dump();
+      // The peer's text cannot start log lines of its own.
+      for (const auto& line : log_.Lines()) {
+        if (line.text.Contains("wirelessipaddress")) {
+          EXPECT_EQ(line.text.Find('\n'), wxNOT_FOUND) << c.name;
+        }
+      }
       EXPECT_EQ(Text(response, "scriptcount"), "0") << c.name;
       EXPECT_FALSE(std::filesystem::exists(File("arguments"))) << c.name;
       EXPECT_FALSE(std::filesystem::exists(File("injected"))) << c.name;
