@@ -83,3 +83,23 @@ wxString JoinLines(const wxArrayString& lines) {
   for (const wxString& line : lines) joined << line << '\n';
   return joined;
 }
+
+bool IsDottedIpv4Address(const wxString& text) {
+  int parts = 0;
+  int digits = 0;
+  int value = 0;
+  for (wxUniChar c : text) {
+    if (c == '.') {
+      if (digits == 0 || ++parts == 4) return false;
+      digits = 0;
+      value = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 3) return false;
+      value = value * 10 + static_cast<int>(c.GetValue() - '0');
+      if (value > 255) return false;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && parts == 3;
+}

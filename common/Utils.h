@@ -37,3 +37,9 @@ wxArrayString SplitString(const wxString& text, const wxString& delimiters = " \
 
 // Every element followed by "\n"; the empty array gives "".
 wxString JoinLines(const wxArrayString& lines);
+
+// Whether `text` is an IPv4 address in dotted form and nothing else: four
+// decimal parts of one to three digits, each at most 255, joined by ".".
+// Such a text holds no blank, quote, sign or other character that could
+// change a command line it is put into.
+bool IsDottedIpv4Address(const wxString& text);

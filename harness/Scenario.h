@@ -52,6 +52,8 @@ class Scenario : public ConfigFile {
 
   // The stored names of the encrypted files, in document order.
   wxArrayString GetEncryptedFiles() const { return encryptedFiles_; }
+  // The security list's hashes: file name as written → expected SHA-1 text.
+  const std::map<wxString, wxString>& GetHashes() const { return hashes_; }
 
   // True when every listed file with a non-empty expected hash exists and its
   // SHA-1 equals that text exactly (lowercase hexadecimal). Logs nothing.

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -32,6 +35,42 @@ bool IsFolderNotLink(const wxString& path) {
 bool IsLink(const wxString& path) {
   struct stat info;
   return ::lstat(path.utf8_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+namespace {
+
+// The absolute name with every link, "." and ".." resolved; false when some
+// part of it does not exist.
+bool Resolve(const std::string& name, std::string& resolved) {
+  char buffer[PATH_MAX];
+  if (::realpath(name.c_str(), buffer) == nullptr) return false;
+  resolved = buffer;
+  return true;
+}
+
+bool IsBelow(const std::string& root, const std::string& name) {
+  const std::string prefix = root == "/" ? root : root + "/";
+  return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool ResolvesInside(const wxString& folder, const wxString& path) {
+  std::string root;
+  if (folder.empty() || !Resolve(std::string(folder.utf8_str()), root)) return false;
+  const std::string name(path.utf8_str());
+  const size_t slash = name.rfind('/');
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  std::string resolvedParent;
+  if (!Resolve(parent, resolvedParent)) return false;
+  const std::string resolved = (resolvedParent == "/" ? "" : resolvedParent) + "/" + last;
+  if (!IsBelow(root, resolved)) return false;
+  struct stat info;
+  if (::lstat(resolved.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+  std::string target;
+  return Resolve(resolved, target) && IsBelow(root, target);
 }
 
 bool IdentifyRegularFile(const wxString& path, FileIdentity& identity) {

@@ -27,6 +27,13 @@ bool RemoveName(const wxString& path);
 bool IsFolderNotLink(const wxString& path);
 bool IsLink(const wxString& path);
 
+// Whether the name `path` lies strictly inside the folder `folder` once both
+// are resolved: "." and ".." parts and symbolic links of the folders on the
+// way are followed, and so is a link at `path` itself, whose target must lie
+// inside too. The folder that holds `path` must exist; `path` need not. A
+// name ending in "/", "." or ".." names no file and is never inside.
+bool ResolvesInside(const wxString& folder, const wxString& path);
+
 // What tells a stored file from another one and from its own later versions.
 struct FileIdentity {
   unsigned long long device = 0, inode = 0, size = 0;

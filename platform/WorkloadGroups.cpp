@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/LimitedFileRead.h"
 
 namespace platform {
@@ -122,18 +123,17 @@ void WorkloadGroups::Begin(const wxString& file) {
   setenv(kTagVariable, tag.c_str(), 1);
   RecordFile() = std::string(file.utf8_str());
   const std::string line = "tag " + tag + "\n";
-  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (descriptor >= 0) {
-    if (write(descriptor, line.data(), line.size()) != static_cast<ssize_t>(line.size())) RecordFile().clear();
-    close(descriptor);
-  } else {
-    RecordFile().clear();
-  }
+  // Written afresh and renamed into place: whatever was at the name, a
+  // symbolic link to another file included, is replaced, never written
+  // through.
+  AtomicFile record(file, AtomicFile::Access::OwnerOnly);
+  if (!record.Create() || !record.Write(line.data(), line.size()) || !record.Commit()) RecordFile().clear();
 }
 
 void WorkloadGroups::Record(long pgid) {
   if (RecordFile().empty() || pgid <= 1) return;
-  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // A link put in place of the record since Begin is not followed.
+  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return;
   const std::string line = std::to_string(pgid) + "\n";
   // Written in one call, so a line is whole or missing.

@@ -53,7 +53,7 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
     SetErrorText("Failed to save state file");
     return;
   }
-  if (!DecryptFiles(files)) {
+  if (!DecryptFiles(files, scenario.GetHashes())) {
     // Every file of ours is encrypted again: the record goes back to what it
     // was before.
     const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded)

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -29,6 +31,18 @@ constexpr int32_t kLastCodeWithText = 0x40000000;
 // Error codes from here on are the workload scripts' own, retried by the
 // controller.
 constexpr int32_t kFirstScriptErrorCode = 3000;
+// A refused address is shown this far in its log line.
+constexpr size_t kMaxAddressShown = 64;
+
+// The peer's text as one log line: its start, with control characters shown
+// as "?" so that it cannot begin lines of its own.
+wxString ShownInLog(const wxString& text) {
+  wxString shown = text.Left(kMaxAddressShown);
+  for (wxString::iterator c = shown.begin(); c != shown.end(); ++c) {
+    if (*c < 0x20 || *c == 0x7f) *c = '?';
+  }
+  return shown;
+}
 
 long ClampToTimer(double milliseconds) {
   if (!(milliseconds < static_cast<double>(INT_MAX))) return INT_MAX;
@@ -63,6 +77,14 @@ void ActionRunScenario::ReadRequest(const MessageData& request) {
   request.GetLong("totalscripts", totalScripts_);
   request.GetDouble("idlemult", idleMultiplier_);
   request.GetString("wirelessipaddress", wirelessAddress_);
+  // The address comes from the peer, outside the signed scenario, and goes
+  // into the scenario's command lines: only a plain address may.
+  addressRefused_ = !wirelessAddress_.empty() && !IsDottedIpv4Address(wirelessAddress_);
+  if (addressRefused_) {
+    wxLogError("%s: wirelessipaddress \"%s\" is not a dotted IPv4 address; the scenario is not run",
+               "ActionRunScenario::ReadRequest", ShownInLog(wirelessAddress_));
+    wirelessAddress_.clear();
+  }
   scenario_.reset();
   request.GetString("scenario", text);
   auto scenario = std::make_unique<Scenario>();
@@ -91,7 +113,7 @@ void ActionRunScenario::Fail(int errorCode) {
 }
 
 void ActionRunScenario::DoWork() {
-  if (!scenario_) {
+  if (!scenario_ || addressRefused_) {
     Fail(ERROR_LOAD_SCENARIO);
     Done();
     return;
@@ -180,15 +202,26 @@ void ActionRunScenario::ReportProgress() {
   SetStatusProgress(static_cast<int>(progress));
 }
 
+void ActionRunScenario::SubstituteAddress(std::vector<wxString>& arguments) const {
+  // Put into each argument after the line is split, so the address can never
+  // add or split one. An argument that was the placeholder alone and is left
+  // empty goes, as it would from the whole line. Wide and ASCII texts: a
+  // narrow one would pass through the locale's conversion for every script.
+  std::vector<wxString> substituted;
+  substituted.reserve(arguments.size());
+  for (wxString& argument : arguments) {
+    if (argument.Replace(L"$IPADDRESS", wirelessAddress_) > 0 && argument.empty()) continue;
+    substituted.push_back(std::move(argument));
+  }
+  arguments = std::move(substituted);
+}
+
 int ActionRunScenario::Launch(bool restart) {
   int launched = 0;
   ScriptItem* item = scenario_->GetNextScript(section_, restart);
   while (item != nullptr) {
-    wxString commandLine = ExpandPath(item->GetCommand());
-    // Wide and ASCII texts: a narrow one would pass through the locale's
-    // conversion for every script.
-    commandLine.Replace(L"$IPADDRESS", wirelessAddress_);
-    platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(commandLine);
+    platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(ExpandPath(item->GetCommand()));
+    SubstituteAddress(command.arguments);
     command.environment.emplace_back(wxString::FromAscii(platform::WorkloadGroups::kScriptVariable), L"1");
     const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/process.h>
 #include <wx/string.h>
@@ -79,6 +80,8 @@ class ActionRunScenario : public ActionNormal {
   using Clock = std::chrono::steady_clock;
 
   void FailScript(long pid, int exitCode);
+  // Replaces "$IPADDRESS" inside each argument by the request's address.
+  void SubstituteAddress(std::vector<wxString>& arguments) const;
   void FinishRun();
   void ReportProgress();
   void StartTimeout();
@@ -92,6 +95,9 @@ class ActionRunScenario : public ActionNormal {
   long totalScripts_ = -1;
   double idleMultiplier_ = 1.0;
   wxString wirelessAddress_;
+  // The request's address was neither empty nor a dotted IPv4 address:
+  // nothing of the scenario runs.
+  bool addressRefused_ = false;
   // Not owned: the scenario owns its items, except the pause placeholder.
   std::map<long, ScriptItem*> foreground_;
   std::map<long, ScriptItem*> background_;

@@ -6,6 +6,7 @@
 #include <wx/regex.h>
 
 #include "common/ErrorTable.h"
+#include "common/Utils.h"
 #include "platform/ICommandRunner.h"
 #include "platform/IManagementQuery.h"
 #include "platform/Platform.h"
@@ -20,13 +21,6 @@ std::vector<platform::ManagementObject> Query(const wxString& query) {
   platform::IManagementQuery* service = platform::Get<platform::IManagementQuery>();
   if (service != nullptr) service->ExecQuery(query, objects);
   return objects;
-}
-
-// Our routing reader writes gateways as dotted quads; anything else is not
-// handed to ping as an argument.
-bool IsDottedQuad(const wxString& text) {
-  static const wxRegEx quad("^[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}$", wxRE_EXTENDED);
-  return quad.IsValid() && quad.Matches(text);
 }
 
 }  // namespace
@@ -81,7 +75,9 @@ void ActionWirelessAdapterStatus::DoWork() {
     verdict_ = ERROR_WIRELESS_BAD_GATEWAY;
     return;
   }
-  if (!IsDottedQuad(gateway)) {
+  // Our routing reader writes gateways as dotted quads; anything else is not
+  // handed to ping as an argument.
+  if (!IsDottedIpv4Address(gateway)) {
     wxLogWarning("%s: gateway %s is no IPv4 address", "ActionWirelessAdapterStatus::DoWork", gateway);
     verdict_ = ERROR_WIRELESS_BAD_GATEWAY;
     return;

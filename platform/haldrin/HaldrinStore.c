@@ -49,20 +49,68 @@ static int ResolveFolder(char* folder, size_t size) {
   return 1;
 }
 
+/* Splits `folder` (absolute) into the folder that holds the store folder
+ * (`parent`) and the store folder's own name (`name`), dropping empty and "."
+ * parts: however the store folder is spelt ("/a/b/", "/a/./b/."), `name` is
+ * its last real part, which is then opened without following a link. False
+ * when no such part is left or it is "..", which names no folder of its own. */
+static int SplitFolderName(const char* folder, char* parent, char* name, size_t size) {
+  size_t length = 0;
+  parent[0] = '\0';
+  name[0] = '\0';
+  const char* part = folder;
+  while (*part != '\0') {
+    while (*part == '/') ++part;
+    const char* end = part;
+    while (*end != '\0' && *end != '/') ++end;
+    size_t partLength = (size_t)(end - part);
+    part = end;
+    if (partLength == 0 || (partLength == 1 && end[-1] == '.')) continue;
+    /* The part seen before this one joins the parent. */
+    if (name[0] != '\0') {
+      size_t nameLength = strlen(name);
+      if (length + 1 + nameLength >= size) return 0;
+      parent[length++] = '/';
+      memcpy(parent + length, name, nameLength + 1);
+      length += nameLength;
+    }
+    if (partLength >= size) return 0;
+    memcpy(name, end - partLength, partLength);
+    name[partLength] = '\0';
+  }
+  if (length == 0) strcpy(parent, "/");
+  return name[0] != '\0' && strcmp(name, "..") != 0;
+}
+
 /* The store folder, made when missing, as a descriptor; -1 on failure. The
  * harness may run as root: a folder that is a symbolic link, belongs to
  * someone else or that others may write to (and so swap the record file in)
- * is refused. */
+ * is refused. The folder itself is opened without following a link and
+ * checked by its descriptor, whatever way its name is written. */
 static int OpenFolder(void) {
   char folder[PATH_MAX];
+  char parent[PATH_MAX];
+  char name[PATH_MAX];
   if (!ResolveFolder(folder, sizeof folder)) return -1;
-  if (mkdir(folder, 0700) != 0 && errno != EEXIST) {
-    Complain("cannot create store folder", folder, errno);
+  if (!SplitFolderName(folder, parent, name, sizeof parent)) {
+    Complain("store folder does not name a folder of its own:", folder, 0);
     return -1;
   }
-  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int above = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (above < 0) {
+    Complain("cannot open the folder of the store folder", folder, errno);
+    return -1;
+  }
+  if (mkdirat(above, name, 0700) != 0 && errno != EEXIST) {
+    Complain("cannot create store folder", folder, errno);
+    close(above);
+    return -1;
+  }
+  int fd = openat(above, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int openError = errno;
+  close(above);
   if (fd < 0) {
-    Complain("cannot open store folder", folder, errno);
+    Complain("cannot open store folder", folder, openError);
     return -1;
   }
   struct stat info;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/socket.h>
 
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
@@ -17,21 +18,30 @@ namespace {
 
 // VANTORA_SERVER_LISTEN=HOST:PORT makes the server listen there instead of
 // on every address at the harness port, so that tests and parallel jobs can
-// each run a server of their own. False when the value is not of that form.
-bool TakeListenAddress(ServerApp& app) {
+// each run a server of their own. The reason when the value is not of that
+// form or its host does not resolve; "" when it was taken (or is not set).
+std::string TakeListenAddress(ServerApp& app) {
   const char* value = std::getenv("VANTORA_SERVER_LISTEN");
-  if (value == nullptr) return true;
+  if (value == nullptr) return "";
   const std::string text = value;
+  const std::string notHostAndPort = "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"" + text + "\"";
   const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size()) return false;
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size())
+    return notHostAndPort;
   unsigned long port = 0;
   for (size_t i = colon + 1; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
+    if (text[i] < '0' || text[i] > '9') return notHostAndPort;
     port = port * 10 + static_cast<unsigned long>(text[i] - '0');
   }
-  if (port == 0 || port > 65535) return false;
-  app.SetListenAddress(wxString::FromUTF8(text.substr(0, colon)), static_cast<unsigned short>(port));
-  return true;
+  if (port == 0 || port > 65535) return notHostAndPort;
+  const wxString host = wxString::FromUTF8(text.substr(0, colon));
+  // An address the toolkit cannot resolve would leave it listening on every
+  // address instead.
+  wxIPV4address resolved;
+  if (host.empty() || !resolved.Hostname(host))
+    return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" does not resolve to an IPv4 address";
+  app.SetListenAddress(host, static_cast<unsigned short>(port));
+  return "";
 }
 
 }  // namespace
@@ -44,8 +54,9 @@ int main(int argc, char** argv) {
   static platform::X11WindowActivator windowActivator;
   platform::Install<platform::IWindowActivator>(&windowActivator);
   auto* app = new ServerApp;
-  if (!TakeListenAddress(*app)) {
-    std::fprintf(stderr, "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"%s\"\n", std::getenv("VANTORA_SERVER_LISTEN"));
+  const std::string refusal = TakeListenAddress(*app);
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     delete app;
     return 2;
   }

@@ -7,8 +7,12 @@
 
 #include <sys/stat.h>
 
+#include <wx/utils.h>
+
+#include "common/Crypto.h"
 #include "common/EncryptedFiles.h"
 #include "common/KeyTable.h"
+#include "tests/support/CapturingLog.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
 
@@ -51,6 +55,7 @@ class EncryptedFilesTest : public ::testing::Test {
       cipher_[file.relative] = dir_.ReadFile(file.relative);
       ASSERT_EQ(cipher_[file.relative].size(), file.plain.size());
       names_.Add("%BENCHMARK_DIR%/" + Text(file.relative));
+      hashes_[names_.Last()] = HashFile(Text(path));
     }
   }
 
@@ -65,6 +70,9 @@ class EncryptedFilesTest : public ::testing::Test {
   TempBenchmarkDir dir_;
   std::map<std::string, std::string> cipher_;
   wxArrayString names_;
+  // What a scenario lists for the shipped files: the digest of each as
+  // shipped, encrypted.
+  ListedHashes hashes_;
 };
 
 TEST_F(EncryptedFilesTest, DecryptThenRestoreGivesEveryByteBack) {
@@ -75,7 +83,7 @@ TEST_F(EncryptedFilesTest, DecryptThenRestoreGivesEveryByteBack) {
   };
   Ship(files);
 
-  ASSERT_TRUE(DecryptFiles(names_));
+  ASSERT_TRUE(DecryptFiles(names_, hashes_));
   for (const Shipped& file : files) {
     EXPECT_EQ(dir_.ReadFile(file.relative), file.plain) << file.relative;
     EXPECT_EQ(dir_.ReadFile(file.relative + ".enc"), cipher_[file.relative]) << file.relative;
@@ -89,7 +97,7 @@ TEST_F(EncryptedFilesTest, DecryptThenRestoreGivesEveryByteBack) {
 
 TEST_F(EncryptedFilesTest, DecryptedProgramDoesNotInheritSetUserId) {
   Ship({{"tool", "#!/bin/sh\n", 04755}});
-  ASSERT_TRUE(DecryptFiles(names_));
+  ASSERT_TRUE(DecryptFiles(names_, hashes_));
   EXPECT_EQ(Mode(dir_.File("tool")), 0755u);
 }
 
@@ -97,7 +105,7 @@ TEST_F(EncryptedFilesTest, StoredNamesWithBackslashesAreExpanded) {
   Ship({{"Scenarios/C/w.dat", "plain", 0644}});
   wxArrayString windowsNames;
   windowsNames.Add("%BENCHMARK_DIR%\\Scenarios\\C\\w.dat");
-  ASSERT_TRUE(DecryptFiles(windowsNames));
+  ASSERT_TRUE(DecryptFiles(windowsNames, hashes_));
   EXPECT_EQ(dir_.ReadFile("Scenarios/C/w.dat"), "plain");
   ASSERT_TRUE(RestoreEncryptedFiles(windowsNames));
   ExpectAllEncrypted("after restore");
@@ -117,6 +125,7 @@ TEST_F(EncryptedFilesTest, FailureAnywhereLeavesEveryFileEncrypted) {
   for (const Case& c : cases) {
     cipher_.clear();
     names_.clear();
+    hashes_.clear();
     const std::string folder = std::string(c.name) + "/";
     Ship({{folder + "f1", "one", 0644}, {folder + "f2", "two", 0644}, {folder + "f3", "three", 0644}});
     if (c.missingFile != nullptr) {
@@ -129,7 +138,7 @@ TEST_F(EncryptedFilesTest, FailureAnywhereLeavesEveryFileEncrypted) {
     const FileDecryptor decrypt = [&](const wxString& encrypted, const wxString& output) {
       return ++calls != c.failingDecryption && real(encrypted, output);
     };
-    EXPECT_FALSE(DecryptFiles(names_, decrypt)) << c.name;
+    EXPECT_FALSE(DecryptFiles(names_, hashes_, decrypt)) << c.name;
     ExpectAllEncrypted(c.name);
     if (c.missingFile != nullptr) {
       const std::string missing = dir_.File(folder + c.missingFile);
@@ -142,12 +151,122 @@ TEST_F(EncryptedFilesTest, FailureAnywhereLeavesEveryFileEncrypted) {
 TEST_F(EncryptedFilesTest, LeftoverEncryptedFormIsDecryptedOverPlainFile) {
   Ship({{"w.dat", "the real content", 0644}});
   // An earlier run ended between decrypting and restoring.
-  ASSERT_TRUE(DecryptFiles(names_));
+  ASSERT_TRUE(DecryptFiles(names_, hashes_));
   ASSERT_TRUE(dir_.WriteFile("w.dat", "changed by a workload"));
 
-  ASSERT_TRUE(DecryptFiles(names_));
+  ASSERT_TRUE(DecryptFiles(names_, hashes_));
   EXPECT_EQ(dir_.ReadFile("w.dat"), "the real content");
   EXPECT_EQ(dir_.ReadFile("w.dat.enc"), cipher_["w.dat"]);
+}
+
+// Decrypting takes only bytes whose digest the scenario lists: an encrypted
+// form found beside the file is used when it is the one shipped, and refused
+// otherwise before anything is renamed.
+TEST_F(EncryptedFilesTest, OnlyAnEncryptedFormWithTheListedDigestIsDecrypted) {
+  const std::string evil = "#!/bin/sh\necho planted\n";
+  ASSERT_TRUE(dir_.WriteFile("evil.plain", evil));
+  ASSERT_TRUE(EncryptFile(Text(dir_.File("evil.plain")), Text(dir_.File("evil.cipher")), GetKey(KEY_DECRYPT_PASSPHRASE),
+                          GetKey(KEY_DECRYPT_SALT)));
+  const std::string planted = dir_.ReadFile("evil.cipher");
+  struct Case {
+    const char* name;
+    bool decryptFirst;     // a run decrypted them and never put them back
+    const char* plantEnc;   // file of the set that gets the planted cipher as its ".enc", or null
+    const char* plantFile;  // file of the set that is itself replaced by the planted cipher, or null
+    bool listHashes;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"true leftover of an interrupted run", true, nullptr, nullptr, true, true},
+      {"planted beside the first file", false, "a", nullptr, true, false},
+      {"planted beside the last file", false, "c", nullptr, true, false},
+      {"planted over a true leftover", true, "b", nullptr, true, false},
+      {"true leftover but no hash listed", true, nullptr, nullptr, false, false},
+      {"the file itself replaced", false, nullptr, "b", true, false},
+  };
+  for (const Case& c : cases) {
+    cipher_.clear();
+    names_.clear();
+    hashes_.clear();
+    const std::string folder = std::string("s") + std::to_string(&c - cases + 1) + "/";
+    Ship({{folder + "a", "one", 0644}, {folder + "b", "two", 0644}, {folder + "c", "three", 0644}});
+    if (c.decryptFirst) {
+      ASSERT_TRUE(DecryptFiles(names_, hashes_)) << c.name;
+    }
+    if (c.plantEnc != nullptr) {
+      ASSERT_TRUE(dir_.WriteFile(folder + c.plantEnc + ".enc", planted)) << c.name;
+    }
+    if (c.plantFile != nullptr) {
+      ASSERT_TRUE(dir_.WriteFile(folder + c.plantFile, planted)) << c.name;
+    }
+    if (!c.listHashes) hashes_.clear();
+    std::map<std::string, std::string> before;
+    for (const auto& [relative, cipher] : cipher_) {
+      for (const std::string& name : {relative, relative + ".enc"})
+        before[name] = Exists(dir_.File(name)) ? dir_.ReadFile(name) : "<none>";
+    }
+
+    testing_support::CapturingLog log;
+    EXPECT_EQ(DecryptFiles(names_, hashes_), c.accepted) << c.name << "\n" << log.Dump();
+    if (c.accepted) {
+      EXPECT_EQ(dir_.ReadFile(folder + "a"), "one") << c.name;
+      EXPECT_EQ(dir_.ReadFile(folder + "c"), "three") << c.name;
+      continue;
+    }
+    EXPECT_TRUE(log.Contains("DecryptFiles: ")) << c.name;
+    EXPECT_TRUE(log.Contains("nothing is decrypted")) << c.name << "\n" << log.Dump();
+    for (const auto& [name, content] : before) {
+      EXPECT_EQ(Exists(dir_.File(name)) ? dir_.ReadFile(name) : "<none>", content) << c.name << ": " << name;
+    }
+  }
+}
+
+// Names that decrypting and putting back act on stay inside the benchmark
+// folder, however they are spelt; a name that leads out is refused with an
+// error line naming it, and nothing outside is read, renamed or written.
+TEST_F(EncryptedFilesTest, NamesThatLeadOutOfTheBenchmarkFolderAreRefused) {
+  testing_support::TempBenchmarkDir outside;
+  wxSetEnv("BENCHMARK_DIR", dir_.PathText());
+  ASSERT_TRUE(outside.WriteFile("victim", "not ours"));
+  ASSERT_TRUE(outside.WriteFile("victim.enc", "not ours either"));
+  std::filesystem::create_directory_symlink(outside.Path(), dir_.File("linked-folder"));
+  std::filesystem::create_symlink(outside.File("victim"), dir_.File("linked-file"));
+  ASSERT_TRUE(dir_.WriteFile("Work/keep", "x"));
+  const std::string outsideName = std::filesystem::path(outside.Path()).filename().string();
+
+  struct Case {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"absolute name elsewhere", outside.File("victim")},
+      {"parent steps", "%BENCHMARK_DIR%/../" + outsideName + "/victim"},
+      {"parent steps with backslashes", "%BENCHMARK_DIR%\\Work\\..\\..\\" + outsideName + "\\victim"},
+      {"a linked folder", "%BENCHMARK_DIR%/linked-folder/victim"},
+      {"a link to a file elsewhere", "%BENCHMARK_DIR%/linked-file"},
+      {"the folder itself", "%BENCHMARK_DIR%/Work/.."},
+      {"a trailing slash", "%BENCHMARK_DIR%/Work/"},
+  };
+  for (const Case& c : cases) {
+    wxArrayString names;
+    names.Add(wxString::FromUTF8(c.stored));
+    ListedHashes hashes;
+    hashes[names[0]] = HashFile(Text(outside.File("victim.enc")));
+    testing_support::CapturingLog log;
+    EXPECT_FALSE(IsBenchmarkFileName(names[0])) << c.name;
+    EXPECT_FALSE(DecryptFiles(names, hashes)) << c.name;
+    EXPECT_FALSE(RestoreEncryptedFiles(names)) << c.name;
+    EXPECT_EQ(log.Count("does not resolve to a file inside BENCHMARK_DIR; it is not touched"), 2)
+        << c.name << "\n" << log.Dump();
+    EXPECT_EQ(outside.ReadFile("victim"), "not ours") << c.name;
+    EXPECT_EQ(outside.ReadFile("victim.enc"), "not ours either") << c.name;
+  }
+
+  // Parent steps and links that end inside are fine.
+  std::filesystem::create_directory_symlink(dir_.File("Work"), dir_.File("linked-work"));
+  for (const char* inside : {"%BENCHMARK_DIR%/Work/../Work/keep", "%BENCHMARK_DIR%/linked-work/keep",
+                             "%BENCHMARK_DIR%/./Work//keep"}) {
+    EXPECT_TRUE(IsBenchmarkFileName(inside)) << inside;
+  }
 }
 
 TEST_F(EncryptedFilesTest, RestoreHandlesEachCombinationOfPlainAndEncryptedForm) {

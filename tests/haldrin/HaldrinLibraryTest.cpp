@@ -192,6 +192,42 @@ TEST_F(HaldrinLibraryTest, RefusesLinksAndFoldersOthersMayWrite) {
   EXPECT_EQ(0, HaldrinAppend("MEASURE,s,o,1,100"));
 }
 
+// However HALDRIN_DIR spells a folder that is a link, the link is not
+// followed; the same spellings of a real folder of ours work.
+TEST_F(HaldrinLibraryTest, StoreFolderCheckHoldsForEverySpellingOfTheName) {
+  const std::string root = store_.Benchmark().Path();
+  const std::string elsewhere = root + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directories(root + "/real");
+  std::filesystem::create_directory_symlink(elsewhere, root + "/link");
+  struct Case {
+    std::string folder;
+    bool accepted;
+    std::string records;  // where an accepted record goes
+  } cases[] = {
+      {root + "/link", false, ""},
+      {root + "/link/", false, ""},
+      {root + "/link//", false, ""},
+      {root + "/link/.", false, ""},
+      {root + "/./link/./", false, ""},
+      {root + "//link/.//.", false, ""},
+      {root + "/real/..", false, ""},
+      {root + "/real/", true, root + "/real/records"},
+      {root + "/./real/.", true, root + "/real/records"},
+      {root + "/link/../real//", true, root + "/real/records"},
+  };
+  for (const Case& c : cases) {
+    haldrin_test::ScopedEnv folder("HALDRIN_DIR", c.folder.c_str());
+    EXPECT_EQ(c.accepted ? 0 : -1, HaldrinAppend("MEASURE,s,o,1,100")) << c.folder;
+    EXPECT_EQ(c.accepted ? 1 : -1, GetCount(LoggerKey().c_str())) << c.folder;
+    EXPECT_FALSE(std::filesystem::exists(elsewhere + "/records")) << c.folder;
+    if (c.accepted) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.records)) << c.folder;
+      std::filesystem::remove(c.records);
+    }
+  }
+}
+
 TEST_F(HaldrinLibraryTest, FirstSessionEmptiesTheStoreAndLaterOnesJoinIt) {
   const std::string key = LoggerKey();
   ASSERT_EQ(0, HaldrinAppend("MEASURE,old,o,1,100"));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/harness/ActionRunScenarioFixture.h"
 
@@ -89,6 +90,60 @@ TEST_F(ActionRunScenarioTest, RequestsThatRunNothingAreAnsweredAtOnce) {
     EXPECT_EQ(Text(response, "errormessage"), c.errorMessage) << c.name;
     EXPECT_EQ(Text(response, "scriptcount"), "0") << c.name;
     EXPECT_EQ(Text(response, "score"), c.score) << c.name;
+  }
+}
+
+// The wireless address comes from the peer, outside the signed scenario: it
+// replaces "$IPADDRESS" only as a plain dotted IPv4 address, and only inside
+// the argument that holds it; anything else runs nothing.
+TEST_F(ActionRunScenarioTest, TheWirelessAddressIsTakenOnlyAsAPlainIpv4Address) {
+  struct Case {
+    const char* name;
+    std::string address;
+    const char* status;
+    const char* arguments;  // what the script saw: "count:first", nullptr when it must not run
+  } cases[] = {
+      {"loopback", "127.0.0.1", "0", "1:127.0.0.1"},
+      {"highest parts", "255.255.255.255", "0", "1:255.255.255.255"},
+      {"no address", "", "0", "0:"},
+      {"a shell command after it", "127.0.0.1; id > " + File("injected") + "; echo", "1002", nullptr},
+      {"an extra argument", "127.0.0.1 --exit 9", "1002", nullptr},
+      {"a quote", "127.0.0.1\"", "1002", nullptr},
+      {"a line break", "127.0.0.1\n", "1002", nullptr},
+      {"a trailing blank", "127.0.0.1 ", "1002", nullptr},
+      {"a part above 255", "256.0.0.1", "1002", nullptr},
+      {"three parts", "10.0.1", "1002", nullptr},
+      {"five parts", "10.0.0.1.2", "1002", nullptr},
+      {"an empty part", "10..0.1", "1002", nullptr},
+      {"four digits", "0127.0.0.1", "1002", nullptr},
+      {"a host name", "localhost", "1002", nullptr},
+      {"an IPv6 address", "::1", "1002", nullptr},
+  };
+  const Script script{"-c 'echo \"$#:$1\" > \"$0\"' " + File("arguments") + " $IPADDRESS", "", -1, "/bin/sh"};
+  for (const Case& c : cases) {
+    received_.clear();
+    log_.Clear();
+    std::remove(File("arguments").c_str());
+    MessageData request = Request(ScenarioText({{"initialize", {script}}}), "initialize");
+    request.SetString("wirelessipaddress", wxString::FromUTF8(c.address));
+    const MessageData* response = Run(request);
+    ASSERT_NE(response, nullptr) << c.name;
+    EXPECT_EQ(Text(response, "status"), c.status) << c.name << "\n" << log_.Dump();
+    if (c.arguments != nullptr) {
+      EXPECT_EQ(Read("arguments"), std::string(c.arguments) + "\n") << c.name;
+    } else {
+      EXPECT_EQ(Text(response, "errormessage"), "Failed to load scenario file") << c.name;
+      EXPECT_TRUE(log_.Contains("ActionRunScenario::ReadRequest: wirelessipaddress")) << c.name << "\n" << log_.Dump();
+      // The peer's text cannot start log lines of its own.
+      for (const auto& line : log_.Lines()) {
+        if (line.text.Contains("wirelessipaddress")) {
+          EXPECT_EQ(line.text.Find('\n'), wxNOT_FOUND) << c.name;
+        }
+      }
+      EXPECT_EQ(Text(response, "scriptcount"), "0") << c.name;
+      EXPECT_FALSE(std::filesystem::exists(File("arguments"))) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(File("injected"))) << c.name;
+    }
   }
 }
 

@@ -19,11 +19,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/Crypto.h"
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/KeyTable.h"
+#include "common/Xml2Document.h"
+#include "harness/Scenario.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
 
 namespace harness_testing {
@@ -122,6 +126,23 @@ class SecurityActionTest : public HarnessFixture {
     unsigned mode;
   };
   std::map<std::string, ShippedForm> shipped_;
+
+  // Guarded.xml with the digests of its three workload files as shipped
+  // listed under "hash", signed anew: an encrypted form left beside them can
+  // then be checked.
+  std::string GuardedWithHashes() const {
+    std::string text = Fixture("Guarded.xml");
+    std::string hashes;
+    for (const char* relative : {"Work/run.sh", "Work/data.bin", "Work/third.dat"}) {
+      hashes += "<hash sha=\"" + std::string(HashFile(wxString::FromUTF8(benchmarkDir_.File(relative))).utf8_str()) +
+                "\">%BENCHMARK_DIR%/" + relative + "</hash>";
+    }
+    text.insert(text.find("<encrypt>"), hashes);
+    Scenario scenario;
+    if (!scenario.Load(wxString::FromUTF8(text), false) || !scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()))
+      return "";
+    return std::string(scenario.GetDocument()->ToString(true).utf8_str());
+  }
 };
 
 const wxArrayString kGuardedNames = [] {
@@ -292,15 +313,17 @@ TEST_F(SecurityActionTest, StateFileThatCannotBeWrittenOrBelievedStopsTheDecrypt
 }
 
 TEST_F(SecurityActionTest, OverlappingDecryptsKeepEveryRecord) {
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  const std::string guarded = GuardedWithHashes();
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, guarded), "0");
   ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Neighbour.xml")), "0");
   wxArrayString both = kGuardedNames;
   both.Add("%BENCHMARK_DIR%/Other/model.dat");
   EXPECT_EQ(StateFileNames(), both);
 
-  // The same scenario again: decrypted anew, listed once.
+  // The same scenario again: decrypted anew from the encrypted forms left
+  // beside the files, which match the listed digests, and listed once.
   ASSERT_TRUE(benchmarkDir_.WriteFile("Work/third.dat", "changed by a workload"));
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, guarded), "0");
   ExpectGuardedFiles(true, "after the second decrypt");
   EXPECT_EQ(StateFileNames(), both);
 
@@ -314,6 +337,81 @@ TEST_F(SecurityActionTest, OverlappingDecryptsKeepEveryRecord) {
   EXPECT_TRUE(CleanLeftoverHarnessState());
   ExpectGuardedFiles(false, "after the start-up clean-up");
   EXPECT_FALSE(StateFileExists());
+}
+
+// An encrypted form planted beside a workload file after its check is not
+// what the scenario vouches for: the decrypt step refuses it, renames
+// nothing, records nothing, and the planted bytes never run.
+TEST_F(SecurityActionTest, PlantedEncryptedFormIsNotDecrypted) {
+  const std::string guarded = GuardedWithHashes();
+  ASSERT_EQ(StatusOf(REQUEST_SECURITY, guarded), "0");
+  const std::string planted = shipped_.at("Other/model.dat").cipher;
+  ASSERT_TRUE(benchmarkDir_.WriteFile("Work/data.bin.enc", planted));
+  log_.Clear();
+  const MessageData answer = Run(REQUEST_DECRYPT, guarded);
+  EXPECT_EQ(Text(&answer, "status"), "1010");
+  EXPECT_EQ(Text(&answer, "errormessage"), "Failed while decrypting files");
+  EXPECT_TRUE(log_.Contains("does not match the hash listed for " + benchmarkDir_.File("Work/data.bin")))
+      << log_.Dump();
+  for (const char* relative : {"Work/run.sh", "Work/third.dat"}) ExpectForm(relative, false, "after the refusal");
+  EXPECT_EQ(ReadText(benchmarkDir_.File("Work/data.bin")), shipped_.at("Work/data.bin").cipher);
+  EXPECT_EQ(ReadText(benchmarkDir_.File("Work/data.bin.enc")), planted);
+  EXPECT_FALSE(StateFileExists());
+}
+
+// A state file (signed, so written by us) that lists a file outside the
+// benchmark folder: the start-up clean-up puts back what lies inside, leaves
+// the outside file alone, says so, and keeps the record.
+TEST_F(SecurityActionTest, StateListingAFileElsewhereTouchesNothingThere) {
+  testing_support::TempBenchmarkDir outside;
+  wxSetEnv("BENCHMARK_DIR", wxString::FromUTF8(benchmarkDir_.Path()));
+  ASSERT_TRUE(outside.WriteFile("victim", "not ours"));
+  ASSERT_TRUE(outside.WriteFile("victim.enc", "not ours either"));
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  wxArrayString names = kGuardedNames;
+  names.Insert(wxString::FromUTF8(outside.File("victim")), 1);
+  HarnessState state;
+  state.AddEncryptedFiles(names);
+  ASSERT_TRUE(state.Save(HARNESS_STATE_FILE));
+
+  log_.Clear();
+  EXPECT_FALSE(CleanLeftoverHarnessState());
+  EXPECT_TRUE(log_.Contains("RestoreEncryptedFiles: " + outside.File("victim") +
+                            " does not resolve to a file inside BENCHMARK_DIR"))
+      << log_.Dump();
+  ExpectGuardedFiles(false, "after the clean-up");
+  EXPECT_EQ(outside.ReadFile("victim"), "not ours");
+  EXPECT_EQ(outside.ReadFile("victim.enc"), "not ours either");
+  EXPECT_TRUE(StateFileExists());
+}
+
+// A signed scenario whose encrypted files lead out of the benchmark folder,
+// through a linked folder or parent steps: decrypting and putting back are
+// refused with a line naming the file, and nothing there or here is touched.
+TEST_F(SecurityActionTest, EncryptedFilesOutsideTheBenchmarkFolderAreRefused) {
+  testing_support::TempBenchmarkDir outside;
+  wxSetEnv("BENCHMARK_DIR", wxString::FromUTF8(benchmarkDir_.Path()));
+  ASSERT_TRUE(outside.WriteFile("victim", "not ours"));
+  std::filesystem::create_directory_symlink(outside.Path(), benchmarkDir_.File("Linked"));
+
+  log_.Clear();
+  MessageData answer = Run(REQUEST_DECRYPT, Fixture("Escaping.xml"));
+  EXPECT_EQ(Text(&answer, "status"), "1010");
+  EXPECT_TRUE(log_.Contains("DecryptFiles: " + benchmarkDir_.File("Linked/victim") +
+                            " does not resolve to a file inside BENCHMARK_DIR"))
+      << log_.Dump();
+  EXPECT_TRUE(log_.Contains("Work/../../Escaped/victim does not resolve to a file inside BENCHMARK_DIR"))
+      << log_.Dump();
+  ExpectForm("Work/run.sh", false, "after the refused decrypt");
+  EXPECT_EQ(outside.ReadFile("victim"), "not ours");
+  EXPECT_FALSE(std::filesystem::exists(outside.File("victim.enc")));
+  EXPECT_FALSE(StateFileExists());
+
+  ASSERT_TRUE(outside.WriteFile("victim.enc", "not ours either"));
+  answer = Run(REQUEST_ENCRYPT, Fixture("Escaping.xml"));
+  EXPECT_EQ(Text(&answer, "status"), "1011");
+  EXPECT_EQ(outside.ReadFile("victim"), "not ours");
+  EXPECT_EQ(outside.ReadFile("victim.enc"), "not ours either");
 }
 
 TEST_F(SecurityActionTest, ScenarioWithoutEncryptedFiles) {

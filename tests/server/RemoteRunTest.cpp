@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,22 @@ bool IsListening(unsigned short port) {
   while (table >> line >> local >> remote >> state) {
     if (local == wanted && state == "0A") return true;
     std::getline(table, line);
+  }
+  return false;
+}
+
+// Whether something listens on any address at `port`, IPv4 or IPv6.
+bool IsListeningAnywhere(unsigned short port) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof(suffix), ":%04X", port);
+  for (const char* tableName : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream table(tableName);
+    std::string local, remote, state, line;
+    std::getline(table, line);
+    while (table >> line >> local >> remote >> state) {
+      if (local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0 && state == "0A") return true;
+      std::getline(table, line);
+    }
   }
   return false;
 }
@@ -306,6 +323,66 @@ TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
   controller.channel = nullptr;
 }
 
+// The wireless address travels beside the signed scenario, unsigned: a
+// signed script that uses it in a shell command runs with a plain address
+// and not at all with one that carries a command of its own.
+TEST_F(RemoteRunTest, WirelessAddressCannotBendASignedScriptOverThePort) {
+  StartServer();
+  const std::string said = folder_.File("address-said");
+  const std::string injected = folder_.File("injected");
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Address</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/bin/sh -c \"echo $IPADDRESS &gt; '" + said + "'\"</script></initialize>"
+      "<scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+
+  ChannelOwner controller;
+  ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+  controller.channel = &channel;
+  ASSERT_TRUE(channel.Connect());
+  struct Row {
+    const char* name;
+    std::string address;
+    const char* status;
+    const char* said;  // nullptr: the script must not have run
+  } rows[] = {
+      {"a shell command after the address", "127.0.0.1; touch '" + injected + "'; echo", "1002", nullptr},
+      {"an address in backquotes", "`touch '" + injected + "'`", "1002", nullptr},
+      {"a plain address", "127.0.0.1", "0", "127.0.0.1\n"},
+  };
+  for (const Row& row : rows) {
+    controller.records.clear();
+    fs::remove(said);
+    MessageData request(REQUEST_SCENARIO);
+    request.SetString("scenario", scenario.GetDocument()->ToString(true));
+    request.SetString("section", "initialize");
+    request.SetString("wirelessipaddress", wxString::FromUTF8(row.address));
+    ASSERT_TRUE(channel.Send(request, true, 0)) << row.name;
+    const MessageData* answer = nullptr;
+    RunLoopUntil(
+        [&] {
+          for (const MessageData& record : controller.records)
+            if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) answer = &record;
+          return answer != nullptr;
+        },
+        kProgramLimit);
+    ASSERT_NE(answer, nullptr) << row.name;
+    wxString status;
+    answer->GetString("status", status);
+    EXPECT_EQ(status, row.status) << row.name;
+    if (row.said != nullptr) {
+      EXPECT_EQ(ReadText(said), row.said) << row.name;
+    } else {
+      EXPECT_FALSE(fs::exists(said)) << row.name;
+    }
+    EXPECT_FALSE(fs::exists(injected)) << row.name;
+  }
+  controller.channel = nullptr;
+}
+
 // A controller that goes while its request runs: the request is halted, and
 // the controller that comes next is served and never gets its answer.
 TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
@@ -368,6 +445,24 @@ TEST_F(RemoteRunTest, ListenVariableMustNameAHostAndAPort) {
     EXPECT_NE(server.ExitCode(), 0) << listen;
     EXPECT_NE(folder_.ReadFile("server-output").find("must be HOST:PORT"), std::string::npos)
         << listen << ": " << folder_.ReadFile("server-output");
+  }
+}
+
+// A host that does not resolve is refused the same way, with its reason,
+// before anything listens: never on every address instead. The names are
+// malformed, so the resolver refuses them without asking any name server.
+TEST_F(RemoteRunTest, ListenHostThatDoesNotResolveIsRefused) {
+  const std::string port = std::to_string(port_);
+  for (const std::string& host :
+       std::vector<std::string>{"no..such.host", "nosuchhost..invalid", std::string(64, 'x') + ".invalid"}) {
+    const std::string listen = host + ":" + port;
+    OurProgram server;
+    ASSERT_TRUE(server.Start(ServerCommand(listen, {})));
+    ASSERT_TRUE(server.WaitForExit(kProgramLimit)) << listen;
+    EXPECT_EQ(server.ExitCode(), 2) << listen;
+    const std::string output = folder_.ReadFile("server-output");
+    EXPECT_NE(output.find("host \"" + host + "\" does not resolve"), std::string::npos) << listen << ": " << output;
+    EXPECT_FALSE(IsListeningAnywhere(port_)) << listen;
   }
 }
 
