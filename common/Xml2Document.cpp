@@ -57,8 +57,6 @@ void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(parser);
 }
 
-bool IsUtf8Name(const wxString& name) { return name.empty() || name.CmpNoCase("UTF-8") == 0 || name.CmpNoCase("UTF8") == 0; }
-
 // The encoding that a text's XML declaration names, or "".
 wxString DeclaredEncoding(const wxString& text) {
   size_t start = !text.empty() && text[0] == wxUniChar(0xFEFF) ? 1 : 0;
@@ -94,12 +92,10 @@ wxString LastParserError(const xmlParserCtxt* parser) {
 }
 
 wxString DecodeOutput(const xmlChar* bytes, int size, const wxString& encoding) {
-  if (bytes == nullptr || size <= 0) return wxString();
-  const char* text = reinterpret_cast<const char*>(bytes);
-  if (IsUtf8Name(encoding)) return FromCString(text, static_cast<size_t>(size));
-  wxCSConv conversion(encoding);
-  if (!conversion.IsOk()) return wxString();
-  return wxString(text, conversion, static_cast<size_t>(size));
+  wxString text;
+  if (bytes == nullptr || size <= 0) return text;
+  DecodeSerialisation(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), encoding, text);
+  return text;
 }
 
 bool IsElementNameStep(const wxString& step) {
