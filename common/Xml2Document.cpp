@@ -91,13 +91,6 @@ wxString LastParserError(const xmlParserCtxt* parser) {
   return message.empty() ? wxString("no document") : message;
 }
 
-wxString DecodeOutput(const xmlChar* bytes, int size, const wxString& encoding) {
-  wxString text;
-  if (bytes == nullptr || size <= 0) return text;
-  DecodeSerialisation(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size), encoding, text);
-  return text;
-}
-
 bool IsElementNameStep(const wxString& step) {
   if (step.empty()) return false;
   wxUniChar first = step[0];
@@ -258,15 +251,22 @@ int Xml2Document::Save(const wxString& fileName) const {
   return size;
 }
 
-wxString Xml2Document::ToString(bool format) const {
-  if (!IsValid()) return wxString();
+bool Xml2Document::SerialiseWhole(bool format, wxString& text) const {
+  if (!IsValid()) return false;
   std::string held = ToCString(encoding_);
   xmlChar* memory = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc_.get(), &memory, &size, held.empty() ? nullptr : held.c_str(), format ? 1 : 0);
   std::unique_ptr<xmlChar, XmlMemoryDeleter> bytes(memory);
-  wxString text = DecodeOutput(bytes.get(), size, OutputEncoding());
-  if (text.empty())
+  if (bytes == nullptr || size <= 0) return false;
+  return DecodeSerialisation(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size), OutputEncoding(),
+                             text);
+}
+
+wxString Xml2Document::ToString(bool format) const {
+  if (!IsValid()) return wxString();
+  wxString text;
+  if (!SerialiseWhole(format, text))
     wxLogWarning("%s: unable to serialise the document (encoding '%s')", "Xml2Document::ToString", OutputEncoding());
   return text;
 }

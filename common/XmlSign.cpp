@@ -48,17 +48,19 @@ void SetRawText(xmlNode* text, const std::string& bytes) {
 
 // The digest input is the whole document when the root is signed, and the
 // signed element alone otherwise. The serialisation goes straight from libxml2 into the digest, through the
-// same save calls (and so the same bytes) as ToString and NodeToString.
+// same save calls (and so the same bytes) as ToString and NodeToString; a
+// document in another encoding is digested as the text ToString makes.
 wxString Xml2Document::HashSerialised(const Xml2Node* node) const {
   if (node == nullptr) {
     if (!IsValid()) return wxString();
     const wxString encoding = OutputEncoding();
     if (!encoding.empty() && encoding.CmpNoCase("UTF-8") != 0 && encoding.CmpNoCase("UTF8") != 0) {
-      // Another encoding goes through its bytes and back. ToString gives the
-      // whole text or nothing, and nothing has no digest: the digest of an
-      // empty text would be one anybody can write without the key.
-      const wxString text = ToString(true);
-      return text.empty() ? wxString() : HashString(text);
+      // Another encoding goes through its bytes and back, whole or not at
+      // all, and nothing has no digest: the digest of an empty or cut text
+      // would be one anybody can write without the key.
+      wxString text;
+      if (!SerialiseWhole(true, text) || text.empty()) return wxString();
+      return HashString(text);
     }
   } else if (doc_ == nullptr || !node->IsValid()) {
     return wxString();
