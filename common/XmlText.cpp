@@ -110,6 +110,15 @@ bool ConvertToUtf8(const char* bytes, size_t length, const wxString& encoding, s
   const std::string name = ToCString(encoding);
   std::unique_ptr<xmlCharEncodingHandler, HandlerCloser> handler(xmlFindCharEncodingHandler(name.c_str()));
   if (handler == nullptr || length > static_cast<size_t>(INT_MAX / 4)) return false;
+  // Some encodings libxml2 only writes ("HTML"): their text cannot be had back.
+  bool readable = handler->input != nullptr;
+#ifdef LIBXML_ICONV_ENABLED
+  readable = readable || handler->iconv_in != nullptr;
+#endif
+#ifdef LIBXML_ICU_ENABLED
+  readable = readable || handler->uconv_in != nullptr;
+#endif
+  if (!readable) return false;
   std::unique_ptr<xmlBuffer, BufferDeleter> in(xmlBufferCreateSize(length + 1));
   std::unique_ptr<xmlBuffer, BufferDeleter> out(xmlBufferCreateSize(length * 2 + 64));
   if (in == nullptr || out == nullptr) return false;

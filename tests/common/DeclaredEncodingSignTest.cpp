@@ -187,23 +187,38 @@ TEST(DeclaredEncodingSignTest, SignsAndChecksOverTheWholeText) {
 // checked: one clear line says why, and nothing of the digest of an empty
 // or cut text is accepted or written.
 TEST(DeclaredEncodingSignTest, ASerialisationThatFailsIsRefused) {
-  const wxString text =
-      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<state>\n  <encrypt>a</encrypt>\n"
-      "  <signature>" + wxString(kDigestOfNothing) + "</signature>\n</state>\n";
-  for (const bool sign : {false, true}) {
-    ConfigFile file;
-    ASSERT_TRUE(file.Load(text, "state"));
-    // An encoding no converter knows: libxml2 writes no byte in it.
-    file.GetDocument()->SetEncoding("X-NO-SUCH-ENCODING");
-    CapturingLog log;
-    if (sign) {
-      EXPECT_FALSE(file.Sign(kKey, ""));
-      EXPECT_TRUE(log.Contains("Xml2Document::Sign: cannot serialise the signed node whole")) << log.Dump();
-      EXPECT_FALSE(file.GetDocument()->GetRoot().FindChildElement("signature").IsValid())
-          << "no signature is left to pass for one";
-    } else {
-      EXPECT_FALSE(file.CheckSig(kKey, ""));
-      EXPECT_TRUE(log.Contains("Xml2Document::CheckSignature: the document cannot be serialised whole")) << log.Dump();
+  struct Case {
+    const char* name;
+    const char* declared;
+    const char* held;  // set after the load; "" keeps the declared one
+  };
+  const Case cases[] = {
+      // libxml2 writes no byte in it.
+      {"an encoding no converter knows", "ISO-8859-1", "X-NO-SUCH-ENCODING"},
+      // libxml2 writes it but cannot read it back.
+      {"an encoding that only writes", "HTML", ""},
+  };
+  for (const Case& c : cases) {
+    const wxString text = wxString::Format(
+        "<?xml version=\"1.0\" encoding=\"%s\"?>\n<state>\n  <encrypt>a</encrypt>\n"
+        "  <signature>%s</signature>\n</state>\n",
+        c.declared, kDigestOfNothing);
+    for (const bool sign : {false, true}) {
+      ConfigFile file;
+      ASSERT_TRUE(file.Load(text, "state")) << c.name;
+      if (*c.held != '\0') file.GetDocument()->SetEncoding(c.held);
+      CapturingLog log;
+      if (sign) {
+        EXPECT_FALSE(file.Sign(kKey, "")) << c.name;
+        EXPECT_EQ(log.Count("Xml2Document::Sign: cannot serialise the signed node whole"), 1) << c.name << log.Dump();
+        EXPECT_FALSE(file.GetDocument()->GetRoot().FindChildElement("signature").IsValid())
+            << c.name << ": no signature is left to pass for one";
+      } else {
+        EXPECT_FALSE(file.CheckSig(kKey, "")) << c.name;
+        EXPECT_EQ(log.Count("Xml2Document::CheckSignature: the document cannot be serialised whole"), 1)
+            << c.name << log.Dump();
+        EXPECT_EQ(log.Count("unable to serialise the document"), 0) << c.name << ": one warning, not two";
+      }
     }
   }
 }

@@ -110,6 +110,7 @@ TEST(XmlTextTest, DecodeSerialisationIsWholeOrNothing) {
       {"ISO-8859-1", "<a>caf\xE9</a>", "ISO-8859-1", true, "<a>caf\xC3\xA9</a>"},
       {"ISO-2022-JP", "<a>\x1B$BF|K\\\x1B(B</a>", "ISO-2022-JP", true, "<a>\xE6\x97\xA5\xE6\x9C\xAC</a>"},
       {"an encoding nobody knows", "<a/>", "X-NO-SUCH-ENCODING", false, ""},
+      {"an encoding libxml2 only writes", "<a/>", "HTML", false, ""},
       {"no bytes", "", "UTF-16", false, ""},
   };
   for (const auto& c : cases) {
