@@ -100,6 +100,10 @@ class ServerHostileInputTest : public testing::Test {
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(root_ + "/benchmark"));
     port_ = FreeLoopbackPort();
     ASSERT_NE(port_, 0);
+  }
+
+  // Starts the program; `listens` says whether it should come up.
+  void StartServer(bool listens = true) {
     testing_support::ProgramCommand command;
     command.arguments = {VANTORA_SERVER_PROGRAM};
     command.environment = {"BENCHMARK_DIR=" + root_ + "/benchmark",
@@ -108,7 +112,8 @@ class ServerHostileInputTest : public testing::Test {
     command.outputFile = folder_.File("server-output");
     ASSERT_TRUE(server_.Start(command));
     ASSERT_TRUE(RunLoopUntil([&] { return IsListening(port_) || server_.Ended(); }, kProgramLimit));
-    ASSERT_FALSE(server_.Ended()) << folder_.ReadFile("server-output");
+    ASSERT_EQ(server_.Ended(), !listens) << folder_.ReadFile("server-output");
+    if (!listens) return;
     client_ = std::make_unique<RawClient>(port_);
     ASSERT_TRUE(client_->IsConnected());
   }
@@ -165,6 +170,7 @@ std::string ScenarioText(const std::string& encoding, const std::string& mark, c
 // the digest of nothing: the server refuses it and runs nothing. The same
 // document signed over its real text runs.
 TEST_F(ServerHostileInputTest, AScenarioDeclaringUtf16RunsOnlyWithASignatureOverItsWholeText) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
   std::string settings = "4121%%verbose%%true%%debug%%false";  // REQUEST_SET_OPTIONS
   ASSERT_EQ(Value(Ask(settings, "8217"), "status"), "0") << LogText();
 
@@ -187,11 +193,38 @@ TEST_F(ServerHostileInputTest, AScenarioDeclaringUtf16RunsOnlyWithASignatureOver
   EXPECT_TRUE(RunLoopUntil([&] { return fs::exists(signedMark); }, kProgramLimit));
 }
 
+// A harness state file in UTF-16 bytes signed with the digest of nothing,
+// listing a file beside which an encrypted form was planted: the server
+// does not start on it, and neither file is renamed or overwritten.
+TEST_F(ServerHostileInputTest, AHarnessStateInUtf16SignedWithTheDigestOfNothingTouchesNothing) {
+  const std::string benchmark = root_ + "/benchmark";
+  std::ofstream(benchmark + "/victim") << "someone's file";
+  std::ofstream(benchmark + "/victim.enc") << "planted";
+  const std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<state>\n") +
+                           "  <encrypt>%BENCHMARK_DIR%/victim</encrypt>\n  <signature>" + kDigestOfNothing +
+                           "</signature>\n</state>\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  fs::create_directories(benchmark + "/bin");
+  std::ofstream(benchmark + "/bin/harstate.xml", std::ios::binary) << bytes;
+  ASSERT_NO_FATAL_FAILURE(StartServer(false));
+  EXPECT_NE(server_.ExitCode(), 0) << server_.Ending();
+  EXPECT_NE(folder_.ReadFile("server-output").find("problem with harness state file"), std::string::npos)
+      << folder_.ReadFile("server-output");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/victim"), "someone's file");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/victim.enc"), "planted");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/bin/harstate.xml"), bytes);
+}
+
 // A scenario request of the largest size a frame may have is refused by
 // the scenario's own limit before it is decoded: the server's peak memory
 // grows by less than four times the frame, and the connection goes on to
 // serve the next request.
 TEST_F(ServerHostileInputTest, OneMaximumSizeFrameCostsLessThanFourTimesItsSize) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
   const std::string version = "4118";  // REQUEST_GET_VERSION
   const std::string versionAnswer = "8214";
   ASSERT_EQ(Value(Ask(version, versionAnswer), "status"), "0") << LogText();
