@@ -34,7 +34,8 @@ struct Encoding {
   bool readsAsFile;
 };
 
-// Every character below U+10000, as the tables below hold.
+// The text's code points; the tables hold none beyond U+FFFF, so each
+// fits one UTF-16 unit.
 std::vector<uint32_t> CodePoints(const wxString& text) {
   std::vector<uint32_t> points;
   for (const wxUniChar c : text) points.push_back(c.GetValue());
