@@ -4,6 +4,7 @@
 
 #include <wx/log.h>
 
+#include "common/Utf8Text.h"
 #include "platform/SocketDescriptor.h"
 
 namespace {
@@ -88,13 +89,29 @@ bool SocketMessage::Receive(MessageData& record, int connection) {
 bool SocketMessage::ReadFrame(int index, MessageData& record) {
   wxSocketBase* socket = sockets_.GetSocket(index);
   FrameReader* reader = sockets_.GetReader(index);
+  // The harness end takes requests only, so every record it reads is held
+  // to the requests' limit before it is kept.
+  reader->SetReceivingEnd(eventId_ == HARNESS_CHANNEL_ID ? ReceivingEnd::kHarness : ReceivingEnd::kController);
   char chunk[kReadChunkBytes];
-  while (reader->GetState() == FrameReader::State::Incomplete) {
+  while (reader->GetState() == FrameReader::State::Incomplete ||
+         reader->GetState() == FrameReader::State::Skipping) {
     const size_t wanted = std::min(reader->GetBytesWanted(), sizeof(chunk));
     socket->Read(chunk, static_cast<wxUint32>(wanted));
     const size_t got = socket->LastReadCount();
     if (got == 0) break;
     reader->Append(chunk, got);
+    // The refused frame's bytes are dropped as they come and the connection
+    // stays: the next record may well be sound.
+    FrameReader::Refusal refusal;
+    if (!reader->TakeRefusal(refusal)) continue;
+    if (refusal.badTypeWord)
+      wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
+                 "SocketMessage::ReadFrame", index,
+                 DecodeUtf8Leniently(refusal.typeWord.data(), refusal.typeWord.size()));
+    else
+      wxLogError("%s: connection %d sent a record of type %u of %u bytes, more than the %u its kind may have; it is "
+                 "ignored",
+                 "SocketMessage::ReadFrame", index, refusal.type, refusal.bytes, refusal.limit);
   }
   switch (reader->GetState()) {
     case FrameReader::State::Complete: {
@@ -117,6 +134,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
       DropConnection(index);
       return false;
     case FrameReader::State::Incomplete:
+    case FrameReader::State::Skipping:
       break;
   }
   return false;

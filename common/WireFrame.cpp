@@ -36,10 +36,60 @@ std::string EncodeFrame(const MessageData& record) {
   return frame;
 }
 
+namespace {
+
+// A type word has at most 10 digits; with the "%%" after it, 12 bytes tell.
+constexpr size_t kTypeWordProbeBytes = 12;
+
+// The type word at the start of a text form's bytes, as HasValidTypeWord
+// reads it from the decoded text: up to the first "%%", at most 11 bytes.
+bool ReadTypeWord(const std::string& bytes, std::string& word, uint32_t& type) {
+  constexpr size_t kMaxDigits = 10;
+  word = bytes.substr(0, std::min(bytes.find("%%"), kMaxDigits + 1));
+  if (word.empty() || word.length() > kMaxDigits) return false;
+  uint64_t value = 0;
+  for (const char character : word) {
+    if (character < '0' || character > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(character - '0');
+  }
+  if (value > 0x7FFFFFFFu) return false;
+  type = static_cast<uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+uint32_t MaxRecordBytes(uint32_t type, ReceivingEnd end) {
+  if (end == ReceivingEnd::kHarness) return MAX_REQUEST_RECORD_BYTES;
+  const bool large = (type & (MESSAGE_TYPE_REQUEST | MESSAGE_TYPE_INTERRUPT)) == 0 &&
+                     ((type & MESSAGE_TYPE_RESPONSE) != 0 || (type & MESSAGE_TYPE_LOG) != 0);
+  return large ? FRAME_MAX_PAYLOAD_BYTES : MAX_REQUEST_RECORD_BYTES;
+}
+
 size_t FrameReader::GetBytesWanted() const {
-  if (state_ != State::Incomplete) return 0;
+  if (state_ == State::Complete || state_ == State::Oversize) return 0;
   if (received_ < FRAME_HEADER_BYTES) return FRAME_HEADER_BYTES - received_;
   return FRAME_HEADER_BYTES + payloadBytes_ - received_;
+}
+
+void FrameReader::JudgeKind() {
+  judged_ = true;
+  Refusal refusal;
+  refusal.bytes = payloadBytes_;
+  if (!ReadTypeWord(payload_, refusal.typeWord, refusal.type)) {
+    refusal.badTypeWord = true;
+  } else {
+    refusal.limit = MaxRecordBytes(refusal.type, end_);
+    if (payloadBytes_ <= refusal.limit) {
+      // Within its kind's limit: kept whole, in one allocation.
+      payload_.reserve(payloadBytes_);
+      return;
+    }
+  }
+  refusal_ = refusal;
+  refusalPending_ = true;
+  std::string().swap(payload_);
+  state_ = State::Skipping;
 }
 
 FrameReader::State FrameReader::Append(const char* bytes, size_t count) {
@@ -51,12 +101,41 @@ FrameReader::State FrameReader::Append(const char* bytes, size_t count) {
                     static_cast<uint32_t>(header_[2]) << 16 | static_cast<uint32_t>(header_[3]) << 24;
     if (payloadBytes_ > FRAME_MAX_PAYLOAD_BYTES) state_ = State::Oversize;
   }
-  if (state_ != State::Incomplete || received_ < FRAME_HEADER_BYTES) return state_;
+  if (received_ < FRAME_HEADER_BYTES) return state_;
+  if (state_ == State::Incomplete && !judged_) {
+    // Only the type word's bytes until the record is judged.
+    const size_t probe = std::min<size_t>(payloadBytes_, kTypeWordProbeBytes);
+    const size_t taken = std::min(count - used, probe - payload_.size());
+    payload_.append(bytes + used, taken);
+    received_ += taken;
+    used += taken;
+    if (payload_.size() == probe && payloadBytes_ > 0) JudgeKind();
+  }
+  if (state_ == State::Skipping) {
+    const size_t dropped = std::min(count - used, GetBytesWanted());
+    received_ += dropped;
+    if (GetBytesWanted() == 0) {
+      const bool pending = refusalPending_;
+      const Refusal refusal = refusal_;
+      Reset();
+      refusalPending_ = pending;
+      refusal_ = refusal;
+    }
+    return state_;
+  }
+  if (state_ != State::Incomplete) return state_;
   const size_t taken = std::min(count - used, GetBytesWanted());
   payload_.append(bytes + used, taken);
   received_ += taken;
   if (received_ == FRAME_HEADER_BYTES + payloadBytes_) state_ = State::Complete;
   return state_;
+}
+
+bool FrameReader::TakeRefusal(Refusal& refusal) {
+  if (!refusalPending_) return false;
+  refusal = refusal_;
+  refusalPending_ = false;
+  return true;
 }
 
 wxString FrameReader::TakeText() {
@@ -69,5 +148,8 @@ void FrameReader::Reset() {
   state_ = State::Incomplete;
   received_ = 0;
   payloadBytes_ = 0;
-  payload_.clear();
+  judged_ = false;
+  // The memory of a large frame goes with it, not with the connection.
+  std::string().swap(payload_);
+  refusalPending_ = false;
 }

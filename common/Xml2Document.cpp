@@ -57,8 +57,6 @@ void RefuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
   xmlStopParser(parser);
 }
 
-bool IsUtf8Name(const wxString& name) { return name.empty() || name.CmpNoCase("UTF-8") == 0 || name.CmpNoCase("UTF8") == 0; }
-
 // The encoding that a text's XML declaration names, or "".
 wxString DeclaredEncoding(const wxString& text) {
   size_t start = !text.empty() && text[0] == wxUniChar(0xFEFF) ? 1 : 0;
@@ -91,15 +89,6 @@ wxString LastParserError(const xmlParserCtxt* parser) {
   wxString message = FromCString(parser->lastError.message);
   message.Trim();
   return message.empty() ? wxString("no document") : message;
-}
-
-wxString DecodeOutput(const xmlChar* bytes, int size, const wxString& encoding) {
-  if (bytes == nullptr || size <= 0) return wxString();
-  const char* text = reinterpret_cast<const char*>(bytes);
-  if (IsUtf8Name(encoding)) return FromCString(text, static_cast<size_t>(size));
-  wxCSConv conversion(encoding);
-  if (!conversion.IsOk()) return wxString();
-  return wxString(text, conversion, static_cast<size_t>(size));
 }
 
 bool IsElementNameStep(const wxString& step) {
@@ -262,15 +251,22 @@ int Xml2Document::Save(const wxString& fileName) const {
   return size;
 }
 
-wxString Xml2Document::ToString(bool format) const {
-  if (!IsValid()) return wxString();
+bool Xml2Document::SerialiseWhole(bool format, wxString& text) const {
+  if (!IsValid()) return false;
   std::string held = ToCString(encoding_);
   xmlChar* memory = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(doc_.get(), &memory, &size, held.empty() ? nullptr : held.c_str(), format ? 1 : 0);
   std::unique_ptr<xmlChar, XmlMemoryDeleter> bytes(memory);
-  wxString text = DecodeOutput(bytes.get(), size, OutputEncoding());
-  if (text.empty())
+  if (bytes == nullptr || size <= 0) return false;
+  return DecodeSerialisation(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size), OutputEncoding(),
+                             text);
+}
+
+wxString Xml2Document::ToString(bool format) const {
+  if (!IsValid()) return wxString();
+  wxString text;
+  if (!SerialiseWhole(format, text))
     wxLogWarning("%s: unable to serialise the document (encoding '%s')", "Xml2Document::ToString", OutputEncoding());
   return text;
 }

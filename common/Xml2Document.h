@@ -120,10 +120,14 @@ class Xml2Document {
   // The encoding libxml2 writes in: the held one, else the declared one;
   // empty means UTF-8.
   wxString OutputEncoding() const;
+  // The whole document, formatted or not, in the held encoding and back:
+  // false (nothing logged) when libxml2 cannot write it in that encoding or
+  // its bytes do not convert back whole.
+  bool SerialiseWhole(bool format, wxString& text) const;
   void ReplaceDocument(DocPtr doc);
   // HashString(ToString(true)) for a null `node`, else
-  // HashString(NodeToString(*node)), without making either text; "" when
-  // that text would be empty.
+  // HashString(NodeToString(*node)), without making either text in UTF-8;
+  // "" when that text would be empty, cut or not whole.
   wxString HashSerialised(const Xml2Node* node) const;
 
   DocPtr doc_;

@@ -159,12 +159,26 @@ bool Xml2Schema::Validate() {
     valid_ = true;
     return valid_;
   }
-  wxString name = GetSchemaFile();
-  wxString path = FindSchemaFile(name);
+  const wxString name = GetSchemaFile();
+  const wxString path = FindSchemaFile(name);
   if (path.empty()) {
     wxLogWarning("%s: schema %s not found on the schema search path", "Xml2Schema::Validate", name);
     return valid_;
   }
+  return ValidateWithFoundFile(path);
+}
+
+bool Xml2Schema::ValidateAgainst(const wxString& schemaFile) {
+  valid_ = false;
+  const wxString path = FindSchemaFile(schemaFile);
+  if (path.empty()) {
+    wxLogWarning("%s: schema %s not found on the schema search path", "Xml2Schema::ValidateAgainst", schemaFile);
+    return valid_;
+  }
+  return ValidateWithFoundFile(path);
+}
+
+bool Xml2Schema::ValidateWithFoundFile(const wxString& path) {
   valid_ = ValidateWithFile(path);
   // What libxml2 said without ending its line belongs to this validation.
   xml_text_detail::FlushErrorLine(t_schemaErrorLine);

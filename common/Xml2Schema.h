@@ -23,6 +23,10 @@ class Xml2Schema {
   explicit Xml2Schema(const Xml2Document& document);
 
   bool Validate();
+  // Validates against the schema file of that name on the search path,
+  // whatever the document names: for readers that know what their file must
+  // be. Not valid when no folder of the path holds it.
+  bool ValidateAgainst(const wxString& schemaFile);
 
   // The root's "schemaLocation" (any namespace), "" when missing or empty.
   wxString GetSchemaLocation() const;
@@ -43,6 +47,9 @@ class Xml2Schema {
   static std::vector<wxString> GetSearchPath();
 
  private:
+  // ValidateWithFile, then the error lines libxml2 left unfinished.
+  bool ValidateWithFoundFile(const wxString& path);
+
   const Xml2Document& document_;
   bool valid_ = false;
 };

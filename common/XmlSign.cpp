@@ -48,13 +48,20 @@ void SetRawText(xmlNode* text, const std::string& bytes) {
 
 // The digest input is the whole document when the root is signed, and the
 // signed element alone otherwise. The serialisation goes straight from libxml2 into the digest, through the
-// same save calls (and so the same bytes) as ToString and NodeToString.
+// same save calls (and so the same bytes) as ToString and NodeToString; a
+// document in another encoding is digested as the text ToString makes.
 wxString Xml2Document::HashSerialised(const Xml2Node* node) const {
   if (node == nullptr) {
     if (!IsValid()) return wxString();
     const wxString encoding = OutputEncoding();
-    if (!encoding.empty() && encoding.CmpNoCase("UTF-8") != 0 && encoding.CmpNoCase("UTF8") != 0)
-      return HashString(ToString(true));
+    if (!encoding.empty() && encoding.CmpNoCase("UTF-8") != 0 && encoding.CmpNoCase("UTF8") != 0) {
+      // Another encoding goes through its bytes and back, whole or not at
+      // all, and nothing has no digest: the digest of an empty or cut text
+      // would be one anybody can write without the key.
+      wxString text;
+      if (!SerialiseWhole(true, text) || text.empty()) return wxString();
+      return HashString(text);
+    }
   } else if (doc_ == nullptr || !node->IsValid()) {
     return wxString();
   }
@@ -103,7 +110,8 @@ bool Xml2Document::Sign(const wxString& keyText, const wxString& path) {
   const wxString digest = HashSerialised(path.empty() ? nullptr : &signedNode);
   if (digest.empty()) {
     signedNode.RemoveChild(signature);
-    wxLogWarning("%s: cannot serialise the signed node", "Xml2Document::Sign");
+    wxLogWarning("%s: cannot serialise the signed node whole (encoding '%s')", "Xml2Document::Sign",
+                 OutputEncoding());
     return false;
   }
   // The element just appended, whatever a path lookup would find first.
@@ -126,5 +134,10 @@ bool Xml2Document::CheckSignature(const wxString& keyText, const wxString& path)
   SetRawText(text, std::string(derived.utf8_str()));
   const wxString digest = HashSerialised(path.empty() ? nullptr : &signedNode);
   SetRawText(text, stored);
-  return !digest.empty() && std::string(digest.utf8_str()) == stored;
+  if (digest.empty()) {
+    wxLogWarning("%s: the document cannot be serialised whole (encoding '%s'); its signature is not accepted",
+                 "Xml2Document::CheckSignature", OutputEncoding());
+    return false;
+  }
+  return std::string(digest.utf8_str()) == stored;
 }

@@ -1,7 +1,11 @@
 #include "common/XmlText.h"
 
+#include <climits>
 #include <cstdio>
+#include <memory>
 
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
 #include <wx/log.h>
 
 #include "common/Utf8Text.h"
@@ -73,6 +77,78 @@ wxString FromCString(const char* text) {
 wxString FromCString(const char* text, size_t length) {
   if (text == nullptr || length == 0) return wxString();
   return DecodeUtf8Leniently(text, length);
+}
+
+namespace {
+
+bool IsUtf8EncodingName(const wxString& name) {
+  return name.empty() || name.CmpNoCase("UTF-8") == 0 || name.CmpNoCase("UTF8") == 0;
+}
+
+// Whether every byte starts or continues a valid UTF-8 sequence.
+bool IsWholeUtf8(const char* bytes, size_t length) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t at = 0; at < length;) {
+    uint32_t c = 0;
+    const size_t taken = DecodeUtf8Sequence(data + at, length - at, c);
+    if (taken == 0 || (c == 0xFFFD && taken == 1 && data[at] >= 0x80)) return false;
+    at += taken;
+  }
+  return true;
+}
+
+struct BufferDeleter {
+  void operator()(xmlBuffer* buffer) const { xmlBufferFree(buffer); }
+};
+struct HandlerCloser {
+  void operator()(xmlCharEncodingHandler* handler) const { xmlCharEncCloseFunc(handler); }
+};
+
+// The bytes in UTF-8, through libxml2's own decoder for the encoding it
+// wrote them in, so that the two directions cannot disagree on a name.
+bool ConvertToUtf8(const char* bytes, size_t length, const wxString& encoding, std::string& utf8) {
+  const std::string name = ToCString(encoding);
+  std::unique_ptr<xmlCharEncodingHandler, HandlerCloser> handler(xmlFindCharEncodingHandler(name.c_str()));
+  if (handler == nullptr || length > static_cast<size_t>(INT_MAX / 4)) return false;
+  // Some encodings libxml2 only writes ("HTML"): their text cannot be had back.
+  bool readable = handler->input != nullptr;
+#ifdef LIBXML_ICONV_ENABLED
+  readable = readable || handler->iconv_in != nullptr;
+#endif
+#ifdef LIBXML_ICU_ENABLED
+  readable = readable || handler->uconv_in != nullptr;
+#endif
+  if (!readable) return false;
+  std::unique_ptr<xmlBuffer, BufferDeleter> in(xmlBufferCreateSize(length + 1));
+  std::unique_ptr<xmlBuffer, BufferDeleter> out(xmlBufferCreateSize(length * 2 + 64));
+  if (in == nullptr || out == nullptr) return false;
+  if (xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes), static_cast<int>(length)) != 0) return false;
+  // One call converts what fits; a byte that does not convert stops it, and
+  // the next call, making no progress, ends the loop as a failure.
+  while (xmlBufferLength(in.get()) > 0) {
+    const int before = xmlBufferLength(in.get());
+    if (xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0 || xmlBufferLength(in.get()) == before)
+      return false;
+  }
+  utf8.assign(reinterpret_cast<const char*>(xmlBufferContent(out.get())),
+              static_cast<size_t>(xmlBufferLength(out.get())));
+  return true;
+}
+
+}  // namespace
+
+bool DecodeSerialisation(const char* bytes, size_t length, const wxString& encoding, wxString& text) {
+  if (bytes == nullptr || length == 0) return false;
+  if (IsUtf8EncodingName(encoding)) {
+    if (!IsWholeUtf8(bytes, length)) return false;
+    text = FromCString(bytes, length);
+    return true;
+  }
+  std::string utf8;
+  if (!ConvertToUtf8(bytes, length, encoding, utf8) || utf8.empty() || !IsWholeUtf8(utf8.data(), utf8.size()))
+    return false;
+  text = FromCString(utf8.data(), utf8.size());
+  return true;
 }
 
 namespace xml_text_detail {

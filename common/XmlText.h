@@ -26,6 +26,13 @@ wxString FromCString(const char* text);
 wxString FromCString(const char* text, size_t length);
 inline wxString FromCString(const xmlChar* text) { return FromCString(reinterpret_cast<const char*>(text)); }
 
+// A serialisation libxml2 wrote in `encoding` (a name libxml2 knows; "" or
+// "UTF-8" for UTF-8) as text, whole or not at all: false, and `text`
+// untouched, when there are no bytes, the encoding is unknown, or a byte of
+// them does not convert. What signing digests must be the whole document,
+// never what a lenient decoder happened to make of part of it.
+bool DecodeSerialisation(const char* bytes, size_t length, const wxString& encoding, wxString& text);
+
 inline const xmlChar* XmlChars(const std::string& text) {
   return reinterpret_cast<const xmlChar*>(text.c_str());
 }

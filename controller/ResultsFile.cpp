@@ -8,11 +8,14 @@
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
+#include "common/Xml2Schema.h"
 
 namespace {
 
 const char kRootName[] = "results";
 const char kDataPath[] = "/results/data";
+const char kDataName[] = "data";
+const char kResultsSchema[] = "Results.xsd";
 const char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
 
 wxString BoolText(bool value) { return value ? "true" : "false"; }
@@ -24,6 +27,13 @@ wxString ScoreText(double score) { return wxString::FromCDouble(score, 2); }
 wxString KeyForVersion(const wxString& version) {
   if (version == "1.0.0.54" || version == "1.0.0.70") return GetKey(KEY_OLD_RESULTS);
   return GetKey(KEY_DOCUMENT_SIGNING);
+}
+
+int CountDataElements(const Xml2Node& root) {
+  int count = 0;
+  for (Xml2Node child = root.GetFirstChild(); child.IsValid(); child = child.GetNext())
+    if (child.IsElement() && child.GetName() == kDataName) ++count;
+  return count;
 }
 
 }  // namespace
@@ -49,6 +59,25 @@ bool ResultsFile::Read(const wxString& path, bool verify) {
   }
   if (!ConfigFile::Read(path, kRootName)) {
     wxLogVerbose("%s: unable to read results file %s", kMethod, path);
+    return false;
+  }
+  // The signature covers the first data element only, and a document that
+  // names no schema (or a lenient one of its own) passes the load's check:
+  // so the file is held to the results schema whatever it names, and
+  // anything beside the signed element that could be read in its place is
+  // refused.
+  const int dataElements = CountDataElements(GetDocument()->GetRoot());
+  if (dataElements != 1) {
+    wxLogWarning("%s: results file %s holds %d data elements, not one; it is not read", kMethod, path,
+                 dataElements);
+    return false;
+  }
+  Xml2Schema schema(*GetDocument());
+  // The load has already validated a file that names the results schema.
+  const bool namesResultsSchema = schema.HasSchema() && schema.GetSchemaFile() == kResultsSchema;
+  if (!namesResultsSchema && !schema.ValidateAgainst(kResultsSchema)) {
+    wxLogWarning("%s: results file %s does not satisfy the results schema %s; it is not read", kMethod, path,
+                 kResultsSchema);
     return false;
   }
   const wxString key = KeyForVersion(GetDocument()->GetNodeContent("/results/data/version"));
@@ -303,8 +332,11 @@ bool ResultsFile::Item2Node(Xml2Node& parent, const ResultItem* item) {
 bool ResultsFile::Parse() {
   Xml2Document* document = GetDocument();
   if (document == nullptr) return false;
-  auto text = [document](const char* element) {
-    return document->GetNodeContent(wxString(kDataPath) + "/" + element);
+  // Every field from the one element whose signature was checked, never
+  // from a look-alike elsewhere in the document.
+  const Xml2Node data = document->FindNode(kDataPath);
+  auto text = [document, &data](const char* element) {
+    return data.IsValid() ? document->XPath(data, element).GetContent() : wxString();
   };
   benchmark_ = text("benchmark");
   version_ = text("version");
@@ -318,7 +350,7 @@ bool ResultsFile::Parse() {
   // A file without the element has no overall score; one with it holds its
   // leading number.
   overallScore_ = -1.0;
-  if (document->FindNode("/results/data/overallperformance").IsValid()) {
+  if (data.IsValid() && document->XPath(data, "overallperformance").IsValid()) {
     double score = 0.0;
     ParseLeadingDouble(text("overallperformance"), score);
     overallScore_ = score;
@@ -343,7 +375,8 @@ bool ResultsFile::ParseSysInfo() {
   sysInfoParsed_.reset();
   Xml2Document* document = GetDocument();
   if (document == nullptr) return false;
-  Xml2Node sysinfo = document->FindNode("/results/data/sysinfo");
+  const Xml2Node data = document->FindNode(kDataPath);
+  Xml2Node sysinfo = data.IsValid() ? document->XPath(data, "sysinfo") : Xml2Node();
   if (sysinfo.IsValid()) sysInfo_ = document->NodeToString(sysinfo);
   return true;
 }
@@ -354,7 +387,8 @@ bool ResultsFile::ParseMeasurements() {
   scenarioScores_.clear();
   int32_t index = 0;
   if (GetDocument() == nullptr) return false;
-  Xml2Node measurement = GetDocument()->FindNode("/results/data/measurement");
+  const Xml2Node data = GetDocument()->FindNode(kDataPath);
+  Xml2Node measurement = data.IsValid() ? GetDocument()->XPath(data, "measurement") : Xml2Node();
   // Every "iteration" element counts, also when a result written directly
   // into "measurement" stands between two of them.
   for (Xml2Node iteration = measurement.GetFirstChild(); iteration.IsValid(); iteration = iteration.GetNext()) {

@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data + 1);
   size_t left = size - 1;
   FrameReader reader;
+  // The first byte's top bit picks the end: the harness end refuses what the
+  // controller end keeps.
+  reader.SetReceivingEnd((data[0] & 0x80) != 0 ? ReceivingEnd::kHarness : ReceivingEnd::kController);
   while (left > 0) {
     const size_t wanted = reader.GetBytesWanted();
     if (wanted == 0) std::abort();  // an incomplete reader always wants more
@@ -25,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bytes += count;
     left -= count;
     if (state == FrameReader::State::Oversize) break;
+    FrameReader::Refusal refusal;
+    // A refused frame was refused within the wire's cap, never at its limit.
+    if (reader.TakeRefusal(refusal) && !refusal.badTypeWord && refusal.bytes <= refusal.limit) std::abort();
     if (state == FrameReader::State::Complete) {
       MessageData record;
       record.Parse(reader.TakeText());

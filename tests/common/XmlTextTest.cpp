@@ -89,4 +89,35 @@ TEST(XmlTextTest, AnOverlongPieceIsCutAndAnEndlessLineIsFlushed) {
   XmlGenericErrorHandler(nullptr, "\n");
 }
 
+// What signing digests comes back whole or not at all.
+TEST(XmlTextTest, DecodeSerialisationIsWholeOrNothing) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+    bool decodes;
+    const char* text;  // UTF-8, when it decodes
+  } cases[] = {
+      {"UTF-8", "<a>caf\xC3\xA9</a>", "UTF-8", true, "<a>caf\xC3\xA9</a>"},
+      {"UTF-8 by no name", "<a/>", "", true, "<a/>"},
+      {"UTF-8 with a stray byte", "<a>caf\xE9</a>", "UTF-8", false, ""},
+      {"UTF-8 cut inside a character", "<a>caf\xC3", "UTF-8", false, ""},
+      {"UTF-16 with its byte-order mark", std::string("\xFF\xFE<\0a\0/\0>\0", 10), "UTF-16", true,
+       "\xEF\xBB\xBF<a/>"},
+      {"UTF-16 cut inside a unit", std::string("\xFF\xFE<\0a\0/\0>", 9), "UTF-16", false, ""},
+      {"UTF-16BE", std::string("\0<\0a\0/\0>", 8), "UTF-16BE", true, "<a/>"},
+      {"UTF-16 with a lone surrogate", std::string("<\0\x00\xD8>\0", 6), "UTF-16LE", false, ""},
+      {"ISO-8859-1", "<a>caf\xE9</a>", "ISO-8859-1", true, "<a>caf\xC3\xA9</a>"},
+      {"ISO-2022-JP", "<a>\x1B$BF|K\\\x1B(B</a>", "ISO-2022-JP", true, "<a>\xE6\x97\xA5\xE6\x9C\xAC</a>"},
+      {"an encoding nobody knows", "<a/>", "X-NO-SUCH-ENCODING", false, ""},
+      {"an encoding libxml2 only writes", "<a/>", "HTML", false, ""},
+      {"no bytes", "", "UTF-16", false, ""},
+  };
+  for (const auto& c : cases) {
+    wxString text = "untouched";
+    EXPECT_EQ(DecodeSerialisation(c.bytes.data(), c.bytes.size(), c.encoding, text), c.decodes) << c.name;
+    EXPECT_EQ(text, c.decodes ? wxString::FromUTF8(c.text) : wxString("untouched")) << c.name;
+  }
+}
+
 }  // namespace

@@ -48,6 +48,29 @@ std::string ResignedWith(const std::string& valid, int keyRole) {
   return std::string(file.GetDocument()->ToString(true).utf8_str());
 }
 
+// The text with its declaration naming UTF-16 and its signature the digest
+// of nothing: what a digest over an empty serialisation comes to.
+std::string DeclaringUtf16(const std::string& valid) {
+  std::string text = valid;
+  const size_t declared = text.find("encoding=\"UTF-8\"");
+  if (declared != std::string::npos) text.replace(declared, 16, "encoding=\"UTF-16\"");
+  const size_t start = text.find("<signature>");
+  const size_t end = text.find("</signature>");
+  if (start != std::string::npos && end != std::string::npos)
+    text.replace(start + 11, end - start - 11, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  return text;
+}
+
+// The same in UTF-16 bytes, little-endian after a byte-order mark.
+std::string InUtf16(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (const wxUniChar c : wxString::FromUTF8(utf8)) {
+    bytes += static_cast<char>(c.GetValue() & 0xFF);
+    bytes += static_cast<char>((c.GetValue() >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
 const Damage kDamages[] = {
     {"cut in half", [](const std::string& valid) { return valid.substr(0, valid.size() / 2); }},
     {"NUL byte", [](const std::string& valid) { return valid.substr(0, valid.size() / 2) + '\0' +
@@ -61,6 +84,15 @@ const Damage kDamages[] = {
        return valid.substr(0, rootEnd) + deep + valid.substr(rootEnd);
      }},
     {"signed with another key", [](const std::string& valid) { return ResignedWith(valid, KEY_LOGGER); }},
+    {"declares UTF-16, signed with the digest of nothing", DeclaringUtf16},
+    {"UTF-16 bytes, signed with the digest of nothing",
+     [](const std::string& valid) { return InUtf16(DeclaringUtf16(valid)); }},
+    {"a second data element after the last",
+     [](const std::string& valid) {
+       const size_t rootClose = valid.rfind("</");
+       return valid.substr(0, rootClose) + "<data><projectname>Forged</projectname></data>" +
+              valid.substr(rootClose);
+     }},
 };
 
 TEST(HostileFileTest, EverySignedFileRefusesDamageWithALine) {

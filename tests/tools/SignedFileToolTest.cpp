@@ -49,6 +49,34 @@ TEST(SignedFileToolTest, SignsRootOrResultsDataInPlace) {
   }
 }
 
+// A file in UTF-16 whose signature is the digest of nothing (SHA-1 of the
+// empty text) is no signed file; signed by the tool, it checks over its
+// real text.
+TEST(SignedFileToolTest, Utf16FileChecksOnlyOverItsWholeText) {
+  TempBenchmarkDir dir;
+  const std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<state>\n  <encrypt>a.exe</encrypt>\n"
+      "  <signature>da39a3ee5e6b4b0d3255bfef95601890afd80709</signature>\n</state>\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  ASSERT_TRUE(dir.WriteFile("utf16.xml", bytes));
+  const wxString file = wxString::FromUTF8(dir.File("utf16.xml"));
+  EXPECT_FALSE(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
+  ASSERT_TRUE(SignFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
+  EXPECT_TRUE(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
+  const std::string signedBytes = dir.ReadFile("utf16.xml");
+  EXPECT_EQ(signedBytes.substr(0, 4), std::string("\xFF\xFE<\0", 4)) << "still UTF-16";
+  std::string nothing;
+  for (const char c : std::string("da39a3ee")) {
+    nothing += c;
+    nothing += '\0';
+  }
+  EXPECT_EQ(signedBytes.find(nothing), std::string::npos) << "signed over the whole text";
+}
+
 TEST(SignedFileToolTest, FailsOnMissingFileOrPath) {
   TempBenchmarkDir dir;
   ASSERT_TRUE(dir.WriteFile("plain.xml", "<scenario/>"));

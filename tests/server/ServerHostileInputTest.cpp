@@ -1,0 +1,251 @@
+// The real server program against input that no controller of ours sends:
+// documents that declare another encoding than the bytes they travel in,
+// and frames as large as the wire allows.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/ClientMessage.h"
+#include "common/ConfigFile.h"
+#include "common/KeyTable.h"
+#include "common/WireFrame.h"
+#include "common/Xml2Document.h"
+#include "tests/common/SocketMessageFixture.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/SampleTree.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using socket_testing::RawClient;
+using testing_support::RunLoopUntil;
+
+constexpr std::chrono::seconds kProgramLimit(300);
+// SHA-1 of nothing: what a digest over an empty serialisation comes to.
+const char kDigestOfNothing[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+
+unsigned short FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  unsigned short port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool IsListening(unsigned short port) {
+  char wanted[32];
+  std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
+  std::ifstream table("/proc/net/tcp");
+  std::string local, remote, state, line;
+  std::getline(table, line);
+  while (table >> line >> local >> remote >> state) {
+    if (local == wanted && state == "0A") return true;
+    std::getline(table, line);
+  }
+  return false;
+}
+
+// A figure of /proc/PID/status in bytes ("VmHWM", "VmRSS"); -1 when missing.
+long long StatusBytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    return std::stoll(line.substr(field.size() + 1)) * 1024;
+  }
+  return -1;
+}
+
+std::string Frame(const std::string& text) {
+  std::string frame;
+  const uint32_t length = static_cast<uint32_t>(text.size());
+  for (int shift = 0; shift < 32; shift += 8) frame += static_cast<char>((length >> shift) & 0xFF);
+  return frame + text;
+}
+
+// The value of `key` in a record's text form, or "<absent>".
+std::string Value(const std::string& text, const std::string& key) {
+  const std::string marker = "%%" + key + "%%";
+  const size_t at = text.find(marker);
+  if (at == std::string::npos) return "<absent>";
+  const size_t start = at + marker.size();
+  const size_t end = text.find("%%", start);
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The server program on a loopback port of its own, below a copy of the
+// sample benchmark folder, and a raw controller connection to it.
+class ServerHostileInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = folder_.File("server-machine");
+    fs::create_directories(root_ + "/benchmark");
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(root_ + "/benchmark"));
+    port_ = FreeLoopbackPort();
+    ASSERT_NE(port_, 0);
+  }
+
+  // Starts the program; `listens` says whether it should come up.
+  void StartServer(bool listens = true) {
+    testing_support::ProgramCommand command;
+    command.arguments = {VANTORA_SERVER_PROGRAM};
+    command.environment = {"BENCHMARK_DIR=" + root_ + "/benchmark",
+                           "VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port_),
+                           "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine-control.log")};
+    command.outputFile = folder_.File("server-output");
+    ASSERT_TRUE(server_.Start(command));
+    ASSERT_TRUE(RunLoopUntil([&] { return IsListening(port_) || server_.Ended(); }, kProgramLimit));
+    ASSERT_EQ(server_.Ended(), !listens) << folder_.ReadFile("server-output");
+    if (!listens) return;
+    client_ = std::make_unique<RawClient>(port_);
+    ASSERT_TRUE(client_->IsConnected());
+  }
+
+  void TearDown() override {
+    client_.reset();
+    if (server_.Pid() > 0 && !server_.Ended()) {
+      server_.Signal(SIGTERM);
+      if (!RunLoopUntil([&] { return server_.Ended(); }, std::chrono::seconds(20))) server_.Kill();
+    }
+  }
+
+  // Sends `text` as one frame and returns the answer of type `answerType`,
+  // keeping the log lines that came before it; "" when none came.
+  std::string Ask(const std::string& text, const std::string& answerType) {
+    if (!client_->Write(Frame(text))) return std::string();
+    std::string frame;
+    while (client_->ReadFrame(frame)) {
+      if (frame.rfind(answerType + "%%", 0) == 0 || frame == answerType) return frame;
+      logLines_.push_back(Value(frame, "msg"));
+    }
+    return std::string();
+  }
+
+  bool Logged(const std::string& fragment) const {
+    for (const std::string& line : logLines_)
+      if (line.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+
+  std::string LogText() const {
+    std::string text;
+    for (const std::string& line : logLines_) text += line + "\n";
+    return text;
+  }
+
+  testing_support::TempBenchmarkDir folder_;
+  std::string root_;
+  unsigned short port_ = 0;
+  testing_support::ChildProgram server_;
+  std::unique_ptr<RawClient> client_;
+  std::vector<std::string> logLines_;
+};
+
+std::string ScenarioText(const std::string& encoding, const std::string& mark, const std::string& signature) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<scenario><name>Declared</name><version>1.0</version><timeout>60</timeout><miniters>1</miniters>"
+         "<opcount>0</opcount><calibration>1</calibration><initialize><script>/usr/bin/touch \"" + mark +
+         "\"</script></initialize><scripts/><verify/><security/><signature>" + signature +
+         "</signature></scenario>\n";
+}
+
+// A scenario request whose text is UTF-8 but declares UTF-16, signed with
+// the digest of nothing: the server refuses it and runs nothing. The same
+// document signed over its real text runs.
+TEST_F(ServerHostileInputTest, AScenarioDeclaringUtf16RunsOnlyWithASignatureOverItsWholeText) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  std::string settings = "4121%%verbose%%true%%debug%%false";  // REQUEST_SET_OPTIONS
+  ASSERT_EQ(Value(Ask(settings, "8217"), "status"), "0") << LogText();
+
+  const std::string forgedMark = folder_.File("forged-ran");
+  const std::string forged = ScenarioText("UTF-16", forgedMark, kDigestOfNothing);
+  const std::string answer = Ask("4101%%section%%initialize%%scenario%%" + forged, "8197");  // REQUEST_SCENARIO
+  ASSERT_FALSE(answer.empty()) << LogText();
+  EXPECT_NE(Value(answer, "status"), "0") << answer;
+  EXPECT_FALSE(fs::exists(forgedMark));
+  EXPECT_TRUE(Logged("failed to validate scenario signature")) << LogText();
+
+  const std::string signedMark = folder_.File("signed-ran");
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(ScenarioText("UTF-16", signedMark, "x")), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const std::string text(scenario.GetDocument()->ToString(true).utf8_str());
+  ASSERT_NE(text.find("encoding=\"UTF-16\""), std::string::npos) << text;
+  const std::string signedAnswer = Ask("4101%%section%%initialize%%scenario%%" + text, "8197");
+  EXPECT_EQ(Value(signedAnswer, "status"), "0") << signedAnswer << "\n" << LogText();
+  EXPECT_TRUE(RunLoopUntil([&] { return fs::exists(signedMark); }, kProgramLimit));
+}
+
+// A harness state file in UTF-16 bytes signed with the digest of nothing,
+// listing a file beside which an encrypted form was planted: the server
+// does not start on it, and neither file is renamed or overwritten.
+TEST_F(ServerHostileInputTest, AHarnessStateInUtf16SignedWithTheDigestOfNothingTouchesNothing) {
+  const std::string benchmark = root_ + "/benchmark";
+  std::ofstream(benchmark + "/victim") << "someone's file";
+  std::ofstream(benchmark + "/victim.enc") << "planted";
+  const std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<state>\n") +
+                           "  <encrypt>%BENCHMARK_DIR%/victim</encrypt>\n  <signature>" + kDigestOfNothing +
+                           "</signature>\n</state>\n";
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  fs::create_directories(benchmark + "/bin");
+  std::ofstream(benchmark + "/bin/harstate.xml", std::ios::binary) << bytes;
+  ASSERT_NO_FATAL_FAILURE(StartServer(false));
+  EXPECT_NE(server_.ExitCode(), 0) << server_.Ending();
+  EXPECT_NE(folder_.ReadFile("server-output").find("problem with harness state file"), std::string::npos)
+      << folder_.ReadFile("server-output");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/victim"), "someone's file");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/victim.enc"), "planted");
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/bin/harstate.xml"), bytes);
+}
+
+// A scenario request of the largest size a frame may have is refused by
+// the scenario's own limit before it is decoded: the server's peak memory
+// grows by less than four times the frame, and the connection goes on to
+// serve the next request.
+TEST_F(ServerHostileInputTest, OneMaximumSizeFrameCostsLessThanFourTimesItsSize) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const std::string version = "4118";  // REQUEST_GET_VERSION
+  const std::string versionAnswer = "8214";
+  ASSERT_EQ(Value(Ask(version, versionAnswer), "status"), "0") << LogText();
+  const long long before = StatusBytes(server_.Pid(), "VmHWM");
+  ASSERT_GT(before, 0);
+
+  std::string text = "4101%%section%%initialize%%scenario%%<scenario><name>";
+  text.resize(FRAME_MAX_PAYLOAD_BYTES - 18, 'x');
+  text += "</name></scenario>";
+  ASSERT_EQ(text.size(), FRAME_MAX_PAYLOAD_BYTES);
+  ASSERT_TRUE(client_->Write(Frame(text)));
+  // The refused request gets no answer; the next one on the same
+  // connection does.
+  EXPECT_EQ(Value(Ask(version, versionAnswer), "status"), "0") << LogText();
+
+  const long long after = StatusBytes(server_.Pid(), "VmHWM");
+  const long long growth = after - before;
+  std::printf("peak memory before %lld, after %lld bytes: grew by %.2f times the frame\n", before, after,
+              static_cast<double>(growth) / FRAME_MAX_PAYLOAD_BYTES);
+  EXPECT_LT(growth, 4LL * FRAME_MAX_PAYLOAD_BYTES);
+  EXPECT_TRUE(Logged("SocketMessage::ReadFrame: connection 0 sent a record of type 4101")) << LogText();
+}
+
+}  // namespace
