@@ -58,11 +58,6 @@ wxString CarriedKey(const wxString& key, bool& changed) {
   if (EndsInPercent(carried)) carried << ' ';
   return carried;
 }
-
-void WarnWrittenApart(const wxString& key) {
-  wxLogWarning("%s: entry \"%s\" cannot be carried unchanged: \"%s\" is written \"%s\"", "MessageData::Serialize", key,
-               kSeparator, "% %");
-}
 }  // namespace
 
 uint32_t GetResponseId(uint32_t id) {
@@ -185,6 +180,10 @@ bool MessageData::Serialize(wxString& text) const {
   // its text as near to the original as the format allows. A referenced
   // document ends as it did, in ">" or a blank, and holds no separator any
   // more.
+  const auto warnWrittenApart = [](const wxString& key) {
+    wxLogWarning("%s: entry \"%s\" cannot be carried unchanged: \"%s\" is written \"%s\"", "MessageData::Serialize",
+                 key, kSeparator, "% %");
+  };
   const Entries::value_type* trailing = nullptr;
   index = 0;
   for (const auto& entry : entries_) {
@@ -210,7 +209,7 @@ bool MessageData::Serialize(wxString& text) const {
       }
     }
     if (keyChanged || valueChanged)
-      WarnWrittenApart(key);
+      warnWrittenApart(key);
     ++index;
   }
   if (trailing != nullptr) {
@@ -219,7 +218,7 @@ bool MessageData::Serialize(wxString& text) const {
     // The last value may end in "%", but not hold a separator inside.
     const bool valueChanged = AppendSpacingSeparators(trailing->second, text);
     if (keyChanged || valueChanged)
-      WarnWrittenApart(trailing->first);
+      warnWrittenApart(trailing->first);
   }
   return true;
 }
