@@ -4,10 +4,11 @@
 #include <wx/utils.h>
 
 #include "common/NumberText.h"
+#include "platform/EnvironmentText.h"
 
 unsigned short GetHarnessServerPort() {
   wxString text;
-  if (!wxGetEnv(HARNESS_PORT_VARIABLE, &text)) return HARNESS_SERVER_PORT;
+  if (!platform::GetEnvironmentText(HARNESS_PORT_VARIABLE, text)) return HARNESS_SERVER_PORT;
   int32_t port = 0;
   if (!ParseLeadingInt32(text, port) || port < 1 || port > 65535) {
     wxLogWarning("%s: %s=\"%s\" is no port; using %u", "GetHarnessServerPort", HARNESS_PORT_VARIABLE, text,

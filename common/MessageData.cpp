@@ -15,11 +15,24 @@ const wxString kSeparator = "%%";
 
 bool EndsInPercent(const wxString& text) { return !text.empty() && text.Last() == '%'; }
 
-// Appends `value` to `text` and tells whether it holds the separator. A
-// large value is searched and copied a block at a time, so that it passes
-// through the cache once rather than once for the search and again for the
-// copy. A separator may straddle two blocks: each search starts one before.
-bool AppendFindingSeparator(const wxString& value, wxString& text) {
+// Appends `chars` to `text` with a blank between any two percent signs in a
+// row, so that no separator is left in them; `afterPercent` tells whether
+// the character before `chars` was one.
+void AppendSpacingPercents(std::wstring_view chars, bool afterPercent, wxString& text) {
+  for (const wchar_t c : chars) {
+    const bool percent = c == L'%';
+    if (percent && afterPercent) text << ' ';
+    text << c;
+    afterPercent = percent;
+  }
+}
+
+// Appends `value` to `text`, its separators written apart as "% %", and
+// tells whether it held any. A large value is searched and copied a block
+// at a time, so that it passes through the cache once rather than once for
+// the search and again for the copy. A separator may straddle two blocks:
+// each search starts one before.
+bool AppendSpacingSeparators(const wxString& value, wxString& text) {
   constexpr size_t kBlock = 8192;
   const std::wstring& whole = value.ToStdWstring();
   const std::wstring_view all(whole);
@@ -27,12 +40,23 @@ bool AppendFindingSeparator(const wxString& value, wxString& text) {
     const size_t from = at == 0 ? 0 : at - 1;
     const size_t count = std::min(kBlock, all.size() - at);
     if (all.substr(from, at + count - from).find(L"%%") != std::wstring_view::npos) {
-      text.append(all.data() + at, all.size() - at);
+      AppendSpacingPercents(all.substr(at), at > 0 && all[at - 1] == L'%', text);
       return true;
     }
     text.append(all.data() + at, count);
   }
   return false;
+}
+
+// A key is short: it is carried as it stands unless it holds a separator
+// or ends in "%", which would merge with the separator after it.
+wxString CarriedKey(const wxString& key, bool& changed) {
+  changed = key.Contains(kSeparator) || EndsInPercent(key);
+  if (!changed) return key;
+  wxString carried;
+  AppendSpacingPercents(key.ToStdWstring(), false, carried);
+  if (EndsInPercent(carried)) carried << ' ';
+  return carried;
 }
 }  // namespace
 
@@ -150,9 +174,16 @@ bool MessageData::Serialize(wxString& text) const {
 
   // A value ending in "%" would merge with the separator of the entry after
   // it; written last, it comes back whole. Only one such value can be saved
-  // that way, and a key or value holding the separator cannot be carried at
-  // all: say so rather than lose the entry silently. A referenced document
-  // ends as it did, in ">" or a blank, and holds no separator any more.
+  // that way. A separator inside a key or a plain value would shift every
+  // key after it: it is written apart as "% %", and a second value ending
+  // in "%" gets a blank after it, so the peer still gets every entry with
+  // its text as near to the original as the format allows. A referenced
+  // document ends as it did, in ">" or a blank, and holds no separator any
+  // more.
+  const auto warnWrittenApart = [](const wxString& key) {
+    wxLogWarning("%s: entry \"%s\" cannot be carried unchanged: \"%s\" is written \"%s\"", "MessageData::Serialize",
+                 key, kSeparator, "% %");
+  };
   const Entries::value_type* trailing = nullptr;
   index = 0;
   for (const auto& entry : entries_) {
@@ -160,24 +191,35 @@ bool MessageData::Serialize(wxString& text) const {
     const bool endsInPercent = EndsInPercent(value);
     const bool writtenLast = endsInPercent && trailing == nullptr;
     const Shape shape = shapes.empty() ? kUnsearched : shapes[index];
-    bool holdsSeparator = false;
+    bool keyChanged = false;
+    bool valueChanged = false;
     if (writtenLast) {
-      holdsSeparator = value.find(kSeparator) != wxString::npos;
       trailing = &entry;
     } else {
-      text << kSeparator << key << kSeparator;
+      text << kSeparator << CarriedKey(key, keyChanged) << kSeparator;
       if (shape == kReferencedDocument)
         AppendPercentsAsReferences(value, text);
       else if (shape == kDocument)
         text << value;
       else
-        holdsSeparator = AppendFindingSeparator(value, text);
+        valueChanged = AppendSpacingSeparators(value, text);
+      if (endsInPercent) {
+        text << ' ';
+        valueChanged = true;
+      }
     }
-    if (key.Contains(kSeparator) || EndsInPercent(key) || holdsSeparator || (endsInPercent && !writtenLast))
-      wxLogWarning("%s: entry \"%s\" cannot be carried unchanged", "MessageData::Serialize", key);
+    if (keyChanged || valueChanged)
+      warnWrittenApart(key);
     ++index;
   }
-  if (trailing != nullptr) text << kSeparator << trailing->first << kSeparator << trailing->second;
+  if (trailing != nullptr) {
+    bool keyChanged = false;
+    text << kSeparator << CarriedKey(trailing->first, keyChanged) << kSeparator;
+    // The last value may end in "%", but not hold a separator inside.
+    const bool valueChanged = AppendSpacingSeparators(trailing->second, text);
+    if (keyChanged || valueChanged)
+      warnWrittenApart(trailing->first);
+  }
   return true;
 }
 

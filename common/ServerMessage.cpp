@@ -46,6 +46,10 @@ bool ServerMessage::Connect() {
                static_cast<unsigned>(address_.Service()));
     return false;
   }
+  // The toolkit queues only a handful; a burst beyond it would wait on the
+  // client side, connected but never told anything.
+  if (!platform::WidenListenBacklog(static_cast<int>(listener->GetSocket())))
+    wxLogWarning("%s: the listening queue keeps the toolkit's length", "ServerMessage::Connect");
   listener_ = std::move(listener);
   return true;
 }
@@ -54,23 +58,48 @@ bool ServerMessage::GetListenAddress(wxIPV4address& address) const {
   return listener_ != nullptr && listener_->GetLocal(address);
 }
 
+bool ServerMessage::GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const {
+  if (connection < 0 || connection >= sockets_.GetCount()) return false;
+  const wxSOCKET_T fd = sockets_.GetSocket(connection)->GetSocket();
+  return fd != wxSOCKET_T(-1) && platform::GetKeepAlive(static_cast<int>(fd), settings);
+}
+
+int ServerMessage::GetListenBacklog() const {
+  if (listener_ == nullptr) return -1;
+  return platform::GetListenBacklog(static_cast<int>(listener_->GetSocket()));
+}
+
 void ServerMessage::OnSocketEvent(wxSocketEvent& event) {
   if (listener_ == nullptr || event.GetSocketEvent() != wxSOCKET_CONNECTION) return;
-  OwnedSocket socket(listener_->Accept(false));
-  if (!socket || !socket->IsConnected()) return;
+  // One notice may stand for several queued connections: each is taken or
+  // told and closed now, none is left waiting in the queue. A bound keeps a
+  // flood from holding the main loop; what is left brings another notice.
+  constexpr int kMostPerNotice = 1024;
+  for (int taken = 0; taken < kMostPerNotice; ++taken) {
+    OwnedSocket socket(listener_->Accept(false));
+    if (!socket) break;
+    if (socket->IsConnected()) Take(std::move(socket));
+  }
+}
+
+void ServerMessage::Take(OwnedSocket socket) {
   // A connection that went while its notice is still on its way must not
   // keep the newcomer out.
   for (int index = sockets_.GetCount() - 1; index >= 0; --index)
     if (HasPeerGone(sockets_.GetSocket(index))) DropConnection(index);
   if (sockets_.GetCount() > 0 && !sockets_.WasHeard(0) && sockets_.GetAge(0) >= silenceLimit_) {
     wxLogMessage("%s: connection 0 has sent nothing since it came; it is closed for the next controller",
-                 "ServerMessage::OnSocketEvent");
+                 "ServerMessage::Take");
     DropConnection(0);
   }
   if (sockets_.GetCount() > 0) {
     Refuse(std::move(socket));
     return;
   }
+  if (!platform::SetKeepAlive(static_cast<int>(socket->GetSocket()), keepAlive_))
+    wxLogWarning("%s: the connection is not probed while quiet; a controller machine that goes without a word keeps "
+                 "it until it is closed",
+                 "ServerMessage::Take");
   // The connection's notices pass through this end first, so that a lost
   // connection leaves the list whichever index it had; the owner then hears
   // of it under the end's event id.

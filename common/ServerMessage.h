@@ -7,6 +7,7 @@
 #include <wx/socket.h>
 
 #include "common/SocketMessage.h"
+#include "platform/SocketDescriptor.h"
 
 // Event id of the listening socket's own notices.
 constexpr int SERVER_SOCKET_ID = 101;
@@ -26,6 +27,15 @@ constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 // A controller sends its settings as soon as it is connected: a connection
 // that has sent no record for SILENCE_LIMIT is no controller, and gives way
 // to the next one that arrives.
+//
+// The served controller's machine may go without a word (power lost, cable
+// pulled): the accepted connection is probed by the kernel after a minute
+// of quiet, every ten seconds, and dropped once two minutes pass without an
+// answer (CONTROLLER_KEEPALIVE), which frees the server for the next
+// controller. A controller process that is alive answers the probes through
+// its kernel, however long it stays silent itself (a retry countdown).
+// The listening socket queues as many connections as the system allows;
+// each one that cannot be served is told and closed.
 //
 // Main thread only: the listening socket's and the connections' notices
 // arrive as events of the main loop.
@@ -47,14 +57,25 @@ class ServerMessage : public SocketMessage {
   void OnSocketEvent(wxSocketEvent& event);
 
   static constexpr std::chrono::seconds SILENCE_LIMIT{10};
+  static constexpr platform::KeepAliveSettings CONTROLLER_KEEPALIVE{true, 60, 10, 6, 120000};
+  // For tests: settings other than CONTROLLER_KEEPALIVE for the
+  // connections accepted from now on.
+  void SetKeepAlive(const platform::KeepAliveSettings& settings) { keepAlive_ = settings; }
+  // The keepalive settings of a connection as the system holds them; false
+  // for an index past the end or when they cannot be read.
+  bool GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const;
+  // How many connections the listening socket queues; -1 when not listening.
+  int GetListenBacklog() const;
   // For tests: a shorter limit than SILENCE_LIMIT.
   void SetSilenceLimit(std::chrono::milliseconds limit) { silenceLimit_ = limit; }
 
  private:
   void OnConnectionEvent(wxSocketEvent& event);
+  void Take(OwnedSocket socket);
   void Refuse(OwnedSocket socket);
   void ReleaseListener();
 
   std::unique_ptr<wxSocketServer, SocketRelease> listener_;
   std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
+  platform::KeepAliveSettings keepAlive_ = CONTROLLER_KEEPALIVE;
 };

@@ -1,9 +1,9 @@
 #include "common/Utils.h"
 
-#include <cstdlib>
-
 #include <wx/filefn.h>
 #include <wx/utils.h>
+
+#include "platform/EnvironmentText.h"
 
 namespace {
 
@@ -12,15 +12,9 @@ namespace {
 constexpr int kMaxExpansionPasses = 64;
 constexpr size_t kMaxExpandedLength = 65536;
 
-// Environment values are UTF-8 whatever the locale; a value that is not
-// counts as unset rather than as an empty text.
+// Environment values are UTF-8 whatever the locale.
 bool LookupProcessEnvironment(const wxString& name, wxString* value) {
-  const char* raw = std::getenv(name.utf8_str());
-  if (raw == nullptr) return false;
-  const wxString text = wxString::FromUTF8(raw);
-  if (text.empty() && *raw != '\0') return false;
-  *value = text;
-  return true;
+  return platform::GetEnvironmentText(name, *value);
 }
 
 bool IsAllWhiteSpace(const wxString& characters) {

@@ -137,6 +137,18 @@ bool Controller::Run() {
   return true;
 }
 
+bool Controller::EndUnstartedRun(int errorCode, const wxString& message) {
+  if (state_ == nullptr || GetStateId() != STATE_READY) {
+    wxLogError("%s: the current state (%d) has no unstarted run to end", "Controller::EndUnstartedRun",
+               static_cast<int>(GetStateId()));
+    return false;
+  }
+  state_->SetErrorCode(errorCode);
+  state_->SetErrorMessage(message);
+  Transition(TRANSITION_ERROR);
+  return true;
+}
+
 bool Controller::Reconnect() {
   if (IsConnected()) {
     wxLogVerbose("%s: already connected", "Controller::Reconnect");

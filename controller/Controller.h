@@ -24,6 +24,12 @@ class Controller : public IController {
   bool Disconnect() override;
   bool Reconnect() override;
   bool Run() override;
+  // A run that could not start (no harness to connect to) ends as any
+  // failed run does: the Error state documents `errorCode` with `message`
+  // (the code's own text when empty) in the run's folder and the Done state
+  // writes its results file. False, with nothing done, outside the Ready
+  // state.
+  bool EndUnstartedRun(int errorCode, const wxString& message);
   void SetConnection(std::unique_ptr<Message> channel) override;
   void SetControllerState(std::unique_ptr<ControllerState> state) override;
   void FlushLog() override;

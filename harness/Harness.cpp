@@ -3,8 +3,10 @@
 #include <wx/log.h>
 
 #include "common/ErrorTable.h"
+#include "common/HarnessState.h"
 #include "common/StatusEvent.h"
 #include "common/StatusEventRecord.h"
+#include "common/Utils.h"
 #include "common/Xml2Schema.h"
 #include "harness/ActionFactory.h"
 #include "harness/BatteryInfo.h"
@@ -48,6 +50,12 @@ void Harness::OnServerEvent(wxSocketEvent& event) {
   if (!channel_) return;
   switch (event.GetSocketEvent()) {
     case wxSOCKET_INPUT: {
+      // The next controller is heard only once the lost one's run is put in
+      // order: its records wait in the socket until then.
+      if (orphaned_) {
+        ++deferredInputs_;
+        break;
+      }
       MessageData record;
       if (channel_->Receive(record, 0)) ProcessMessage(record);
       break;
@@ -62,6 +70,7 @@ void Harness::OnServerEvent(wxSocketEvent& event) {
       // connection 0 it lists now is a controller that is still served.
       if (!channel_->IsConnected(0)) channel_->Disconnect(0);
       DropRunningRequest();
+      if (!busy_) PutBackLostRunsState();
       break;
     default:
       break;
@@ -76,6 +85,30 @@ void Harness::DropRunningRequest() {
                "Harness::DropRunningRequest", static_cast<int>(runningRequestId_));
   orphaned_ = true;
   currentAction_->Halt();
+}
+
+void Harness::PutBackLostRunsState() {
+  // A run lost between its decrypt and encrypt steps would leave the
+  // protected files readable, and every later run would fail their hash
+  // check: they go back to their encrypted form as the server's start-up
+  // would put them.
+  if (!ExpandedFileExists(HARNESS_STATE_FILE)) return;
+  const wxString path = ExpandFileName(HARNESS_STATE_FILE);
+  if (CleanLeftoverHarnessState(HARNESS_STATE_FILE))
+    wxLogMessage("%s: the lost controller's decrypted files are encrypted again (%s)", "Harness::PutBackLostRunsState",
+                 path);
+  else
+    wxLogError("%s: the lost controller's harness state could not be put back (%s)", "Harness::PutBackLostRunsState",
+               path);
+}
+
+void Harness::HearDeferredInput() {
+  // One record per input event that waited, as if each came now.
+  for (; deferredInputs_ > 0 && channel_; --deferredInputs_) {
+    MessageData record;
+    if (channel_->Receive(record, 0)) ProcessMessage(record);
+  }
+  deferredInputs_ = 0;
 }
 
 bool Harness::ProcessMessage(const MessageData& record) {
@@ -215,8 +248,12 @@ void Harness::Finish() {
   if (channel_ && !channel_->IsConnected(0)) channel_->Connect();
   currentAction_.reset();
   busy_ = false;
-  orphaned_ = false;
   runningRequestId_ = 0;
+  if (orphaned_) {
+    orphaned_ = false;
+    PutBackLostRunsState();
+    HearDeferredInput();
+  }
 }
 
 void Harness::FailCurrentAction(int errorCode) {

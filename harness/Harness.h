@@ -85,12 +85,18 @@ class Harness : public wxEvtHandler {
   // The controller went: the running request is halted, and its answer,
   // which no one is left to take, is not sent.
   void DropRunningRequest();
+  // Once no request of the lost controller runs: the files its decrypt step
+  // left readable go back to their encrypted form, and the records that
+  // the next controller sent meanwhile are heard.
+  void PutBackLostRunsState();
+  void HearDeferredInput();
   void OnSuspendNotice(platform::SuspendNotice notice);
 
   std::unique_ptr<Action> currentAction_;
   uint32_t runningRequestId_ = 0;
   bool busy_ = false;
   bool orphaned_ = false;  // the running request's controller went
+  int deferredInputs_ = 0;  // input events that came while orphaned
   std::unique_ptr<Message> channel_;
   // Every status report is written over this one record and sent from it:
   // its entries keep their storage from one report to the next.

@@ -3,12 +3,12 @@
 #include <utility>
 #include <vector>
 
-#include <wx/utils.h>
+#include "platform/EnvironmentText.h"
 
 namespace platform {
 
 EnvironmentProxySettings::EnvironmentProxySettings()
-    : lookup_([](const wxString& name, wxString& value) { return wxGetEnv(name, &value); }) {}
+    : lookup_([](const wxString& name, wxString& value) { return GetEnvironmentText(name, value); }) {}
 
 wxString EnvironmentProxySettings::Variable(const wxString& name) const {
   for (const wxString& spelling : {name, name.Upper()}) {

@@ -10,12 +10,14 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/EnvironmentText.h"
+
 namespace platform {
 
 InstanceLock::InstanceLock(const wxString& name, const wxString& folder) {
   wxString where = folder;
   std::string suffix;
-  if (where.empty() && (!wxGetEnv("XDG_RUNTIME_DIR", &where) || where.empty())) {
+  if (where.empty() && (!GetEnvironmentText("XDG_RUNTIME_DIR", where) || where.empty())) {
     where = "/tmp";
     suffix = "-" + std::to_string(getuid());
   }

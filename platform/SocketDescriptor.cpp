@@ -1,7 +1,10 @@
 #include "platform/SocketDescriptor.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 
@@ -24,6 +27,51 @@ bool HasPeerHungUp(int descriptor) {
 bool HasBytesToRead(int descriptor) {
   int available = 0;
   return ::ioctl(descriptor, FIONREAD, &available) == 0 && available > 0;
+}
+
+namespace {
+
+bool SetInt(int descriptor, int level, int option, int value) {
+  return ::setsockopt(descriptor, level, option, &value, sizeof(value)) == 0;
+}
+
+bool GetInt(int descriptor, int level, int option, int& value) {
+  socklen_t length = sizeof(value);
+  return ::getsockopt(descriptor, level, option, &value, &length) == 0;
+}
+
+}  // namespace
+
+bool SetKeepAlive(int descriptor, const KeepAliveSettings& settings) {
+  if (!SetInt(descriptor, SOL_SOCKET, SO_KEEPALIVE, settings.enabled ? 1 : 0)) return false;
+  if (!settings.enabled) return true;
+  return SetInt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, settings.idleSeconds) &&
+         SetInt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, settings.intervalSeconds) &&
+         SetInt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, settings.probes) &&
+         SetInt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, settings.userTimeoutMs);
+}
+
+bool GetKeepAlive(int descriptor, KeepAliveSettings& settings) {
+  int enabled = 0;
+  if (!GetInt(descriptor, SOL_SOCKET, SO_KEEPALIVE, enabled)) return false;
+  settings.enabled = enabled != 0;
+  return GetInt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, settings.idleSeconds) &&
+         GetInt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, settings.intervalSeconds) &&
+         GetInt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, settings.probes) &&
+         GetInt(descriptor, IPPROTO_TCP, TCP_USER_TIMEOUT, settings.userTimeoutMs);
+}
+
+bool WidenListenBacklog(int descriptor) {
+  // Listening again on a listening socket only changes its queue's length.
+  return ::listen(descriptor, SOMAXCONN) == 0;
+}
+
+int GetListenBacklog(int descriptor) {
+  // For a listening socket the kernel reports its queue's limit here.
+  tcp_info info{};
+  socklen_t length = sizeof(info);
+  if (::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return -1;
+  return static_cast<int>(info.tcpi_sacked);
 }
 
 }  // namespace platform

@@ -15,4 +15,29 @@ bool HasBytesToRead(int descriptor);
 // it failed), also when what it sent before is still unread.
 bool HasPeerHungUp(int descriptor);
 
+// How a connection's peer is watched while nothing is sent: after `idle`
+// seconds of quiet the kernel probes every `interval` seconds and gives up
+// after `probes` unanswered ones; data left unacknowledged for
+// `userTimeoutMs` also ends the connection.
+struct KeepAliveSettings {
+  bool enabled = false;
+  int idleSeconds = 0;
+  int intervalSeconds = 0;
+  int probes = 0;
+  int userTimeoutMs = 0;
+};
+
+// Applies `settings` to the connection on `descriptor`; false (and the
+// settings partly applied) when the system refuses one.
+bool SetKeepAlive(int descriptor, const KeepAliveSettings& settings);
+// Reads them back as the system holds them.
+bool GetKeepAlive(int descriptor, KeepAliveSettings& settings);
+
+// Lets the listening socket on `descriptor` queue as many connections as
+// the system allows (SOMAXCONN, capped by the system's own setting).
+bool WidenListenBacklog(int descriptor);
+// The most connections the listening socket on `descriptor` queues; -1
+// when that cannot be told.
+int GetListenBacklog(int descriptor);
+
 }  // namespace platform

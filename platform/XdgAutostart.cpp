@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/EnvironmentText.h"
 
 namespace platform {
 namespace {
@@ -19,9 +20,9 @@ bool WriteWhole(const wxString& path, const wxScopedCharBuffer& bytes) {
 
 wxString XdgAutostart::EntryFile(const wxString& name) const {
   wxString folder = configFolder_;
-  if (folder.empty() && (!wxGetEnv("XDG_CONFIG_HOME", &folder) || folder.empty() || !wxIsAbsolutePath(folder))) {
+  if (folder.empty() && (!GetEnvironmentText("XDG_CONFIG_HOME", folder) || folder.empty() || !wxIsAbsolutePath(folder))) {
     wxString home;
-    if (!wxGetEnv("HOME", &home) || home.empty()) return wxString();
+    if (!GetEnvironmentText("HOME", home) || home.empty()) return wxString();
     folder = home + "/.config";
   }
   return folder + "/autostart/" + name + ".desktop";

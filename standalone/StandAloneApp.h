@@ -88,6 +88,8 @@ class StandAloneApp : public wxApp {
   BufferLog* log_ = nullptr;
   wxString windowTitle_;
   int exitCode_ = 0;
+  // Why the run just ended before it started; told when its end is handled.
+  wxString startFailure_;
 };
 
 wxDECLARE_APP(StandAloneApp);

@@ -6,6 +6,7 @@
 
 #include "common/ClientMessage.h"
 #include "common/CopyWhole.h"
+#include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/LocalMessage.h"
@@ -18,6 +19,7 @@
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "harness/Harness.h"
+#include "platform/EnvironmentText.h"
 #include "platform/ILogonStart.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
@@ -107,7 +109,7 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
   state->SetFirstRun(true);
 
   wxString benchmarkDir;
-  wxGetEnv("BENCHMARK_DIR", &benchmarkDir);
+  platform::GetEnvironmentText("BENCHMARK_DIR", benchmarkDir);
   if (auto* logon = platform::Get<platform::ILogonStart>())
     logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir);
 
@@ -194,9 +196,16 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
     wxLogError("%s: failed to start the controller", "StandAloneApp::OnControllerStart");
-    if (hud_) hud_->SlideOut();
-    ShowMainWindow();
-    ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
+    // The run ends as any failed run: its folder holds the error and the
+    // results file, and the end of the run (ControllerDone) tells the user
+    // and ends a run of the command line with a failure status.
+    startFailure_ = "Unable to start controller";
+    if (!controller_ || !controller_->EndUnstartedRun(ERROR_CONNECTION_LOST, startFailure_)) {
+      startFailure_.clear();
+      if (hud_) hud_->SlideOut();
+      ShowMainWindow();
+      ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
+    }
   }
   startTimer_.reset();
 }
@@ -263,6 +272,12 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     return;
   }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  if (!startFailure_.empty()) {
+    const wxString message = startFailure_;
+    startFailure_.clear();
+    if (state.GetExitApplication()) exitCode_ = 1;
+    app::ShowMessageBox(message, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+  }
   if (state.GetExitApplication()) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;

@@ -22,6 +22,7 @@
 #include "controller/ResultsFile.h"
 #include "controller/ui/RetryDialog.h"
 #include "harness/Harness.h"
+#include "platform/EnvironmentText.h"
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
@@ -149,7 +150,7 @@ bool StandAloneApp::StartUp() {
     wxLogVerbose("%s: application path set to %s", "StandAloneApp::StartUp", appPath);
   wxString multiplier;
   double factor = 1.0;
-  if (wxGetEnv("BENCHMARK_TIMEOUT_MULT", &multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
+  if (platform::GetEnvironmentText("BENCHMARK_TIMEOUT_MULT", multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
     wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::StartUp", factor);
 
   ControllerServices services = ControllerServices::Defaults();

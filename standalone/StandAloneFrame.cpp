@@ -25,6 +25,7 @@
 #include "standalone/wxImagePanel.h"
 #include "standalone/wxStaticBitmapTransparent.h"
 #include "standalone/wxStaticTextTransparent.h"
+#include "platform/EnvironmentText.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ void StandAloneFrame::ApplyOutline() {
 
 int StandAloneFrame::GetMaxProjectNameLength() {
   wxString folder;
-  wxGetEnv("BENCHMARK_DIR", &folder);
+  platform::GetEnvironmentText("BENCHMARK_DIR", folder);
   return (220 - static_cast<int>(folder.length())) / 2;
 }
 

@@ -96,6 +96,11 @@ bool ErrorState::MakeErrorDirectory() {
 uint32_t ErrorState::Enter() {
   ControllerState& state = *Controller().GetControllerState();
   MakeErrorDirName();
+  // A run that failed before the harness took its settings (a refused
+  // controller, a connection lost at once) has no folder yet; its error
+  // folder and results file go there as any other run's.
+  if (!wxDirExists(state.GetResultsDir()) && !state.CreateProjectDir())
+    wxLogError("%s: the run's folder is missing and cannot be made: %s", kEnter, state.GetResultsDir());
   MakeErrorDirectory();
   // Whoever sent the run here without a code still ended it as a failure.
   if (state.GetErrorCode() == 0) state.SetErrorCode(ERROR_CONTROLLER_UNKNOWN);

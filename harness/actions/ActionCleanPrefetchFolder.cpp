@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/EnvironmentText.h"
 #include "platform/FileNames.h"
 
 ActionCleanPrefetchFolder::ActionCleanPrefetchFolder(wxEvtHandler* owner, int completionEventId)
@@ -13,7 +14,7 @@ ActionCleanPrefetchFolder::ActionCleanPrefetchFolder(wxEvtHandler* owner, int co
 
 void ActionCleanPrefetchFolder::DoWork() {
   wxString windir;
-  if (!wxGetEnv("windir", &windir)) {
+  if (!platform::GetEnvironmentText("windir", windir)) {
     SetStatus(1);
     return;
   }

@@ -15,6 +15,7 @@
 #include "common/Utils.h"
 #include "harness/Scenario.h"
 #include "harness/ScriptItem.h"
+#include "platform/EnvironmentText.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/ISteadyClock.h"
 #include "platform/Platform.h"
@@ -183,7 +184,7 @@ long ActionRunScenario::TimeoutMilliseconds(int seconds, double multiplier) {
 
 void ActionRunScenario::StartTimeout() {
   wxString value;
-  const bool set = wxGetEnv("BENCHMARK_TIMEOUT_MULT", &value);
+  const bool set = platform::GetEnvironmentText("BENCHMARK_TIMEOUT_MULT", value);
   const double multiplier = ReadTimeoutMultiplier(set ? &value : nullptr);
   const long milliseconds = TimeoutMilliseconds(scenario_->GetTimeout(), multiplier);
   if (milliseconds <= 0) {

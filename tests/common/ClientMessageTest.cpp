@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/ClientMessage.h"
 #include "common/ServerMessage.h"
@@ -162,3 +171,128 @@ TEST(ServerMessageTest, ConnectNeedsAHostAndAFreePort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The system's own cap on a listening queue.
+int SystemListenCap() {
+  std::ifstream file("/proc/sys/net/core/somaxconn");
+  int cap = 0;
+  file >> cap;
+  return cap;
+}
+
+}  // namespace
+
+TEST_F(ClientServerTest, ServedConnectionIsProbedWhileQuiet) {
+  client_ = MakeClient(controller_);
+  ASSERT_TRUE(client_->Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  platform::KeepAliveSettings settings;
+  ASSERT_TRUE(server_->GetKeepAlive(0, settings));
+  const platform::KeepAliveSettings& wanted = ServerMessage::CONTROLLER_KEEPALIVE;
+  EXPECT_TRUE(settings.enabled);
+  EXPECT_EQ(settings.idleSeconds, wanted.idleSeconds);
+  EXPECT_EQ(settings.intervalSeconds, wanted.intervalSeconds);
+  EXPECT_EQ(settings.probes, wanted.probes);
+  EXPECT_EQ(settings.userTimeoutMs, wanted.userTimeoutMs);
+  // A peer that stops answering is given up within about two minutes.
+  EXPECT_LE(wanted.idleSeconds + wanted.intervalSeconds * wanted.probes, 150);
+  EXPECT_LE(wanted.userTimeoutMs, 150000);
+  EXPECT_FALSE(server_->GetKeepAlive(1, settings));
+}
+
+TEST_F(ClientServerTest, BurstOfNewcomersIsToldAndClosed) {
+  ASSERT_EQ(server_->GetListenBacklog(), std::min(SOMAXCONN, SystemListenCap()));
+  client_ = MakeClient(controller_);
+  ASSERT_TRUE(client_->Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+
+  // All connect before the server's loop runs again: the queue holds them,
+  // and every one is told why and closed.
+  constexpr int kBurst = 300;
+  std::vector<std::unique_ptr<socket_testing::RawClient>> burst;
+  for (int index = 0; index < kBurst; ++index) {
+    burst.push_back(std::make_unique<socket_testing::RawClient>(port_));
+    ASSERT_TRUE(burst.back()->IsConnected()) << index;
+  }
+  for (int index = 0; index < kBurst; ++index) {
+    std::string text;
+    ASSERT_TRUE(burst[index]->ReadFrame(text)) << index;
+    EXPECT_NE(text.find("ServerMessage::Refuse: a controller from 127.0.0.1 is refused"), std::string::npos) << index;
+    EXPECT_TRUE(burst[index]->SeesClosed()) << index;
+  }
+  EXPECT_EQ(server_->GetConnectionCount(), 1);
+  EXPECT_EQ(harness_.Count(wxSOCKET_CONNECTION), 1);
+}
+
+namespace {
+
+constexpr char kInNamespaceVariable[] = "VANTORA_IN_OWN_NET_NAMESPACE";
+
+// The whole output of `command`, and its exit status.
+int RunCommand(const std::string& command, std::string& output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, got);
+  return pclose(pipe);
+}
+
+}  // namespace
+
+// A controller machine that goes without a word is seen only when its
+// packets stop coming back. That can be done to loopback only in a network
+// namespace of the test's own, where taking "lo" down touches nothing else:
+// the test runs itself again inside one.
+TEST(ServerMessageTest, ControllerWhosePacketsVanishIsDroppedAndTheNextServed) {
+  const char* inside = std::getenv(kInNamespaceVariable);
+  if (inside == nullptr) {
+    if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
+    std::string probe;
+    if (RunCommand("unshare -n true", probe) != 0) GTEST_SKIP() << "no network namespace of its own: " << probe;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string output;
+    const int status = RunCommand(std::string("unshare -n env ") + kInNamespaceVariable +
+                                      "=1 /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" +
+                                      test->test_suite_name() + "." + test->name(),
+                                  output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+
+  ASSERT_EQ(std::system("ip link set lo up"), 0);
+  ChannelOwner harness;
+  ServerMessage server(&harness.handler, HARNESS_CHANNEL_ID, LoopbackAddress(0));
+  harness.channel = &server;
+  // Probed after one quiet second, every second, given up after three.
+  server.SetKeepAlive({true, 1, 1, 2, 3000});
+  ASSERT_TRUE(server.Connect());
+  wxIPV4address listening;
+  ASSERT_TRUE(server.GetListenAddress(listening));
+  const unsigned short port = listening.Service();
+
+  ChannelOwner controller;
+  ClientMessage client(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port), CLIENT_CONNECT_TIMEOUT);
+  controller.channel = &client;
+  ASSERT_TRUE(client.Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return server.GetConnectionCount() == 1; }));
+
+  ASSERT_EQ(std::system("ip link set lo down"), 0);
+  EXPECT_TRUE(RunLoopUntil([&] { return harness.Count(wxSOCKET_LOST) == 1; }, std::chrono::seconds(60)));
+  EXPECT_EQ(server.GetConnectionCount(), 0);
+  ASSERT_EQ(std::system("ip link set lo up"), 0);
+
+  ChannelOwner next;
+  ClientMessage nextClient(&next.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port), CLIENT_CONNECT_TIMEOUT);
+  next.channel = &nextClient;
+  ASSERT_TRUE(nextClient.Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return harness.Count(wxSOCKET_CONNECTION) == 2; }));
+  ASSERT_TRUE(nextClient.Send(MessageData(REQUEST_GET_VERSION), true, 0));
+  EXPECT_TRUE(RunLoopUntil([&] { return harness.records.size() == 1; }));
+  controller.channel = nullptr;
+  next.channel = nullptr;
+  harness.channel = nullptr;
+}

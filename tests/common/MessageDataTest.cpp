@@ -65,7 +65,7 @@ TEST(MessageDataTest, ValueEndingInPercentIsWrittenLast) {
   EXPECT_EQ(back, record) << text;
 }
 
-TEST(MessageDataTest, WarnsWhenAnEntryCannotBeCarried) {
+TEST(MessageDataTest, SeparatorsInsideEntriesAreWrittenApart) {
   // Large values are searched a block of 8192 characters at a time, so a
   // separator on either side of a block's edge must be seen too.
   const wxString large(wxUniChar('x'), 20000);
@@ -73,44 +73,72 @@ TEST(MessageDataTest, WarnsWhenAnEntryCannotBeCarried) {
     const char* name;
     wxString key;
     wxString value;
+    wxString carriedKey;  // as the peer reads them back
+    wxString carriedValue;
     int warnings;
   };
   const Case cases[] = {
-      {"separator in value", "doc", "x%%status%%0", 1},
-      {"separator in key", "a%%b", "1", 1},
-      {"key ending in percent", "a%", "1", 1},
-      {"large value", "doc", large, 0},
-      {"separator across a block edge", "doc", large.Left(8191) + "%%" + large, 1},
-      {"separator at a block's end", "doc", large.Left(8190) + "%%" + large, 1},
-      {"separator at a block's start", "doc", large.Left(8192) + "%%" + large, 1},
-      {"separator just before a large value's end", "doc", large + "%%x", 1},
-      {"separator ending a large value", "doc", large + "%%", 1},
+      {"separator in value", "doc", "x%%status%%0", "doc", "x% %status% %0", 1},
+      {"script error text", "errormessage", wxString::FromUTF8("disk 100%% full na\xc3\xafve %%PATH%% \xc3\xa9"),
+       "errormessage", wxString::FromUTF8("disk 100% % full na\xc3\xafve % %PATH% % \xc3\xa9"), 1},
+      {"run of percent signs", "doc", "a%%%b", "doc", "a% % %b", 1},
+      {"value starting with separator", "doc", "%%a", "doc", "% %a", 1},
+      {"separator ending a value", "doc", "a%%", "doc", "a% %", 1},
+      {"separator in key", "a%%b", "1", "a% %b", "1", 1},
+      {"key ending in percent", "a%", "1", "a% ", "1", 1},
+      {"single percent signs", "doc", "%50 and 50%x", "doc", "%50 and 50%x", 0},
+      {"large value", "doc", large, "doc", large, 0},
+      {"separator across a block edge", "doc", large.Left(8191) + "%%" + large, "doc",
+       large.Left(8191) + "% %" + large, 1},
+      {"separator at a block's end", "doc", large.Left(8190) + "%%" + large, "doc", large.Left(8190) + "% %" + large, 1},
+      {"separator at a block's start", "doc", large.Left(8192) + "%%" + large, "doc",
+       large.Left(8192) + "% %" + large, 1},
+      {"separator just before a large value's end", "doc", large + "%%x", "doc", large + "% %x", 1},
+      {"separator ending a large value", "doc", large + "%%", "doc", large + "% %", 1},
   };
   for (const Case& row : cases) {
     testing_support::CapturingLog log;
     MessageData record(0x2005);
+    record.SetString("a", "1");
     record.SetString(row.key, row.value);
-    record.SetString("z", "1");
+    record.SetInt("status", 3000);
     wxString text;
     record.Serialize(text);
-    EXPECT_EQ(log.Count("MessageData::Serialize: entry \"" + row.key + "\" cannot be carried unchanged"), row.warnings)
+    EXPECT_EQ(log.Count("MessageData::Serialize: entry \"" + row.key + "\" cannot be carried unchanged: \"%%\" is written \"% %\""),
+              row.warnings)
         << row.name << "\n" << log.Dump();
-    // Carried or not, the text holds the entry as it stands; a value ending
-    // in "%" goes last.
-    const wxString entry = "%%" + row.key + "%%" + row.value;
-    EXPECT_EQ(text, row.value.EndsWith("%") ? "8197%%z%%1" + entry : "8197" + entry + "%%z%%1") << row.name;
+    MessageData back;
+    back.Parse(text);
+    EXPECT_EQ(back.GetEntries().size(), 3u) << row.name;
+    wxString value;
+    EXPECT_TRUE(back.GetString(row.carriedKey, value)) << row.name;
+    EXPECT_EQ(value, row.carriedValue) << row.name;
+    int status = 0;
+    EXPECT_TRUE(back.GetInt("status", status)) << row.name;
+    EXPECT_EQ(status, 3000) << row.name;
+    EXPECT_TRUE(back.GetString("a", value) && value == "1") << row.name;
   }
+}
 
-  // Only one value ending in "%" can be written last.
+TEST(MessageDataTest, OnlyOneValueEndingInPercentComesBackWhole) {
+  // The first goes last and comes back whole; any other gets a blank after
+  // it rather than take the next key's separator with it.
   testing_support::CapturingLog log;
   MessageData record(0x2005);
   record.SetString("a", "50%");
   record.SetString("b", "60%");
+  record.SetString("c", "1");
   wxString text;
   record.Serialize(text);
-  EXPECT_EQ(text, "8197%%b%%60%%%a%%50%");
+  EXPECT_EQ(text, "8197%%b%%60% %%c%%1%%a%%50%");
   EXPECT_EQ(log.Count("cannot be carried"), 1) << log.Dump();
   EXPECT_TRUE(log.Contains("entry \"b\"")) << log.Dump();
+  MessageData back;
+  back.Parse(text);
+  wxString value;
+  EXPECT_TRUE(back.GetString("a", value) && value == "50%") << value;
+  EXPECT_TRUE(back.GetString("b", value) && value == "60% ") << value;
+  EXPECT_TRUE(back.GetString("c", value) && value == "1") << value;
 }
 
 TEST(MessageDataTest, ParsesHugeSeparatorRuns) {

@@ -84,7 +84,9 @@ TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
   }
 }
 
-TEST(MessageDataXmlTest, RecordsWithoutPercentRunsKeepTheirExactText) {
+// Only an XML document takes character references; plain text with a
+// percent run has its "%%" written apart instead, as "% %".
+TEST(MessageDataXmlTest, OnlyDocumentsTakeReferences) {
   const wxString xml = "<?xml version=\"1.0\"?>\n<a v=\"5%\"><b>%PATH%</b></a>\n";
   struct Case {
     const char* name;
@@ -94,8 +96,8 @@ TEST(MessageDataXmlTest, RecordsWithoutPercentRunsKeepTheirExactText) {
   };
   const Case cases[] = {
       {"XML with single percents", "doc", xml, "8218%%doc%%" + xml},
-      {"text with a percent run", "msg", "100%% <b>", "8218%%msg%%100%% <b>"},
-      {"text in angle brackets", "msg", "<50%%>x", "8218%%msg%%<50%%>x"},
+      {"text with a percent run", "msg", "100%% <b>", "8218%%msg%%100% % <b>"},
+      {"text in angle brackets", "msg", "<50%%>x", "8218%%msg%%<50% %>x"},
   };
   for (const Case& row : cases) {
     testing_support::CapturingLog log;

@@ -4,12 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,8 @@ class OurProgram {
   }
   bool IsRunning() { return process_.Pid() > 0 && !process_.Ended(); }
   int ExitCode() const { return process_.ExitCode(); }
+  // Killed at once, as a crash or a power cut would end it.
+  void Kill() { process_.Kill(); }
   void Stop() {
     if (!IsRunning()) return;
     process_.Signal(SIGTERM);
@@ -152,6 +156,81 @@ class RemoteRunTest : public testing::Test {
                            std::string("http_proxy=") + kProxy};
     command.outputFile = folder_.File("server-output");
     return command;
+  }
+
+  // Signs the plan whose measure list is `measure` and saves it as the
+  // benchmark program's aggregation file.
+  static bool WritePlan(const std::string& measure) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
+        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
+        "selected=\"true\" overall=\"true\"/><group id=\"DV\" displayname=\"Development\" type=\"workload\" "
+        "required=\"true\" selected=\"true\" overall=\"true\"/></groups><measure>" +
+        measure + "</measure></aggregation>\n";
+    ConfigFile plan;
+    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
+           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+  }
+
+  // The results file of the benchmark program's run of `project`; empty
+  // when there is none.
+  fs::path FindResultsFile(const std::string& project) const {
+    fs::path found;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder_.File("Results"), error);
+         !error && entry != fs::end(entry); entry.increment(error))
+      if (entry->path().filename() == project + ".fdr") found = entry->path();
+    return found;
+  }
+
+  // Runs the benchmark program from `program` with `arguments` until it
+  // ends, answering each of its message boxes with the Return key as a user
+  // would; the captions of the boxes it showed go to `boxes`. Its exit
+  // status, or -1 when it did not end.
+  int RunBenchmark(const std::string& program, const Words& arguments, std::vector<std::string>* boxes = nullptr) {
+    OurProgram benchmark;
+    testing_support::ProgramCommand command;
+    command.arguments = {program + "/Vantora 2012"};
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(port_)};
+    command.outputFile = folder_.File("program-output");
+    if (!benchmark.Start(command)) return -1;
+    std::vector<std::string> answered;
+    const bool ended = RunLoopUntil(
+        [&] {
+          std::string list;
+          testing_support::RunProgramForOutput(
+              {"xdotool", "search", "--onlyvisible", "--name", "^Vantora 2012( Error| Warning)?$"}, list);
+          std::istringstream lines(list);
+          std::string window;
+          while (std::getline(lines, window)) {
+            if (window.empty() || window.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::string caption;
+            testing_support::RunProgramForOutput({"xdotool", "getwindowname", window}, caption);
+            if (std::find(answered.begin(), answered.end(), window) == answered.end()) {
+              answered.push_back(window);
+              if (boxes != nullptr) boxes->push_back(caption);
+            }
+            testing_support::RunProgram({{"xdotool", "windowfocus", "--sync", window, "key", "Return"}, {}, {}});
+          }
+          return !benchmark.IsRunning();
+        },
+        kProgramLimit);
+    if (!ended) return -1;
+    return benchmark.ExitCode();
+  }
+
+  // Replaces the first script of the sort scenario, in the benchmark
+  // folder of the program and of the server, by one that fails with a
+  // script error whose texts hold "%%".
+  void MakeSortFail() {
+    const std::string script =
+        "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\n"
+        "\"$HALDRIN_LOG\" ERROR sort 3000 \"disk 100%% full\" \"na\xc3\xafve %%PATH%% \xc3\xa9\"\nexit 255\n";
+    for (const std::string& root : {folder_.Path(), serverRoot_ + "/benchmark"}) {
+      std::ofstream file(root + "/Scenarios/Sort/prepare.sh", std::ios::binary | std::ios::trunc);
+      file << script;
+    }
   }
 
   static constexpr char kProxy[] = "http://p:8080/%%a";
@@ -433,6 +512,120 @@ TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
       << folder_.ReadFile("server-output");
   EXPECT_FALSE(hasRecord(next, GetResponseId(REQUEST_SCENARIO)));
   next.channel = nullptr;
+}
+
+// A script error whose texts hold "%%" ends a remote run with the code and
+// text a local run records, its "%%" written apart: not as a controller
+// error that no retry would follow.
+TEST_F(RemoteRunTest, ScriptErrorTextHoldingPercentRunsReachesTheResultsAsLocally) {
+  MakeSortFail();
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  const std::string localProgram = folder_.File("local-program");
+  ASSERT_TRUE(testing_support::InstallProgramFolder(
+      localProgram, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+  ASSERT_NE(RunBenchmark(localProgram, {"-p", "Local", "-i", "1", "-n", "-d"}), -1);
+  StartServer({"--allow-debug"});
+  ASSERT_NE(RunBenchmark(programDir_, {"-a", "127.0.0.1", "-p", "Remote", "-i", "1", "-n", "-d"}), -1);
+
+  ResultsFile local;
+  ASSERT_TRUE(local.Read(wxString::FromUTF8(FindResultsFile("Local").string()), false))
+      << folder_.ReadFile("program-output");
+  ResultsFile remote;
+  ASSERT_TRUE(remote.Read(wxString::FromUTF8(FindResultsFile("Remote").string()), false))
+      << folder_.ReadFile("program-output");
+  const wxString localText = local.GetErrorMessage();
+  EXPECT_EQ(local.GetErrorCode(), 3000) << localText;
+  EXPECT_TRUE(localText.Contains("disk 100%% full")) << localText;
+  EXPECT_TRUE(localText.Contains(wxString::FromUTF8("na\xc3\xafve %%PATH%% \xc3\xa9"))) << localText;
+  wxString carried = localText;
+  carried.Replace("%%", "% %");
+  EXPECT_EQ(remote.GetErrorCode(), 3000) << remote.GetErrorMessage();
+  EXPECT_EQ(remote.GetErrorMessage(), carried);
+  // The server's warning reached the controller's log.
+  EXPECT_NE(folder_.ReadFile("program-output")
+                .find("Server: MessageData::Serialize: entry \"errormessage\" cannot be carried unchanged"),
+            std::string::npos)
+      << folder_.ReadFile("program-output");
+}
+
+// A controller killed between the decrypt and the encrypt step: the server
+// puts the decrypted files back in their encrypted form before it serves
+// the next controller, whose run then completes.
+TEST_F(RemoteRunTest, ControllerKilledAfterTheDecryptStepLeavesTheServerReadyForTheNextRun) {
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  ASSERT_TRUE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+                        "</decrypt><scenario section=\"initialize\" group=\"DV\">" + compile +
+                        "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DV\">" + compile +
+                        "</scenario></iteration><encrypt group=\"DV\">" + compile + "</encrypt>"));
+  const fs::path serverBenchmark = serverRoot_ + "/benchmark";
+  const fs::path stateFile = serverBenchmark / "bin" / "harstate.xml";
+  const fs::path workload = serverBenchmark / "Scenarios" / "Compile" / "workload.c";
+  const std::string encrypted = ReadText(workload);
+  ASSERT_FALSE(encrypted.empty());
+  StartServer();
+
+  {
+    OurProgram first;
+    ASSERT_TRUE(first.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Killed", "-i", "1", "-n"},
+                             {"VANTORA_HARNESS_PORT=" + std::to_string(port_)},
+                             folder_.File("program-output")}));
+    ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(stateFile) || !first.IsRunning(); }, kProgramLimit));
+    ASSERT_TRUE(first.IsRunning()) << folder_.ReadFile("program-output");
+    first.Kill();
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return !fs::exists(stateFile); }, kProgramLimit)) << folder_.ReadFile("server-output");
+  EXPECT_EQ(ReadText(workload), encrypted);
+
+  // The killed program's own state would make the next start resume it.
+  fs::remove(folder_.File("bin/ctrstate.xml"));
+  EXPECT_EQ(RunBenchmark(programDir_, {"-a", "127.0.0.1", "-p", "Next", "-i", "1", "-n"}), 0)
+      << folder_.ReadFile("program-output");
+  ResultsFile next;
+  ASSERT_TRUE(next.Read(wxString::FromUTF8(FindResultsFile("Next").string()), true))
+      << folder_.ReadFile("program-output");
+  EXPECT_EQ(next.GetErrorCode(), 0) << next.GetErrorMessage();
+  EXPECT_EQ(next.GetResults().size(), 1u);
+  EXPECT_TRUE(server_.IsRunning());
+  EXPECT_FALSE(fs::exists(stateFile));
+  EXPECT_EQ(ReadText(workload), encrypted);
+}
+
+// A controller that finds nothing listening, and one that is refused
+// because another is served, end their runs through the error path: a
+// results file with the error in the run's own folder, beside its error
+// folder; the first also tells the user and ends with a failure status.
+TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFile) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  const auto readResults = [&](const std::string& project, ResultsFile& results) {
+    const fs::path file = FindResultsFile(project);
+    EXPECT_TRUE(fs::is_directory(file.parent_path() / "Errors")) << project;
+    return !file.empty() && results.Read(wxString::FromUTF8(file.string()), true);
+  };
+
+  std::vector<std::string> boxes;
+  EXPECT_EQ(RunBenchmark(programDir_, {"-a", "127.0.0.1", "-p", "Nobody", "-i", "1", "-n"}, &boxes), 1)
+      << folder_.ReadFile("program-output");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Vantora 2012 Error", 0), 0u) << boxes[0];
+  ResultsFile nobody;
+  ASSERT_TRUE(readResults("Nobody", nobody)) << folder_.ReadFile("program-output");
+  EXPECT_EQ(nobody.GetErrorCode(), 2003);
+  EXPECT_EQ(nobody.GetErrorMessage(), "Unable to start controller");
+
+  StartServer();
+  RawClient served(port_);
+  ASSERT_TRUE(served.IsConnected());
+  ASSERT_TRUE(served.Write(socket_testing::Frame("4121%%verbose%%false")));
+  ASSERT_FALSE(served.ReadUntilType("8217").empty()) << "the first controller is served";
+  boxes.clear();
+  EXPECT_NE(RunBenchmark(programDir_, {"-a", "127.0.0.1", "-p", "Refused", "-i", "1", "-n"}, &boxes), -1)
+      << folder_.ReadFile("program-output");
+  EXPECT_TRUE(boxes.empty());
+  ResultsFile refused;
+  ASSERT_TRUE(readResults("Refused", refused)) << folder_.ReadFile("program-output");
+  EXPECT_EQ(refused.GetErrorCode(), 2003);
+  EXPECT_FALSE(refused.GetErrorMessage().empty());
+  EXPECT_NE(folder_.ReadFile("program-output").find("ServerMessage::Refuse"), std::string::npos);
 }
 
 // A listening address for tests that is not HOST:PORT ends the start: the

@@ -11,6 +11,9 @@
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "harness/Harness.h"
+#include "platform/Platform.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/SteadyClock.h"
 #include "server/ServerFrame.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -341,6 +344,65 @@ TEST_F(ServedHarnessTest, BadInputCostsAtMostItsOwnConnection) {
     next.Close();
     ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 0; })) << row.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A controller that goes while its request runs: the request is halted, and
+// a controller that comes meanwhile is heard only once it has ended, so its
+// first request is answered rather than refused as the busy harness's.
+TEST_F(ServedHarnessTest, NextControllerIsHeardOnceTheLostOnesRequestHasEnded) {
+  platform::ProcessLauncher launcher;
+  platform::ScopedPlatform<platform::IProcessLauncher> launcherGuard(launcher);
+  platform::SteadyClock clock;
+  platform::ScopedPlatform<platform::ISteadyClock> clockGuard(clock);
+  ConnectController();
+  MessageData settings(REQUEST_SET_OPTIONS);
+  settings.SetBool("debug", true);
+  ASSERT_TRUE(client_->Send(settings, true, 0));
+  ASSERT_NE(WaitFor(GetResponseId(REQUEST_SET_OPTIONS)), nullptr);
+  MessageData scenario(REQUEST_SCENARIO);
+  scenario.SetString("scenario",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+                     "<timeout>600</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+                     "<initialize><script>/bin/sleep 600</script></initialize><scripts/><verify/><security/>"
+                     "</scenario>\n");
+  scenario.SetString("section", "initialize");
+  ASSERT_TRUE(client_->Send(scenario, true, 0));
+  ASSERT_NE(WaitFor(MESSAGE_TYPE_STATUS), nullptr) << Window();
+  ASSERT_TRUE(harness_->IsBusy());
+
+  client_->Disconnect(-1);
+  ChannelOwner next;
+  ClientMessage nextClient(&next.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(ListeningPort()),
+                           CLIENT_CONNECT_TIMEOUT);
+  next.channel = &nextClient;
+  // Refused while the server has not yet seen the first one go: the
+  // newcomer tries again, as a reconnecting controller does.
+  bool sent = false;
+  const auto answered = [&] {
+    for (const MessageData& record : next.records)
+      if (record.GetType() == GetResponseId(REQUEST_CHECKPOINT)) return true;
+    return false;
+  };
+  EXPECT_TRUE(RunLoopUntil(
+      [&] {
+        if (!nextClient.IsConnected(0)) {
+          sent = false;
+          if (!nextClient.Connect()) return false;
+        }
+        if (!sent) sent = nextClient.Send(MessageData(REQUEST_CHECKPOINT), true, 0);
+        return answered();
+      },
+      std::chrono::seconds(60)))
+      << Window();
+  EXPECT_FALSE(Window().Contains("Cannot run request while another is already in progress")) << Window();
+  for (const MessageData& record : next.records)
+    EXPECT_NE(record.GetType(), GetResponseId(REQUEST_SCENARIO)) << "the lost controller's answer";
+  EXPECT_FALSE(harness_->IsBusy());
+  next.channel = nullptr;
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <clocale>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +100,40 @@ TEST(InternetProxyTest, TakesTheProxyFromTheEnvironment) {
     sysdesc::AddInternetProxy(document.Additional());
     EXPECT_EQ("InternetProxy{" + c.expected + "}", document.Added()) << c.name;
   }
+}
+
+// The process's own environment, read under the "C" locale: values with
+// characters outside ASCII still arrive whole.
+TEST(InternetProxyTest, TakesNonAsciiValuesFromTheProcessEnvironmentWhateverTheLocale) {
+  const std::vector<std::string> names = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                          "ftp_proxy",  "FTP_PROXY",  "all_proxy",   "ALL_PROXY"};
+  std::vector<std::optional<std::string>> saved;
+  for (const std::string& name : names) {
+    const char* value = std::getenv(name.c_str());
+    saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    unsetenv(name.c_str());
+  }
+  const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "C");
+  setenv("http_proxy", "http://pr\xc3\xb8xy.example:8080/", 1);
+  setenv("https_proxy", "http://caf\xc3\xa9.example:3128/", 1);
+
+  platform::EnvironmentProxySettings source;
+  platform::ScopedPlatform<platform::IProxySettings> installed(source);
+  testing_support::ProbeDocument document;
+  sysdesc::AddInternetProxy(document.Additional());
+  const std::string added = document.Added();
+
+  std::setlocale(LC_ALL, savedLocale.c_str());
+  for (size_t index = 0; index < names.size(); ++index) {
+    if (saved[index])
+      setenv(names[index].c_str(), saved[index]->c_str(), 1);
+    else
+      unsetenv(names[index].c_str());
+  }
+  EXPECT_EQ(added,
+            "InternetProxy{AutoDetect=Disabled,AutoProxy=Disabled,ProxyServer=Enabled,ProxyServerSettings{Address="
+            "http=http://pr\xc3\xb8xy.example:8080/;https=http://caf\xc3\xa9.example:3128/}}");
 }
 
 }  // namespace
