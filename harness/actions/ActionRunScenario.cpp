@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "common/ErrorTable.h"
@@ -29,6 +31,16 @@ constexpr int32_t kLastCodeWithText = 0x40000000;
 // Error codes from here on are the workload scripts' own, retried by the
 // controller.
 constexpr int32_t kFirstScriptErrorCode = 3000;
+
+// PATH for the scripts: the program's own folder first, where the logging
+// command lies, then the folders they would find anyway.
+wxString ScriptSearchPath() {
+  wxString path;
+  if (!wxGetEnv("PATH", &path) || path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+  if (folder.empty() || folder.Find(':') != wxNOT_FOUND) return path;
+  return folder + ":" + path;
+}
 
 long ClampToTimer(double milliseconds) {
   if (!(milliseconds < static_cast<double>(INT_MAX))) return INT_MAX;
@@ -118,6 +130,7 @@ void ActionRunScenario::DoWork() {
     return;
   }
 
+  scriptSearchPath_ = ScriptSearchPath();
   wxLogMessage("Starting Scenario Stopwatch");
   startTime_ = clock_->Now();
   stopwatchRunning_ = true;
@@ -190,6 +203,7 @@ int ActionRunScenario::Launch(bool restart) {
     commandLine.Replace(L"$IPADDRESS", wirelessAddress_);
     platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(commandLine);
     command.environment.emplace_back(wxString::FromAscii(platform::WorkloadGroups::kScriptVariable), L"1");
+    command.environment.emplace_back(L"PATH", scriptSearchPath_);
     const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {
       wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch", item->GetBaseName());

@@ -92,6 +92,8 @@ class ActionRunScenario : public ActionNormal {
   long totalScripts_ = -1;
   double idleMultiplier_ = 1.0;
   wxString wirelessAddress_;
+  // The scripts' PATH: the program's folder, then the harness's own PATH.
+  wxString scriptSearchPath_;
   // Not owned: the scenario owns its items, except the pause placeholder.
   std::map<long, ScriptItem*> foreground_;
   std::map<long, ScriptItem*> background_;
