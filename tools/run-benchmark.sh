@@ -140,7 +140,7 @@ while [ "$status" = 3 ] || [ "$status" = 4 ]; do
 done
 [ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
-results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1)"
+results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1 || true)"
 if [ -z "$results" ]; then
   echo "no results file was written; see $benchmark/bin/applog.txt" >&2
   # The program said why on the standard error output; its status ends the
