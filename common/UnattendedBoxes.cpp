@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <wx/debug.h>
+
 namespace unattended {
 
 bool IsOn() {
@@ -17,6 +19,20 @@ void ReportBox(const wxString& text, const wxString& caption) {
   const wxScopedCharBuffer bytes = line.utf8_str();
   std::fwrite(bytes.data(), 1, bytes.length(), stderr);
   std::fflush(stderr);
+}
+
+namespace {
+
+void ReportAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                     const wxString& message) {
+  ReportBox(wxString::Format("%s:%d: %s: assertion \"%s\" failed: %s", file, line, function, condition, message),
+            "Assertion");
+}
+
+}  // namespace
+
+void ReportAssertionsWhenUnattended() {
+  if (IsOn()) wxSetAssertHandler(ReportAssertion);
 }
 
 }  // namespace unattended

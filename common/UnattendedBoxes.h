@@ -18,4 +18,9 @@ bool IsOn();
 // text's line ends kept, in UTF-8.
 void ReportBox(const wxString& text, const wxString& caption);
 
+// In unattended mode, makes the toolkit's failed-assertion box a line on the
+// standard error output after which the program goes on, as after the box's
+// "Continue"; otherwise leaves the toolkit's handler alone.
+void ReportAssertionsWhenUnattended();
+
 }  // namespace unattended

@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 
+#include "common/UnattendedBoxes.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11WindowActivator.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     delete app;
     return 2;
   }
+  // Nobody can answer a box of a failed assertion either.
+  unattended::ReportAssertionsWhenUnattended();
   // The toolkit runs the application object made here.
   wxApp::SetInstance(app);
   return wxEntry(argc, argv);
