@@ -10,6 +10,7 @@
 #include "common/KeyTable.h"
 #include "common/Utils.h"
 #include "platform/AtomicFile.h"
+#include "platform/EnvironmentText.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -93,7 +94,7 @@ FileDecryptor DefaultFileDecryptor() {
 
 bool IsBenchmarkFileName(const wxString& fileName) {
   wxString folder;
-  if (!wxGetEnv("BENCHMARK_DIR", &folder) || folder.empty()) return false;
+  if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder) || folder.empty()) return false;
   return platform::ResolvesInside(ExpandFileName(folder), ExpandFileName(fileName));
 }
 

@@ -7,7 +7,7 @@
 // The largest file of each kind the programs read. A larger file is refused
 // before a byte of it is parsed, so a stray or hostile file costs neither
 // time nor memory; the README lists them. Each is far above what a real
-// file of its kind holds. A parsed document takes up to about 35 times its
+// file of its kind holds. A parsed document takes up to about 40 times its
 // text's size (a file of nothing but empty elements), so the limits are
 // what keeps reading within a few hundred megabytes.
 constexpr uint64_t FILE_SIZE_MIB = 1024u * 1024u;

@@ -1,6 +1,7 @@
 #include "common/HarnessState.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "common/EncryptedFiles.h"
@@ -85,7 +86,14 @@ bool HarnessState::CleanState(const wxString& fileName) {
 }
 
 bool CleanLeftoverHarnessState(const wxString& fileName) {
-  if (!wxFileExists(ExpandFileName(fileName))) return true;
+  const wxString path = ExpandFileName(fileName);
+  if (!wxFileExists(path)) {
+    // A folder, device or pipe in its place is no state to put back, and
+    // no start may pass over it as if nothing were there.
+    if (!wxFileName::Exists(path, wxFILE_EXISTS_ANY)) return true;
+    wxLogWarning("%s: %s is not a file", "CleanLeftoverHarnessState", path);
+    return false;
+  }
   HarnessState state;
   return state.Read(fileName, true) && state.CleanState(fileName);
 }

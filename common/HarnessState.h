@@ -45,5 +45,6 @@ class HarnessState : public ConfigFile {
 // What both programs do at start: when a state file exists at `fileName`,
 // read it with its signature checked and clean it. True when no file was
 // there or it was cleaned; false when it could not be read, failed its
-// signature, or could not be cleaned (the file then stays).
+// signature, or could not be cleaned (the file then stays), and when
+// something other than a file (a folder, a device, a pipe) is in its place.
 bool CleanLeftoverHarnessState(const wxString& fileName = HARNESS_STATE_FILE);

@@ -44,9 +44,10 @@ bool IsExecutableFile(const std::string& path, LaunchFailure& failure) {
 }
 
 // The file the child would execute: a name with "/" as it stands (from the
-// working folder when relative), a bare name from the folders of PATH.
-bool ResolveProgram(const std::string& program, const std::string& workingFolder, std::string& resolved,
-                    LaunchFailure& failure) {
+// working folder when relative), a bare name from the folders of `path`
+// (null: the default folders).
+bool ResolveProgram(const std::string& program, const std::string& workingFolder, const char* path,
+                    std::string& resolved, LaunchFailure& failure) {
   failure = LaunchFailure::NotFound;
   if (program.empty()) return false;
   if (program.find('/') != std::string::npos) {
@@ -54,7 +55,6 @@ bool ResolveProgram(const std::string& program, const std::string& workingFolder
     if (program[0] != '/' && !workingFolder.empty()) resolved = workingFolder + "/" + program;
     return IsExecutableFile(resolved, failure);
   }
-  const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
   bool sawNotExecutable = false;
@@ -259,7 +259,11 @@ LaunchResult ProcessLauncher::Launch(const ProcessCommand& command, wxEvtHandler
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
     return result;
   }
-  if (!ResolveProgram(Utf8(programText), workingFolder, program, result.failure)) {
+  // A bare name is looked up on the PATH the child gets, as a shell would.
+  const char* path = std::getenv("PATH");
+  for (const std::string& entry : environment.overrides)
+    if (entry.rfind("PATH=", 0) == 0) path = entry.c_str() + 5;
+  if (!ResolveProgram(Utf8(programText), workingFolder, path, program, result.failure)) {
     wxLogError("ProcessLauncher::Launch: cannot start \"%s\": %s", programText, FailureText(result.failure));
     return result;
   }

@@ -14,4 +14,6 @@ using MessageBoxFunction =
 // The sink in use; empty means the toolkit's box.
 MessageBoxFunction& MessageBoxSink();
 
+// In unattended mode (VANTORA_UNATTENDED) the box's caption and text go to
+// the standard error output instead, and it answers wxOK at once.
 int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent = nullptr);

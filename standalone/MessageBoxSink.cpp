@@ -2,6 +2,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "common/UnattendedBoxes.h"
+
 namespace app {
 namespace {
 
@@ -15,6 +17,10 @@ MessageBoxSink& CurrentSink() {
 void ShowMessageBox(const wxString& text, const wxString& caption, long style) {
   if (CurrentSink()) {
     CurrentSink()(text, caption, style);
+    return;
+  }
+  if (unattended::IsOn()) {
+    unattended::ReportBox(text, caption);
     return;
   }
   wxMessageBox(text, caption, style);

@@ -10,7 +10,9 @@ namespace app {
 
 using MessageBoxSink = std::function<void(const wxString& text, const wxString& caption, long style)>;
 
-// Shows a modal box with one OK button (wxMessageBox) unless a sink is set.
+// Shows a modal box with one OK button (wxMessageBox) unless a sink is set;
+// in unattended mode (VANTORA_UNATTENDED) the box's caption and text go to
+// the standard error output instead and the box counts as answered.
 void ShowMessageBox(const wxString& text, const wxString& caption, long style);
 
 // Replaces the sink for the lifetime of the guard.

@@ -77,6 +77,9 @@ class StandAloneApp : public wxApp {
   void ShowMainWindow();
   // The end of a run whose state or results file could not be saved.
   void EndAfterFailedSave(const wxString& file);
+  // In unattended mode, ends a command-line run's program with status 1
+  // after a fatal error that would leave it waiting in its main window.
+  void EndUnattendedRunAfterFatalError();
 
   CommandLine commandLine_;
   std::unique_ptr<platform::InstanceLock> instanceLock_;

@@ -12,6 +12,7 @@
 #include "common/LocalMessage.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
+#include "common/UnattendedBoxes.h"
 #include "common/Utils.h"
 #include "controller/Aggregation.h"
 #include "controller/Controller.h"
@@ -117,6 +118,7 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
     wxLogVerbose("%s: controller started successfully", kOnStart);
   } else {
     ReportFatalError(kOnStart, "Unable to start controller");
+    EndUnattendedRunAfterFatalError();
   }
 }
 
@@ -205,9 +207,25 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
       if (hud_) hud_->SlideOut();
       ShowMainWindow();
       ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
+      EndUnattendedRunAfterFatalError();
     }
   }
   startTimer_.reset();
+}
+
+void StandAloneApp::EndUnattendedRunAfterFatalError() {
+  // A run from the command line with nobody at the screen: the main window
+  // that the fatal error brought back would wait for a click that never
+  // comes, so the program ends with a failure status instead.
+  if (!unattended::IsOn() || !controller_) return;
+  const ControllerState* state = controller_->GetControllerState();
+  if (state == nullptr || !state->GetExitApplication()) return;
+  if (frame_) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(true);
+  harness_.reset();
+  exitCode_ = 1;
+  ExitMainLoop();
 }
 
 void StandAloneApp::ShowMainWindow() {

@@ -9,6 +9,7 @@
 
 #include "common/XmlText.h"
 #include "common/Xml2Document.h"
+#include "platform/LibraryLoadError.h"
 #include "platform/ThreadAffinity.h"
 #include "sysdesc/HardDiskInfo.h"
 #include "sysdesc/SystemProbes.h"
@@ -52,6 +53,7 @@ bool SysDesController::QuerySysDesc(bool full) {
   parser_.reset();
   reportTitle_.clear();
   document_.reset();
+  failureText_.clear();
   if (!full) {
     CreateEmptyDocument();
     wxLogVerbose("%s: system description complete (empty)", kQuery);
@@ -77,9 +79,17 @@ bool SysDesController::QuerySysDesc(bool full) {
 
 bool SysDesController::QueryLibrary(bool& called) {
   wxDynamicLibrary library;
+  platform::TakeLibraryLoadError();
   library.Load(libraryPath_, wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
   if (!library.IsLoaded()) {
     wxLogVerbose("%s: failed to load system description library", kQuery);
+    // The loader's reason usually starts with the file's name, which the
+    // text names already.
+    wxString reason = platform::TakeLibraryLoadError();
+    reason.StartsWith(libraryPath_ + ": ", &reason);
+    failureText_ = wxString::Format("Failed to load the system description library %s: %s", libraryPath_,
+                                    reason.empty() ? wxString("reason unknown") : reason);
+    wxLogVerbose("%s: %s", kQuery, failureText_);
     return false;
   }
   const struct {
@@ -96,6 +106,8 @@ bool SysDesController::QueryLibrary(bool& called) {
     found[i] = wxDynamicLibrary::RawGetSymbol(library.GetLibHandle(), symbols[i].name);
     if (found[i] == nullptr) {
       wxLogVerbose(symbols[i].missing, kQuery);
+      failureText_ = wxString::Format("The system description library %s has no function %s", libraryPath_,
+                                      symbols[i].name);
       return false;
     }
   }
@@ -109,6 +121,9 @@ bool SysDesController::QueryLibrary(bool& called) {
   if (report == nullptr || !reportDocument.LoadString(FromCString(report), true) ||
       !reportDocument.GetRoot().IsValid()) {
     wxLogVerbose("%s: system description returned invalid results", kQuery);
+    failureText_ =
+        wxString::Format("The system description library %s returned a report that is not a valid document",
+                         libraryPath_);
     return false;
   }
   CreateEmptyDocument();

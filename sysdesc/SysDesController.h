@@ -41,6 +41,9 @@ class SysDesController {
   // library was called, the calling thread's processor affinity is the same
   // afterwards as before, whether its report was valid or not.
   bool QuerySysDesc(bool full);
+  // Why the last full query failed, naming the library and the reason (the
+  // loader's own words when it could not be loaded); "" after a success.
+  const wxString& GetFailureText() const { return failureText_; }
   // The document as formatted XML text; "" without a valid document.
   wxString GetDocumentText() const;
   // The monitor's current resolution from the report; "" without a
@@ -78,4 +81,5 @@ class SysDesController {
   const wxString reportPath_ = "/sysinfo/report";
   wxString reportTitle_;
   std::unique_ptr<SysDesParse> parser_;
+  wxString failureText_;
 };

@@ -17,15 +17,22 @@
 # NO_BUILD=1 (use what is built), RUN_TIMEOUT (seconds one start of the
 # program may take, default 3600), MAX_STARTS (default 20).
 #
-# Exit status: 0 for a completed run, 2 for a run that ended with an error,
-# 1 when no results file was written.
+# Nobody answers a message box under the private X server: the program runs
+# unattended (VANTORA_UNATTENDED=1), so each box's caption and text go to
+# the standard error output and count as answered at once.
+#
+# Exit status: 0 for a completed run, 2 for a run that ended with an error;
+# when no results file was written, the program's own status (255 for a
+# refused command line, 124 when RUN_TIMEOUT ran out), or 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 if [ "${NO_BUILD:-}" != 1 ]; then
   ./tools/install-deps.sh
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j "$(nproc)" --target vantora_program sample_benchmark Haldrin haldrin-log vantora-sign
+  # The program's target brings everything a run loads or starts: the
+  # libraries, the logging command and the sample folder.
+  cmake --build build -j "$(nproc)" --target vantora_program
 fi
 
 project="${PROJECT:-Demo}"
@@ -39,25 +46,15 @@ max_starts="${MAX_STARTS:-20}"
 
 : > "$machine_log"
 state_home="$(mktemp -d)"
-# Without a result browser the end of the run waits in a message box that no
-# one can answer under the private X server: a stand-in that prints the
-# results file takes its place for this run, unless one is installed.
-browser="$program_dir/Vantora 2012 Result Browser"
 running=""
 cleanup() {
   [ -z "$running" ] || kill -KILL -- "-$running" 2>/dev/null || true
   rm -rf "$state_home"
-  [ -z "${browser_stand_in:-}" ] || rm -f "$browser"
 }
 trap cleanup EXIT
-if [ ! -e "$browser" ]; then
-  printf '#!/bin/sh\necho "result browser started for: $*"\n' > "$browser"
-  chmod 755 "$browser"
-  browser_stand_in=1
-fi
 mkdir -p "$state_home/config" "$state_home/runtime"
 chmod 700 "$state_home/runtime"
-export BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 \
+export BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 VANTORA_UNATTENDED=1 \
        XDG_CONFIG_HOME="$state_home/config" XDG_RUNTIME_DIR="$state_home/runtime"
 entry="$XDG_CONFIG_HOME/autostart/StartVantora.desktop"
 
@@ -143,10 +140,15 @@ while [ "$status" = 3 ] || [ "$status" = 4 ]; do
 done
 [ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
-results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1)"
+results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1 || true)"
 if [ -z "$results" ]; then
   echo "no results file was written; see $benchmark/bin/applog.txt" >&2
-  exit 1
+  # The program said why on the standard error output; its status ends the
+  # script (255: the command line was refused).
+  case "$status" in
+    0 | 3 | 4) exit 1 ;;
+    *) exit "$status" ;;
+  esac
 fi
 echo "results file: $results"
 echo "application log: $(dirname "$results")/applog.txt"

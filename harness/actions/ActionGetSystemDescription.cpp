@@ -31,10 +31,17 @@ bool ActionGetSystemDescription::GetSysDesc() {
   obtained_ = false;
   const bool full = !(noSysInfo_ && debugRequest_);
   SysDesController controller;
-  if (!controller.QuerySysDesc(full)) return false;
+  if (!controller.QuerySysDesc(full)) {
+    // The status stays 1; the text says which library failed and why, so
+    // that the run's error names it instead of an unknown code.
+    SetErrorText(controller.GetFailureText());
+    wxLogError("%s: %s", "ActionGetSystemDescription::GetSysDesc", controller.GetFailureText());
+    return false;
+  }
   description_.SetEncoding("UTF-8");
   if (!description_.LoadString(controller.GetDocumentText(), true)) {
     wxLogVerbose("%s: system description returned invalid results", "ActionGetSystemDescription::GetSysDesc");
+    SetErrorText("The system description is not a valid document");
     return false;
   }
   obtained_ = true;

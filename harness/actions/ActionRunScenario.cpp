@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include "common/ErrorTable.h"
@@ -43,6 +45,16 @@ wxString ShownInLog(const wxString& text) {
     if (*c < 0x20 || *c == 0x7f) *c = '?';
   }
   return shown;
+}
+
+// PATH for the scripts: the program's own folder first, where the logging
+// command lies, then the folders they would find anyway.
+wxString ScriptSearchPath() {
+  wxString path;
+  if (!wxGetEnv("PATH", &path) || path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+  if (folder.empty() || folder.Find(':') != wxNOT_FOUND) return path;
+  return folder + ":" + path;
 }
 
 long ClampToTimer(double milliseconds) {
@@ -141,6 +153,7 @@ void ActionRunScenario::DoWork() {
     return;
   }
 
+  scriptSearchPath_ = ScriptSearchPath();
   wxLogMessage("Starting Scenario Stopwatch");
   startTime_ = clock_->Now();
   stopwatchRunning_ = true;
@@ -224,6 +237,7 @@ int ActionRunScenario::Launch(bool restart) {
     platform::ProcessCommand command = platform::ProcessCommand::FromCommandLine(ExpandPath(item->GetCommand()));
     SubstituteAddress(command.arguments);
     command.environment.emplace_back(wxString::FromAscii(platform::WorkloadGroups::kScriptVariable), L"1");
+    command.environment.emplace_back(L"PATH", scriptSearchPath_);
     const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {
       wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch", item->GetBaseName());

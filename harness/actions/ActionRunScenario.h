@@ -98,6 +98,8 @@ class ActionRunScenario : public ActionNormal {
   // The request's address was neither empty nor a dotted IPv4 address:
   // nothing of the scenario runs.
   bool addressRefused_ = false;
+  // The scripts' PATH: the program's folder, then the harness's own PATH.
+  wxString scriptSearchPath_;
   // Not owned: the scenario owns its items, except the pause placeholder.
   std::map<long, ScriptItem*> foreground_;
   std::map<long, ScriptItem*> background_;

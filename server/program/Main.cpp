@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/socket.h>
 
+#include "common/UnattendedBoxes.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11WindowActivator.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     delete app;
     return 2;
   }
+  // Nobody can answer a box of a failed assertion either.
+  unattended::ReportAssertionsWhenUnattended();
   // The toolkit runs the application object made here.
   wxApp::SetInstance(app);
   return wxEntry(argc, argv);

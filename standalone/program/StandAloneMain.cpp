@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 
+#include "common/UnattendedBoxes.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11WindowActivator.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   platform::InstallLinuxPlatform();
   static platform::X11WindowActivator windowActivator;
   platform::Install<platform::IWindowActivator>(&windowActivator);
+  // Nobody can answer a box of a failed assertion either.
+  unattended::ReportAssertionsWhenUnattended();
   StandAloneApp::SetRawArguments(argc, argv);
   return wxEntry(argc, argv);
 }

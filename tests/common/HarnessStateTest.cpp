@@ -167,4 +167,20 @@ TEST(HarnessStateTest, TamperedFileAtStartTouchesNothing) {
   EXPECT_EQ(dir.ReadFile(kStateFile), text);
 }
 
+// Something that is not a file where the state file belongs is no state to
+// put back and no sign that there is none: the start stops, and what is
+// there stays.
+TEST(HarnessStateTest, NoFileInThePlaceOfTheStateFileStopsTheStart) {
+  TempBenchmarkDir dir;
+  ASSERT_TRUE(dir.WriteFile("bin/harstate.xml/inside", "a folder where the file belongs"));
+  CapturingLog log;
+  EXPECT_FALSE(CleanLeftoverHarnessState());
+  EXPECT_TRUE(log.Contains("CleanLeftoverHarnessState: ")) << log.Dump();
+  EXPECT_TRUE(log.Contains("/bin/harstate.xml is not a file")) << log.Dump();
+  EXPECT_EQ(dir.ReadFile("bin/harstate.xml/inside"), "a folder where the file belongs");
+
+  std::filesystem::remove_all(dir.File(kStateFile));
+  EXPECT_TRUE(CleanLeftoverHarnessState()) << "no state file at all is a clean start";
+}
+
 }  // namespace

@@ -75,12 +75,16 @@ TEST_F(ActionGetSystemDescriptionTest, OnlyBothFlagsTogetherAskForTheEmptyDescri
   }
 }
 
-TEST_F(ActionGetSystemDescriptionTest, ReportThatIsNoDocumentAnswersStatusOneAndNoDocument) {
+TEST_F(ActionGetSystemDescriptionTest, ReportThatIsNoDocumentAnswersStatusOneWhyAndNoDocument) {
   SetReport("<report Title=\"SIW 1.1.20120323\"><hardware>");
   const MessageData* answer = Describe("false", "false");
   ASSERT_NE(answer, nullptr) << log_.Dump();
   EXPECT_EQ(Text(answer, "status"), "1");
-  EXPECT_EQ(Text(answer, "errormessage"), "");
+  // The run's error then names the library instead of an unknown code.
+  const std::string why = Text(answer, "errormessage");
+  EXPECT_NE(why.find("The system description library /"), std::string::npos) << why;
+  EXPECT_NE(why.find("/siw.so returned a report that is not a valid document"), std::string::npos) << why;
+  EXPECT_TRUE(log_.Contains("ActionGetSystemDescription::GetSysDesc: " + why)) << log_.Dump();
   EXPECT_EQ(Text(answer, "doc"), "");
   EXPECT_TRUE(log_.Contains("SysDesController::QuerySysDesc: system description returned invalid results"))
       << log_.Dump();

@@ -150,6 +150,26 @@ TEST_F(ProcessLauncherTest, BareNamesAreFoundOnPath) {
   EXPECT_EQ(recorder.codes[pid], 0);
 }
 
+// A bare name is looked up on the PATH the command gives its program, as a
+// shell does for "PATH=... name": a folder there is searched first, and a
+// folder that is only on our own PATH is not searched then.
+TEST_F(ProcessLauncherTest, BareNamesAreFoundOnTheCommandsPath) {
+  ASSERT_TRUE(dir.WriteFile("tools/vantora-path-probe", "#!/bin/sh\nexit 7\n"));
+  ASSERT_EQ(chmod(dir.File("tools/vantora-path-probe").c_str(), 0755), 0);
+  ProcessCommand command = ProcessCommand::FromCommandLine("vantora-path-probe");
+  command.environment.push_back({"PATH", dir.PathText() + "/tools:/usr/bin:/bin"});
+  const long pid = Launch(command);
+  ASSERT_TRUE(WaitForEnd(pid));
+  EXPECT_EQ(recorder.codes[pid], 7);
+
+  ProcessCommand elsewhere = ProcessCommand::FromCommandLine("true");
+  elsewhere.environment.push_back({"PATH", dir.PathText() + "/tools"});
+  testing_support::CapturingLog log;
+  const platform::LaunchResult result = launcher.Launch(elsewhere, &recorder, kEndEventId);
+  EXPECT_FALSE(result.Started());
+  EXPECT_EQ(result.failure, LaunchFailure::NotFound);
+}
+
 // The fastest programs may have ended before the launch call returns; their
 // ends must still arrive, afterwards, once each.
 TEST_F(ProcessLauncherTest, AnImmediateExitIsNotLost) {

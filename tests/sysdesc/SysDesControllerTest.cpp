@@ -72,25 +72,43 @@ TEST_F(SysDesControllerTest, EmptyDescriptionIsTheBareRootWithoutTheLibrary) {
 
 TEST_F(SysDesControllerTest, FailedQueriesKeepNoDocumentAndCallNothing) {
   SetReport(Report(" Title=\"SIW 1.1.20120323\""));
+  ASSERT_TRUE(dir_.WriteFile("text/siw.so", "not a library\n"));
+  const wxString missing = dir_.PathText() + "/missing/siw.so";
+  const wxString text = dir_.PathText() + "/text/siw.so";
   struct Case {
     const char* name;
     wxString library;
     const char* logged;
+    wxString failure;  // the failure text, as it begins
   } cases[] = {
-      {"no library", dir_.PathText() + "/missing/siw.so", "failed to load system description library"},
-      {"no GetInfoA", ScriptedWithout("GetInfoA"), "failed to get the main symbol from the system description library"},
+      {"no library", missing, "failed to load system description library",
+       "Failed to load the system description library " + missing +
+           ": cannot open shared object file: No such file or directory"},
+      {"no library but a text", text, "failed to load system description library",
+       "Failed to load the system description library " + text + ": "},
+      {"no GetInfoA", ScriptedWithout("GetInfoA"), "failed to get the main symbol from the system description library",
+       "The system description library " + ScriptedWithout("GetInfoA") + " has no function GetInfoA"},
       {"no SetSoftwareOptions", ScriptedWithout("SetSoftwareOptions"),
-       "failed to get the software symbol from the system description library"},
+       "failed to get the software symbol from the system description library",
+       "The system description library " + ScriptedWithout("SetSoftwareOptions") +
+           " has no function SetSoftwareOptions"},
       {"no SetHardwareOptions", ScriptedWithout("SetHardwareOptions"),
-       "failed to get the hardware symbol from the system description library"},
+       "failed to get the hardware symbol from the system description library",
+       "The system description library " + ScriptedWithout("SetHardwareOptions") +
+           " has no function SetHardwareOptions"},
       {"no SetNetworkOptions", ScriptedWithout("SetNetworkOptions"),
-       "failed to get the network symbol from the system description library"},
+       "failed to get the network symbol from the system description library",
+       "The system description library " + ScriptedWithout("SetNetworkOptions") +
+           " has no function SetNetworkOptions"},
   };
   for (const Case& c : cases) {
     log_.Clear();
     SysDesController controller(c.library);
     EXPECT_FALSE(controller.QuerySysDesc(true)) << c.name;
     EXPECT_TRUE(log_.Contains(wxString("SysDesController::QuerySysDesc: ") + c.logged)) << c.name << log_.Dump();
+    // The step's error names the library and why, in the loader's words.
+    EXPECT_TRUE(controller.GetFailureText().StartsWith(c.failure)) << c.name << ": " << controller.GetFailureText();
+    EXPECT_FALSE(controller.GetFailureText().EndsWith(": ")) << c.name << ": a reason follows";
     EXPECT_EQ(controller.GetDocumentText(), "") << c.name;
     EXPECT_EQ(controller.GetCurrentResolution(), "") << c.name;
     EXPECT_EQ(Calls(), "") << c.name;
@@ -118,6 +136,9 @@ TEST_F(SysDesControllerTest, ReportsThatAreNoDocumentFail) {
     EXPECT_FALSE(controller.QuerySysDesc(true)) << c.name;
     EXPECT_TRUE(log_.Contains("SysDesController::QuerySysDesc: system description returned invalid results"))
         << c.name << log_.Dump();
+    EXPECT_EQ(controller.GetFailureText(), "The system description library " + kScripted +
+                                               " returned a report that is not a valid document")
+        << c.name;
     EXPECT_EQ(controller.GetDocumentText(), "") << c.name;
   }
 }
@@ -128,6 +149,7 @@ TEST_F(SysDesControllerTest, FullDescriptionSetsTheOptionsThenHoldsReportAndAddi
   ASSERT_TRUE(controller.QuerySysDesc(true)) << log_.Dump();
   EXPECT_EQ(Calls(), "SetSoftwareOptions 4095\nSetHardwareOptions 83967\nSetNetworkOptions 7\nGetInfoA\n");
   EXPECT_TRUE(log_.Contains("SysDesController::QuerySysDesc: system description complete")) << log_.Dump();
+  EXPECT_EQ(controller.GetFailureText(), "");
 
   Xml2Document document;
   ASSERT_TRUE(document.LoadString(controller.GetDocumentText(), false));

@@ -1,0 +1,52 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ChildProgram.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+// A loopback port nobody listens on at the moment.
+unsigned short FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  unsigned short port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// Something that is not a file where the harness state file belongs stops
+// the real server's start, unattended as after a reboot: it says why and
+// ends, and what is there stays.
+TEST(ServerStartRefusalTest, FolderInPlaceOfTheHarnessStateStopsTheStart) {
+  testing_support::TempBenchmarkDir folder;
+  ASSERT_TRUE(folder.WriteFile("bin/harstate.xml/inside", "kept"));
+  const unsigned short port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const int status = testing_support::RunProgram(
+      {{"timeout", "300", VANTORA_SERVER_PROGRAM},
+       {"VANTORA_UNATTENDED=1", "VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port),
+        "VANTORA_MACHINE_CONTROL=record:" + folder.File("machine-control.log")},
+       folder.File("server-output")});
+  const std::string output = folder.ReadFile("server-output");
+  EXPECT_EQ(status, 255) << output;
+  EXPECT_NE(output.find("/bin/harstate.xml is not a file"), std::string::npos) << output;
+  EXPECT_NE(output.find("ServerApp::OnInit: problem with harness state file"), std::string::npos) << output;
+  EXPECT_EQ(folder.ReadFile("bin/harstate.xml/inside"), "kept");
+  EXPECT_EQ(folder.ReadFile("machine-control.log"), "");
+}
+
+}  // namespace

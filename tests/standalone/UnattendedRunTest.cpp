@@ -1,0 +1,171 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/ConfigFile.h"
+#include "common/KeyTable.h"
+#include "controller/ResultsFile.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/SampleTree.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramCommand;
+using Words = std::vector<std::string>;
+
+// The built program in a folder of its own, without the system-information
+// library and without a result browser, on a copy of the generated sample
+// folder, run where nobody answers a box: nothing on the display is ever
+// clicked, so a box that waited would hold the program until the guard's
+// time-out (status 124).
+class UnattendedRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_.Path()));
+    programDir_ = folder_.File("program");
+    ASSERT_TRUE(testing_support::InstallProgramFolder(
+        programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+    fs::remove(programDir_ + "/Vantora 2012 Result Browser");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    logonEntry_ = fs::path(config) / "autostart/StartVantora.desktop";
+  }
+
+  void TearDown() override { fs::remove(logonEntry_); }
+
+  bool WritePlan(const std::string& measure) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
+        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
+        "selected=\"true\" overall=\"true\"/></groups><measure>" +
+        measure + "</measure></aggregation>\n";
+    ConfigFile plan;
+    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
+           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+  }
+
+  static bool WriteScenario(const std::string& text, const wxString& file) {
+    ConfigFile scenario;
+    return scenario.Load(wxString::FromUTF8(text), "scenario") &&
+           scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
+  }
+
+  // The README's run command on this folder and program, its output (both
+  // streams) in script-output. Its exit status.
+  int RunScript(const Words& environment) {
+    const char* source = std::getenv("VANTORA_SOURCE_DIR");
+    if (source == nullptr) return -1;
+    ProgramCommand command{{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
+                           {"NO_BUILD=1", "BENCHMARK=" + folder_.Path(), "PROGRAM_DIR=" + programDir_,
+                            "MACHINE_LOG=" + folder_.File("machine.log")},
+                           folder_.File("script-output")};
+    command.environment.insert(command.environment.end(), environment.begin(), environment.end());
+    return testing_support::RunProgram(command);
+  }
+
+  std::string ScriptOutput() const { return folder_.ReadFile("script-output"); }
+
+  testing_support::TempBenchmarkDir folder_;
+  std::string programDir_;
+  fs::path logonEntry_;
+};
+
+// A refused command line in unattended mode: the reason and the usage on
+// standard error, and the program's refusal status at once.
+TEST_F(UnattendedRunTest, RefusedCommandLineEndsAtOnceWithItsMessageOnStandardError) {
+  const struct {
+    const char* name;
+    Words arguments;
+    const char* said;
+  } cases[] = {
+      {"folder in the project name", {"-p", "a/b"}, "Vantora 2012: Invalid Project name:"},
+      {"no iterations", {"-p", "P", "-i", "0"}, "Vantora 2012: Invalid iteration value (0)"},
+      {"unknown scenario", {"-p", "P", "-s", "XX"}, "Vantora 2012: Invalid scenario specified: XX"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ProgramCommand command{{"timeout", "300", programDir_ + "/Vantora 2012"},
+                           {"VANTORA_UNATTENDED=1", "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("program-output")};
+    command.arguments.insert(command.arguments.end(), test.arguments.begin(), test.arguments.end());
+    const int status = testing_support::RunProgram(command);
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_NE(output.find(test.said), std::string::npos) << output;
+    EXPECT_NE(output.find("Vantora 2012: Usage: "), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(folder_.File("Results"))) << "nothing is written";
+  }
+}
+
+// The run command reports the program's message and ends at once with its
+// status, whatever the bad input.
+TEST_F(UnattendedRunTest, RunCommandEndsAtOnceWithTheStatusOfARefusedCommandLine) {
+  const struct {
+    const char* setting;
+    const char* said;
+  } cases[] = {
+      {"PROJECT=a/b", "Invalid Project name:"},
+      {"ITERATIONS=0", "Invalid iteration value (0)"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.setting);
+    const int status = RunScript({test.setting, "RUN_TIMEOUT=300"});
+    EXPECT_EQ(status, 255) << ScriptOutput();
+    EXPECT_NE(ScriptOutput().find(test.said), std::string::npos) << ScriptOutput();
+    EXPECT_NE(ScriptOutput().find("the program ended with status 255"), std::string::npos) << ScriptOutput();
+  }
+}
+
+// Without the system-information library the description step fails with
+// a text naming the library and the loader's reason, in the log, the
+// results file and the run command's last line; without a result browser
+// its warning is answered at once and the run command still ends.
+TEST_F(UnattendedRunTest, MissingSystemInformationLibraryNamesItAndWhy) {
+  ASSERT_TRUE(WritePlan("<systeminfo/>"));
+  const int status = RunScript({"PROJECT=NoSiw"});
+  const std::string output = ScriptOutput();
+  const std::string why = "Failed to load the system description library " + programDir_ +
+                          "/siw.so: cannot open shared object file: No such file or directory";
+  EXPECT_EQ(status, 2) << output;
+  const size_t lastLine = output.rfind('\n', output.size() - 2);
+  EXPECT_EQ(output.substr(lastLine + 1), "the run failed with error 1: " + why + "\n") << output;
+  EXPECT_NE(output.find("Unable to launch Result Browser, not installed"), std::string::npos) << output;
+
+  const size_t named = output.find("results file: ");
+  ASSERT_NE(named, std::string::npos) << output;
+  const std::string resultsFile = output.substr(named + 14, output.find('\n', named) - named - 14);
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 1);
+  EXPECT_EQ(results.GetErrorMessage(), wxString::FromUTF8(why));
+  std::ifstream logFile(fs::path(resultsFile).parent_path() / "applog.txt");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("ActionGetSystemDescription::GetSysDesc: " + why), std::string::npos) << log;
+}
+
+// A workload script records its error through haldrin-log by its bare name,
+// as the README shows: the programs' folder is first on the scripts' PATH,
+// also when the run's own PATH does not hold it.
+TEST_F(UnattendedRunTest, ScriptsFindTheLoggingCommandByItsName) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Records</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'haldrin-log ERROR compress 3000 \"cannot write\" \"disk full\"; exit 255'"
+      "</script></scripts><verify/></scenario>\n";
+  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Records.xml"));
+  ASSERT_TRUE(WritePlan("<scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Records.xml</scenario>"));
+  const int status = RunScript({"PROJECT=Records", "PATH=/usr/bin:/bin"});
+  EXPECT_EQ(status, 2) << ScriptOutput();
+  EXPECT_NE(ScriptOutput().find("the run failed with error 3000: 3000 (cannot write) disk full"), std::string::npos)
+      << ScriptOutput();
+}
+
+}  // namespace
