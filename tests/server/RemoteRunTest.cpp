@@ -24,11 +24,16 @@
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
+
+using testing_support::FreeLoopbackPort;
+using testing_support::IsListening;
+using testing_support::IsListeningAnywhere;
 
 namespace fs = std::filesystem;
 using socket_testing::ChannelOwner;
@@ -72,51 +77,6 @@ class OurProgram {
 std::string ReadText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-unsigned short FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  unsigned short port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-// Whether something listens on 127.0.0.1:`port`, read from the kernel's
-// table, so that looking does not connect.
-bool IsListening(unsigned short port) {
-  char wanted[32];
-  std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
-  std::ifstream table("/proc/net/tcp");
-  std::string local, remote, state, line;
-  std::getline(table, line);
-  while (table >> line >> local >> remote >> state) {
-    if (local == wanted && state == "0A") return true;
-    std::getline(table, line);
-  }
-  return false;
-}
-
-// Whether something listens on any address at `port`, IPv4 or IPv6.
-bool IsListeningAnywhere(unsigned short port) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof(suffix), ":%04X", port);
-  for (const char* tableName : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream table(tableName);
-    std::string local, remote, state, line;
-    std::getline(table, line);
-    while (table >> line >> local >> remote >> state) {
-      if (local.size() > 5 && local.compare(local.size() - 5, 5, suffix) == 0 && state == "0A") return true;
-      std::getline(table, line);
-    }
-  }
-  return false;
 }
 
 // The harness server and the benchmark program as two real processes on

@@ -23,10 +23,14 @@
 #include "common/Xml2Document.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
+
+using testing_support::FreeLoopbackPort;
+using testing_support::IsListening;
 
 namespace fs = std::filesystem;
 using socket_testing::RawClient;
@@ -35,33 +39,6 @@ using testing_support::RunLoopUntil;
 constexpr std::chrono::seconds kProgramLimit(300);
 // SHA-1 of nothing: what a digest over an empty serialisation comes to.
 const char kDigestOfNothing[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
-
-unsigned short FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  unsigned short port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
-
-bool IsListening(unsigned short port) {
-  char wanted[32];
-  std::snprintf(wanted, sizeof(wanted), "0100007F:%04X", port);
-  std::ifstream table("/proc/net/tcp");
-  std::string local, remote, state, line;
-  std::getline(table, line);
-  while (table >> line >> local >> remote >> state) {
-    if (local == wanted && state == "0A") return true;
-    std::getline(table, line);
-  }
-  return false;
-}
 
 // A figure of /proc/PID/status in bytes ("VmHWM", "VmRSS"); -1 when missing.
 long long StatusBytes(pid_t pid, const std::string& field) {

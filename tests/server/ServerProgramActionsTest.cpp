@@ -27,6 +27,7 @@
 #include "common/MessageTypes.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -36,22 +37,11 @@ extern char** environ;
 
 namespace {
 
+using testing_support::FreeLoopbackPort;
+
 using socket_testing::ChannelOwner;
 using socket_testing::LoopbackAddress;
 using testing_support::RunLoopUntil;
-
-// A port on 127.0.0.1 that nothing listens on at the moment.
-unsigned short FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 // The inode of the socket listening on 127.0.0.1:`port`, or "" when none
 // listens: the server makes a new listener after each shutdown request.

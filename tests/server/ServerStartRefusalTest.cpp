@@ -9,24 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
 
-// A loopback port nobody listens on at the moment.
-unsigned short FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  unsigned short port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
+using testing_support::FreeLoopbackPort;
 
 // Something that is not a file where the harness state file belongs stops
 // the real server's start, unattended as after a reboot: it says why and
