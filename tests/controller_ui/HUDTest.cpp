@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
@@ -112,6 +114,55 @@ TEST_F(HUDTest, LongStatusIsCutAtTheEndWithoutEllipsis) {
   EXPECT_GT(label->GetTextExtent(text.Left(shown.length() + 1)).GetWidth(), room) << "the longest start that fits";
   hud->SetStatus("idle");
   EXPECT_EQ(label->GetShownText(), "idle");
+}
+
+// A stream of status records, most of them repeating what is shown: the
+// display shows the last of each, repaints nothing for a repeated value, and
+// repaints a burst of changes made in one turn of the event loop about once.
+TEST_F(HUDTest, RepeatedValuesCostNoRepaintAndABurstIsRepaintedOnce) {
+  using namespace std::chrono_literals;
+  Owned<HUD> hud(new HUD(nullptr));
+  hud->SetSlideTime(20);
+  hud->Show(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && hud->IsShownOnScreen(); }));
+  auto* bar = const_cast<ProgressBar*>(hud->GetProgressBar());
+  int paints = 0;
+  bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  const auto settle = [] { RunLoopUntil([] { return false; }, 300ms); };
+  hud->SetProgress(10);
+  ASSERT_TRUE(RunLoopUntil([&] { return paints > 0; })) << "a changed value is painted";
+  settle();
+
+  paints = 0;
+  for (int record = 0; record < 200; ++record) {
+    hud->SetProgress(10);
+    hud->SetStatus("Running");
+    hud->SetIteration(1, 3, false);
+  }
+  settle();
+  paints = 0;
+  for (int record = 0; record < 200; ++record) {
+    hud->SetProgress(10);
+    hud->SetStatus("Running");
+    hud->SetIteration(1, 3, false);
+  }
+  settle();
+  EXPECT_EQ(paints, 0) << "unchanged values repainted";
+
+  for (int value = 11; value <= 60; ++value) {
+    hud->SetProgress(value);
+    hud->SetStatus(wxString::Format("step %d", value));
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return paints > 0; }));
+  settle();
+  EXPECT_LE(paints, 2) << "fifty changes in one turn";
+  EXPECT_EQ(bar->GetValue(), 60);
+  EXPECT_EQ(hud->GetStatusLabel()->GetLabel(), "step 60");
+  EXPECT_EQ(hud->GetStatusLabel()->GetShownText(), "step 60");
+  EXPECT_EQ(hud->GetIterationText(), "1/3");
 }
 
 TEST_F(HUDTest, SlidesInFromAboveTheRightEdgeAndOutAgain) {
