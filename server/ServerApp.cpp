@@ -102,11 +102,9 @@ bool ServerApp::OnInit() {
     return false;
   }
 
-  // The window's first line: where a controller finds this server.
   wxIPV4address bound;
   if (!channel_->GetListenAddress(bound)) bound = address;
-  wxLogMessage("%s: listening on %s port %u", "ServerApp::OnInit", bound.IPAddress(),
-               static_cast<unsigned>(bound.Service()));
+  frame->ShowListenAddress(bound);
   if (allowDebug_)
     wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);

@@ -75,6 +75,11 @@ void ServerFrame::DetachLogTarget() {
   log_ = nullptr;
 }
 
+void ServerFrame::ShowListenAddress(const wxIPV4address& address) {
+  wxLogMessage("%s: listening on %s port %u", "ServerFrame::ShowListenAddress", address.IPAddress(),
+               static_cast<unsigned>(address.Service()));
+}
+
 void ServerFrame::OnQuit(wxCommandEvent& /*event*/) { Close(true); }
 
 void ServerFrame::OnAbout(wxCommandEvent& /*event*/) {
