@@ -98,22 +98,37 @@ TEST_F(HUDTest, IterationTextAndLayout) {
   EXPECT_EQ(hud->GetTitle(), "Vantora 2012 HUD");
 }
 
-TEST_F(HUDTest, LongStatusIsCutAtTheEndWithoutEllipsis) {
+// A long project name, scenario or status is cut at the end to the room of
+// its label, without an ellipsis; the label still gives the whole text.
+TEST_F(HUDTest, LongValuesAreCutAtTheEndWithoutEllipsis) {
   Owned<HUD> hud(new HUD(nullptr));
-  wxString text;
-  for (int i = 0; i < 40; ++i) text += "running workload step ";
-  hud->SetStatus(text);
-  const wxStaticTextClipped* label = hud->GetStatusLabel();
-  EXPECT_EQ(label->GetLabel(), text);
-  const wxString shown = label->GetShownText();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_LT(shown.length(), text.length());
-  EXPECT_TRUE(text.StartsWith(shown));
-  const int room = hud->GetSize().GetWidth() - label->GetPosition().x - 8;
-  EXPECT_LE(label->GetTextExtent(shown).GetWidth(), room);
-  EXPECT_GT(label->GetTextExtent(text.Left(shown.length() + 1)).GetWidth(), room) << "the longest start that fits";
-  hud->SetStatus("idle");
-  EXPECT_EQ(label->GetShownText(), "idle");
+  const struct {
+    const char* name;
+    void (HUD::*set)(const wxString&);
+    const wxStaticTextClipped* (HUD::*label)() const;
+    const char* words;
+  } cases[] = {
+      {"project", &HUD::SetProject, &HUD::GetProjectLabel, "Quarterly office laptop comparison "},
+      {"scenario", &HUD::SetScenario, &HUD::GetScenarioLabel, "Compression (2 retries) "},
+      {"status", &HUD::SetStatus, &HUD::GetStatusLabel, "running workload step "},
+  };
+  for (const auto& row : cases) {
+    wxString text;
+    for (int i = 0; i < 40; ++i) text += row.words;
+    (hud.window->*row.set)(text);
+    const wxStaticTextClipped* label = (hud.window->*row.label)();
+    EXPECT_EQ(label->GetLabel(), text) << row.name;
+    const wxString shown = label->GetShownText();
+    ASSERT_FALSE(shown.empty()) << row.name;
+    EXPECT_LT(shown.length(), text.length()) << row.name;
+    EXPECT_TRUE(text.StartsWith(shown)) << row.name << ": " << shown;
+    const int room = hud->GetSize().GetWidth() - label->GetPosition().x - 8;
+    EXPECT_LE(label->GetTextExtent(shown).GetWidth(), room) << row.name;
+    EXPECT_GT(label->GetTextExtent(text.Left(shown.length() + 1)).GetWidth(), room)
+        << row.name << ": the longest start that fits";
+    (hud.window->*row.set)("idle");
+    EXPECT_EQ(label->GetShownText(), "idle") << row.name;
+  }
 }
 
 // A stream of status records, most of them repeating what is shown: the
