@@ -89,9 +89,6 @@ bool ServerApp::OnInit() {
   harness_ = std::make_unique<Harness>();
   harness_->SetVersion(SERVER_VERSION);
   harness_->SetDebugAllowed(allowDebug_);
-  if (allowDebug_)
-    wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
-                 "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   auto channel = std::make_unique<ServerMessage>(harness_.get(), HARNESS_CHANNEL_ID, address);
   channel_ = channel.get();
   harness_->SetMessage(std::move(channel));
@@ -105,6 +102,12 @@ bool ServerApp::OnInit() {
     return false;
   }
 
+  wxIPV4address bound;
+  if (!channel_->GetListenAddress(bound)) bound = address;
+  frame->ShowListenAddress(bound);
+  if (allowDebug_)
+    wxLogMessage("%s: started with %s: the controller may switch signature and hash checks off",
+                 "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   netLog_ = new NetLog(channel_);
   wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
   return true;

@@ -44,6 +44,11 @@ ServerFrame::ServerFrame(wxWindow* parent, wxWindowID id)
   wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
   previousLog_ = wxLog::SetActiveTarget(log_);
 
+  // The toolkit's first show under a window manager would lay the window
+  // out at a width of two pixels while it waits for the frame's
+  // decorations, too narrow for the menu bar, and Gtk complains about it at
+  // every start: the window is shown at once, at its own size.
+  m_deferShow = false;
   Bind(wxEVT_MENU, &ServerFrame::OnQuit, this, wxID_EXIT);
   Bind(wxEVT_MENU, &ServerFrame::OnAbout, this, wxID_ABOUT);
 }
@@ -68,6 +73,11 @@ void ServerFrame::DetachLogTarget() {
   }
   delete log_;
   log_ = nullptr;
+}
+
+void ServerFrame::ShowListenAddress(const wxIPV4address& address) {
+  wxLogMessage("%s: listening on %s port %u", "ServerFrame::ShowListenAddress", address.IPAddress(),
+               static_cast<unsigned>(address.Service()));
 }
 
 void ServerFrame::OnQuit(wxCommandEvent& /*event*/) { Close(true); }

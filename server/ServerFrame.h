@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/socket.h>
 #include <wx/textctrl.h>
 
 // The harness server's window: a File menu and the server's log. While it
@@ -12,6 +13,10 @@ class ServerFrame : public wxFrame {
  public:
   explicit ServerFrame(wxWindow* parent = nullptr, wxWindowID id = wxID_ANY);
   ~ServerFrame() override;
+
+  // Logs where the server listens: the window's first line, so that whoever
+  // sets up a controller can read the address and port off the screen.
+  void ShowListenAddress(const wxIPV4address& address);
 
   void OnQuit(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);

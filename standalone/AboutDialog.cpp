@@ -1,5 +1,6 @@
 #include "standalone/AboutDialog.h"
 
+#include <wx/button.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -43,8 +44,17 @@ AboutDialog::AboutDialog(wxWindow* parent, wxWindowID id, const wxString& title,
   auto* pictureBox = new wxBoxSizer(wxVERTICAL);
   pictureBox->Add(picture, 1, wxALL | wxEXPAND, 5);
   box->Add(pictureBox, 1, wxEXPAND);
+  // A way out of its own: without a window manager the dialog has no close
+  // box, and a keyboard user has Escape and this button.
+  auto* close = new wxButton(this, wxID_CLOSE, "Close", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             "button");
+  close->SetForegroundColour(*wxBLACK);
+  close->SetDefault();
+  SetEscapeId(wxID_CLOSE);
+  box->Add(close, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
   SetSizer(box);
   box->SetSizeHints(this);
   SetSizeHints(fixed, fixed);
   SetSize(fixed);
+  close->SetFocus();
 }

@@ -256,6 +256,12 @@ void StandAloneApp::OnStateChanged(StateChangedEvent& event) {
   if (!text.empty()) {
     if (hud_) hud_->Refresh();
     if (frame_) frame_->SetTrayTooltip(text);
+    // The run is over from here on, whether a reboot follows, is only
+    // recorded, or is refused: nothing may still show it running.
+    if (event.GetStateId() == STATE_DONE) {
+      if (hud_) hud_->SlideOut();
+      if (frame_) frame_->SetIdleIcon();
+    }
   } else {
     if (hud_) hud_->SlideOut();
     if (frame_) frame_->SetTrayTooltip("Invalid");

@@ -1,5 +1,7 @@
 #include "standalone/StandAloneFrame.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/bmpbndl.h>
 #include <wx/checkbox.h>
@@ -43,6 +45,13 @@ wxBitmap LoadPng(const wxString& file) {
   return wxBitmap(image);
 }
 
+// Whether a browser took the page; a missing page counts as refused.
+bool OpenHelpPage(const wxString& page) {
+  if (!wxFileExists(page)) return false;
+  wxLogNull quiet;
+  return wxLaunchDefaultBrowser("file://" + page);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(StandAloneFrame, wxFrame)
@@ -73,8 +82,7 @@ StandAloneFrame::StandAloneFrame(Aggregation& plan, wxWindow* parent, wxWindowID
   taskbar_->SetRunIcon(app::LoadAppIcon("TOVIX_RUN_ICON"));
   taskbar_->SetIcon(app::LoadAppIcon("TOVIX_ICON"), app::kProductName);
 
-  BuildOuterPanel();
-  BuildInputPanel(plan);
+  BuildOuterPanel(plan);
 
   wxAcceleratorEntry keys[] = {
       wxAcceleratorEntry(wxACCEL_CTRL, 'Q', app::kQuitCommandId),
@@ -85,6 +93,14 @@ StandAloneFrame::StandAloneFrame(Aggregation& plan, wxWindow* parent, wxWindowID
   SetAcceleratorTable(wxAcceleratorTable(4, keys));
   ApplyOutline();
   inputPanel_->Show();
+  keyOrder_ = {FindWindow(app::kRunBenchmarkId)};
+  for (const int button : {app::kSystemConfigButtonId, app::kResultsButtonId, app::kAboutButtonId,
+                           app::kHelpButtonId, app::kExitButtonId})
+    keyOrder_.push_back(FindWindow(button));
+  Bind(wxEVT_CHAR_HOOK, &StandAloneFrame::OnCharHook, this);
+  // Wherever it is first shown (at start-up, or after a run that could not
+  // start), it stands in the middle of the screen until it is moved.
+  CentreOnScreen();
 }
 
 StandAloneFrame::~StandAloneFrame() { RemoveTaskbar(); }
@@ -104,9 +120,12 @@ void StandAloneFrame::BuildImageNames() {
   buttonImages_[5][2] = images + "/buttons" + "/runbenchmark-activate.png";
 }
 
-void StandAloneFrame::BuildOuterPanel() {
+void StandAloneFrame::BuildOuterPanel(Aggregation& plan) {
   outerPanel_ = new wxImagePanel(this, wxID_ANY, backgroundImage_, wxDefaultPosition, wxDefaultSize,
                                  wxNO_BORDER | wxTAB_TRAVERSAL, "panel");
+  // Made before the image buttons, so that keys reach the inputs first, then
+  // the run button, then the side buttons from top to bottom.
+  BuildInputPanel(plan);
   auto* frameBox = new wxBoxSizer(wxVERTICAL);
   frameBox->Add(outerPanel_, 1, wxEXPAND);
   SetSizer(frameBox);
@@ -166,7 +185,8 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   auto* projectRow = new wxBoxSizer(wxHORIZONTAL);
   projectRow->Add(15, 15);
   projectRow->Add(label("Project name:"), 0, wxALIGN_CENTER_VERTICAL);
-  projectField_ = new wxTextCtrl(inputPanel_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(250, -1));
+  projectField_ = new wxTextCtrl(inputPanel_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(250, -1),
+                                 wxTE_PROCESS_ENTER);
   projectField_->SetFont(smallFont_);
   const int limit = GetMaxProjectNameLength();
   projectField_->SetMaxLength(limit > 0 ? static_cast<unsigned long>(limit) : 1);
@@ -261,6 +281,8 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   runRow->Add(run);
   box->Add(runRow);
   inputPanel_->SetSizer(box);
+  // Return in the name field presses the run button.
+  projectField_->Bind(wxEVT_TEXT_ENTER, [run](wxCommandEvent&) { run->Click(); });
 }
 
 void StandAloneFrame::ApplyOutline() {
@@ -386,12 +408,21 @@ void StandAloneFrame::OnAbout(wxCommandEvent&) {
 
 void StandAloneFrame::OnHelp(wxCommandEvent&) {
   const wxString page = ExpandPath("%BENCHMARK_DIR%/Help/index.html");
-  if (!wxLaunchDefaultBrowser("file://" + page))
+  if (!OpenHelpPage(page)) {
     wxLogWarning("%s: unable to open %s", "StandAloneFrame::OnHelp", page);
+    app::ShowMessageBox(wxString::Format("Unable to open the help page %s", page),
+                        wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+  }
 }
 
 void StandAloneFrame::OnLeftDown(wxMouseEvent& event) {
   pressPosition_ = event.GetPosition();
+  // Where the client area lies within the window as it stands now: a window
+  // manager's frame, added after construction, is part of it.
+  const wxPoint clientOrigin = ClientToScreen(wxPoint(0, 0));
+  const wxPoint windowOrigin = GetPosition();
+  borderX_ = clientOrigin.x - windowOrigin.x;
+  borderY_ = clientOrigin.y - windowOrigin.y;
   dragging_ = true;
   if (!HasCapture()) CaptureMouse();
 }
@@ -421,6 +452,35 @@ void StandAloneFrame::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void StandAloneFrame::OnMaxLength(wxCommandEvent&) {}
+
+void StandAloneFrame::OnCharHook(wxKeyEvent& event) {
+  // The toolkit keeps the inputs in order but loses it once the focus
+  // leaves the input panel: Tab then goes from the inputs to the run
+  // button, the side buttons from top to bottom, and back to the name.
+  if (event.GetKeyCode() != WXK_TAB || (event.GetModifiers() & ~wxMOD_SHIFT) != 0) {
+    event.Skip();
+    return;
+  }
+  const bool backward = event.ShiftDown();
+  wxWindow* focus = FindFocus();
+  wxWindow* next = nullptr;
+  const auto at = std::find(keyOrder_.begin(), keyOrder_.end(), focus);
+  if (focus != nullptr && at != keyOrder_.end()) {
+    if (backward)
+      next = at == keyOrder_.begin() ? static_cast<wxWindow*>(conditioningBox_) : *(at - 1);
+    else
+      next = at + 1 == keyOrder_.end() ? static_cast<wxWindow*>(projectField_) : *(at + 1);
+  } else if (focus == projectField_ && backward) {
+    next = keyOrder_.back();
+  } else if (focus == conditioningBox_ && !backward) {
+    next = keyOrder_.front();
+  }
+  if (next == nullptr) {
+    event.Skip();
+    return;
+  }
+  next->SetFocus();
+}
 
 void StandAloneFrame::OnClose(wxCloseEvent&) {
   RemoveTaskbar();

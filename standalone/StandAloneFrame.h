@@ -50,7 +50,7 @@ class StandAloneFrame : public wxFrame {
 
  private:
   void BuildImageNames();
-  void BuildOuterPanel();
+  void BuildOuterPanel(Aggregation& plan);
   void BuildInputPanel(Aggregation& plan);
   void ApplyOutline();
   void OnClose(wxCloseEvent& event);
@@ -62,6 +62,7 @@ class StandAloneFrame : public wxFrame {
   void OnMouseMove(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnMaxLength(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void RemoveTaskbar();
 
   std::unique_ptr<Taskbar> taskbar_;
@@ -72,6 +73,9 @@ class StandAloneFrame : public wxFrame {
   wxCheckBox* conditioningBox_ = nullptr;
   std::vector<wxCheckBox*> scenarioBoxes_;
   std::vector<wxStaticTextTransparent*> scenarioLabels_;
+  // The run button, then the side buttons as they stand from top to bottom:
+  // where Tab goes after the inputs.
+  std::vector<wxWindow*> keyOrder_;
   bool dragging_ = false;
   wxPoint pressPosition_ = wxDefaultPosition;
   int borderX_ = 0;

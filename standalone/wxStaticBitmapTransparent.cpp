@@ -1,6 +1,7 @@
 #include "standalone/wxStaticBitmapTransparent.h"
 
 #include <wx/dcclient.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include "standalone/wxImagePanel.h"
@@ -11,6 +12,10 @@ wxBEGIN_EVENT_TABLE(wxStaticBitmapTransparent, wxControl)
   EVT_LEAVE_WINDOW(wxStaticBitmapTransparent::OnLeave)
   EVT_LEFT_DOWN(wxStaticBitmapTransparent::OnLeftDown)
   EVT_LEFT_UP(wxStaticBitmapTransparent::OnLeftUp)
+  EVT_KEY_DOWN(wxStaticBitmapTransparent::OnKeyDown)
+  EVT_KEY_UP(wxStaticBitmapTransparent::OnKeyUp)
+  EVT_SET_FOCUS(wxStaticBitmapTransparent::OnFocusChange)
+  EVT_KILL_FOCUS(wxStaticBitmapTransparent::OnFocusChange)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -34,6 +39,7 @@ wxStaticBitmapTransparent::wxStaticBitmapTransparent(wxWindow* parent, wxWindowI
                                                      const wxPoint& position, const wxSize& size, long style,
                                                      const wxString& name)
     : parent_(parent) {
+  pointerWatch_.Bind(wxEVT_TIMER, &wxStaticBitmapTransparent::OnPointerWatch, this);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Create(parent, id, position, size, style | wxBORDER_NONE, wxDefaultValidator, name);
   if (bitmap.IsOk()) normal_ = bitmap;
@@ -120,6 +126,10 @@ void wxStaticBitmapTransparent::Prepare() {
 
 void wxStaticBitmapTransparent::ShowState(State state) {
   state_ = state;
+  if (state == State::kNormal)
+    pointerWatch_.Stop();
+  else if (!pointerWatch_.IsRunning())
+    pointerWatch_.Start(kPointerWatchMs);
   Refresh(false);
 }
 
@@ -143,6 +153,7 @@ void wxStaticBitmapTransparent::OnPaint(wxPaintEvent&) {
   const wxBitmap& shown = GetBitmap();
   if (!shown.IsOk()) {
     DrawPlainFace(dc);
+    if (HasFocus()) DrawFocusFrame(dc);
     return;
   }
   // Where the blended picture is not opaque (no parent picture behind it),
@@ -150,6 +161,24 @@ void wxStaticBitmapTransparent::OnPaint(wxPaintEvent&) {
   dc.SetBackground(wxBrush(parent_ != nullptr ? parent_->GetBackgroundColour() : GetBackgroundColour()));
   dc.Clear();
   dc.DrawBitmap(shown, 0, 0, true);
+  if (HasFocus()) DrawFocusFrame(dc);
+}
+
+const wxColour& wxStaticBitmapTransparent::FocusColour() {
+  // White on the dark pictures and faces, in a frame wide enough to be seen
+  // at a glance.
+  static const wxColour colour(255, 255, 255);
+  return colour;
+}
+
+void wxStaticBitmapTransparent::DrawFocusFrame(wxDC& dc) {
+  const wxSize size = GetClientSize();
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(FocusColour(), 2));
+  // A 2-pixel pen is centred on its line: the frame covers the inset's row
+  // and the one outside it.
+  dc.DrawRectangle(kFocusInset, kFocusInset, size.GetWidth() - 2 * kFocusInset + 1,
+                   size.GetHeight() - 2 * kFocusInset + 1);
 }
 
 void wxStaticBitmapTransparent::OnEnter(wxMouseEvent&) {
@@ -176,10 +205,58 @@ void wxStaticBitmapTransparent::OnLeftUp(wxMouseEvent& event) {
   // happens outside: that is a press abandoned, not a click.
   inside_ = GetClientRect().Contains(event.GetPosition());
   ShowState(inside_ ? State::kHover : State::kNormal);
-  if (inside_ && parent_ != nullptr) {
-    wxCommandEvent click(wxEVT_BUTTON, GetId());
-    click.SetEventObject(this);
-    wxPostEvent(parent_, click);
-  }
+  if (inside_) Click();
   leftDown_ = false;
+}
+
+void wxStaticBitmapTransparent::Click() {
+  if (parent_ == nullptr) return;
+  wxCommandEvent click(wxEVT_BUTTON, GetId());
+  click.SetEventObject(this);
+  wxPostEvent(parent_, click);
+}
+
+bool wxStaticBitmapTransparent::IsPressKey(int code) {
+  return code == WXK_SPACE || code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
+}
+
+void wxStaticBitmapTransparent::OnKeyDown(wxKeyEvent& event) {
+  if (!IsPressKey(event.GetKeyCode()) || event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  // A held key repeats its key-down: one press, one click.
+  if (keyDown_) return;
+  keyDown_ = true;
+  ShowState(State::kPressed);
+}
+
+void wxStaticBitmapTransparent::OnKeyUp(wxKeyEvent& event) {
+  if (!IsPressKey(event.GetKeyCode()) || !keyDown_) {
+    event.Skip();
+    return;
+  }
+  keyDown_ = false;
+  ShowState(inside_ ? State::kHover : State::kNormal);
+  Click();
+}
+
+void wxStaticBitmapTransparent::OnFocusChange(wxFocusEvent& event) {
+  // Focus that leaves while a key is held takes the press with it.
+  if (event.GetEventType() == wxEVT_KILL_FOCUS && keyDown_) {
+    keyDown_ = false;
+    ShowState(inside_ ? State::kHover : State::kNormal);
+  }
+  Refresh(false);
+  event.Skip();
+}
+
+void wxStaticBitmapTransparent::OnPointerWatch(wxTimerEvent&) {
+  if (state_ == State::kNormal || leftDown_ || keyDown_) return;
+  // A modal window opened by a click, or a pointer that left for another
+  // program's window, takes the leaving with it: the button asks where the
+  // pointer is while it shows anything but its normal picture.
+  if (IsShownOnScreen() && IsEnabled() && GetScreenRect().Contains(wxGetMousePosition())) return;
+  inside_ = false;
+  ShowState(State::kNormal);
 }

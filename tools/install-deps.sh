@@ -13,8 +13,9 @@ packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils li
           iw iputils-ping libsystemd-dev dbus-daemon)
 # The second compiler with its sanitizer and libFuzzer run-times, and the
 # symboliser for their reports (tools/run-fuzz.sh); xdotool answers the
-# programs' message boxes in the tests that start them.
-packages+=(clang libclang-rt-14-dev llvm xdotool)
+# programs' message boxes in the tests that start them; openbox is the window
+# manager that the window tests start on their private X server.
+packages+=(clang libclang-rt-14-dev llvm xdotool openbox)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

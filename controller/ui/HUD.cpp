@@ -137,11 +137,14 @@ wxString HUD::GetIterationText() const { return iteration_->GetLabel(); }
 
 void HUD::SetValue(wxStaticTextClipped* label, const wxString& text) {
   if (label == nullptr) return;
+  // Status records come far more often than the screen can show them, most
+  // of them with the text already shown: an unchanged text costs nothing,
+  // and a changed one is repainted with whatever else changed in the same
+  // turn of the event loop.
+  if (label->GetLabel() == text) return;
   label->SetLabel(text);
   label->Refresh();
-  label->Update();
   group_->Refresh();
-  group_->Update();
 }
 
 void HUD::SetProject(const wxString& text) { SetValue(project_, text); }
@@ -150,13 +153,14 @@ void HUD::SetStatus(const wxString& text) { SetValue(status_, text); }
 
 void HUD::SetProgress(int value) {
   const int range = progress_->GetRange();
+  const int before = progress_->GetValue();
   progress_->SetValue(value > range ? range : (value < 0 ? 0 : value));
-  progress_->Refresh();
-  progress_->Update();
+  if (progress_->GetValue() != before) progress_->Refresh();
 }
 
 void HUD::SetIteration(int current, int total, bool debug) {
-  iteration_->SetLabel(wxString::Format("%d/%d", current, total) + (debug ? " (debug)" : ""));
+  const wxString text = wxString::Format("%d/%d", current, total) + (debug ? " (debug)" : "");
+  if (iteration_->GetLabel() != text) iteration_->SetLabel(text);
 }
 
 int HUD::TickInterval(int slideTime, int height) {

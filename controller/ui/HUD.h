@@ -48,6 +48,8 @@ class HUD : public wxFrame {
   void SetSlideTime(int milliseconds) { slideTime_ = milliseconds; }
   int GetTickInterval() const { return tickInterval_; }
   bool IsSliding() const { return slideIn_.IsRunning() || slideOut_.IsRunning(); }
+  const wxStaticTextClipped* GetProjectLabel() const { return project_; }
+  const wxStaticTextClipped* GetScenarioLabel() const { return scenario_; }
   const wxStaticTextClipped* GetStatusLabel() const { return status_; }
   const ProgressBar* GetProgressBar() const { return progress_; }
   wxString GetIterationText() const;

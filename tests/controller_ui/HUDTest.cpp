@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
@@ -96,22 +98,86 @@ TEST_F(HUDTest, IterationTextAndLayout) {
   EXPECT_EQ(hud->GetTitle(), "Vantora 2012 HUD");
 }
 
-TEST_F(HUDTest, LongStatusIsCutAtTheEndWithoutEllipsis) {
+// A long project name, scenario or status is cut at the end to the room of
+// its label, without an ellipsis; the label still gives the whole text.
+TEST_F(HUDTest, LongValuesAreCutAtTheEndWithoutEllipsis) {
   Owned<HUD> hud(new HUD(nullptr));
-  wxString text;
-  for (int i = 0; i < 40; ++i) text += "running workload step ";
-  hud->SetStatus(text);
-  const wxStaticTextClipped* label = hud->GetStatusLabel();
-  EXPECT_EQ(label->GetLabel(), text);
-  const wxString shown = label->GetShownText();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_LT(shown.length(), text.length());
-  EXPECT_TRUE(text.StartsWith(shown));
-  const int room = hud->GetSize().GetWidth() - label->GetPosition().x - 8;
-  EXPECT_LE(label->GetTextExtent(shown).GetWidth(), room);
-  EXPECT_GT(label->GetTextExtent(text.Left(shown.length() + 1)).GetWidth(), room) << "the longest start that fits";
-  hud->SetStatus("idle");
-  EXPECT_EQ(label->GetShownText(), "idle");
+  const struct {
+    const char* name;
+    void (HUD::*set)(const wxString&);
+    const wxStaticTextClipped* (HUD::*label)() const;
+    const char* words;
+  } cases[] = {
+      {"project", &HUD::SetProject, &HUD::GetProjectLabel, "Quarterly office laptop comparison "},
+      {"scenario", &HUD::SetScenario, &HUD::GetScenarioLabel, "Compression (2 retries) "},
+      {"status", &HUD::SetStatus, &HUD::GetStatusLabel, "running workload step "},
+  };
+  for (const auto& row : cases) {
+    wxString text;
+    for (int i = 0; i < 40; ++i) text += row.words;
+    (hud.window->*row.set)(text);
+    const wxStaticTextClipped* label = (hud.window->*row.label)();
+    EXPECT_EQ(label->GetLabel(), text) << row.name;
+    const wxString shown = label->GetShownText();
+    ASSERT_FALSE(shown.empty()) << row.name;
+    EXPECT_LT(shown.length(), text.length()) << row.name;
+    EXPECT_TRUE(text.StartsWith(shown)) << row.name << ": " << shown;
+    const int room = hud->GetSize().GetWidth() - label->GetPosition().x - 8;
+    EXPECT_LE(label->GetTextExtent(shown).GetWidth(), room) << row.name;
+    EXPECT_GT(label->GetTextExtent(text.Left(shown.length() + 1)).GetWidth(), room)
+        << row.name << ": the longest start that fits";
+    (hud.window->*row.set)("idle");
+    EXPECT_EQ(label->GetShownText(), "idle") << row.name;
+  }
+}
+
+// A stream of status records, most of them repeating what is shown: the
+// display shows the last of each, repaints nothing for a repeated value, and
+// repaints a burst of changes made in one turn of the event loop about once.
+TEST_F(HUDTest, RepeatedValuesCostNoRepaintAndABurstIsRepaintedOnce) {
+  using namespace std::chrono_literals;
+  Owned<HUD> hud(new HUD(nullptr));
+  hud->SetSlideTime(20);
+  hud->Show(true);
+  ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && hud->IsShownOnScreen(); }));
+  auto* bar = const_cast<ProgressBar*>(hud->GetProgressBar());
+  int paints = 0;
+  bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+    ++paints;
+    event.Skip();
+  });
+  const auto settle = [] { RunLoopUntil([] { return false; }, 300ms); };
+  hud->SetProgress(10);
+  ASSERT_TRUE(RunLoopUntil([&] { return paints > 0; })) << "a changed value is painted";
+  settle();
+
+  paints = 0;
+  for (int record = 0; record < 200; ++record) {
+    hud->SetProgress(10);
+    hud->SetStatus("Running");
+    hud->SetIteration(1, 3, false);
+  }
+  settle();
+  paints = 0;
+  for (int record = 0; record < 200; ++record) {
+    hud->SetProgress(10);
+    hud->SetStatus("Running");
+    hud->SetIteration(1, 3, false);
+  }
+  settle();
+  EXPECT_EQ(paints, 0) << "unchanged values repainted";
+
+  for (int value = 11; value <= 60; ++value) {
+    hud->SetProgress(value);
+    hud->SetStatus(wxString::Format("step %d", value));
+  }
+  ASSERT_TRUE(RunLoopUntil([&] { return paints > 0; }));
+  settle();
+  EXPECT_LE(paints, 2) << "fifty changes in one turn";
+  EXPECT_EQ(bar->GetValue(), 60);
+  EXPECT_EQ(hud->GetStatusLabel()->GetLabel(), "step 60");
+  EXPECT_EQ(hud->GetStatusLabel()->GetShownText(), "step 60");
+  EXPECT_EQ(hud->GetIterationText(), "1/3");
 }
 
 TEST_F(HUDTest, SlidesInFromAboveTheRightEdgeAndOutAgain) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dcscreen.h>
+#include <wx/font.h>
 
 #include "common/ClientMessage.h"
 #include "common/ConfigFile.h"
@@ -23,6 +25,8 @@
 #include "common/Xml2Document.h"
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
+#include "tests/standalone/ScreenInput.h"
+#include "tests/standalone/WindowManager.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ProgramFolder.h"
@@ -586,6 +590,36 @@ TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFile) {
   EXPECT_EQ(refused.GetErrorCode(), 2003);
   EXPECT_FALSE(refused.GetErrorMessage().empty());
   EXPECT_NE(folder_.ReadFile("program-output").find("ServerMessage::Refuse"), std::string::npos);
+}
+
+// The server's window comes up without a complaint of the toolkit, on a bare
+// X server and under a window manager, wide enough for its whole title.
+TEST_F(RemoteRunTest, ServerWindowStartsQuietlyWithItsWholeTitle) {
+  const std::string title = "Tovix Vantora 2012 Server 1.0.2.128";
+  for (const bool managed : {false, true}) {
+    const char* name = managed ? "under a window manager" : "on a bare X server";
+    ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+    WindowManager manager(folder_.File("manager"));
+    if (managed) {
+      ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
+    }
+    StartServer();
+    wxRect window;
+    ASSERT_TRUE(RunLoopUntil([&] {
+      window = screen_input::WindowRect(title);
+      return !window.IsEmpty();
+    }, kProgramLimit)) << name << ": no window";
+    // The title in a bold face as title bars use, with room for the window
+    // manager's icon and buttons.
+    wxScreenDC dc;
+    dc.SetFont(wxFontInfo(11).Bold());
+    EXPECT_GT(window.width, dc.GetTextExtent(title).GetWidth() + 150) << name << ": " << window.width;
+    server_.Stop();
+    const std::string output = folder_.ReadFile("server-output");
+    EXPECT_EQ(output.find("Gtk-"), std::string::npos) << name << ":\n" << output;
+    EXPECT_EQ(output.find("CRITICAL"), std::string::npos) << name << ":\n" << output;
+    manager.Stop();
+  }
 }
 
 // A listening address for tests that is not HOST:PORT ends the start: the

@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/regex.h>
+#include <wx/socket.h>
 #include <wx/textctrl.h>
 
 #include "server/MessageBoxSink.h"
@@ -71,6 +72,20 @@ TEST(ServerFrameTest, LogLinesAreStampedAndTheTargetLeavesWithTheWindow) {
       << shown.utf8_str();
   delete frame;
   EXPECT_EQ(wxLog::GetActiveTarget(), before);
+  wxLog::SetTimestamp("%X");
+}
+
+TEST(ServerFrameTest, FirstLineSaysWhereTheServerListens) {
+  auto* frame = new ServerFrame();
+  wxIPV4address address;
+  address.Hostname("127.0.0.1");
+  address.Service(4321);
+  frame->ShowListenAddress(address);
+  wxLogMessage("%s: a later line", "ServerTest::Line");
+  wxLog::FlushActive();
+  const wxString first = frame->GetLogControl()->GetLineText(0);
+  EXPECT_TRUE(first.EndsWith("listening on 127.0.0.1 port 4321")) << first.utf8_str();
+  delete frame;
   wxLog::SetTimestamp("%X");
 }
 

@@ -1,7 +1,13 @@
 // The built program started as a person starts it, on a copy of the
 // generated sample folder, driven through the X server: the pointer and the
 // keys by XTest, the tray by a notification area of the test's own.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +33,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A loopback port nothing listens on: bound once and let go.
+unsigned short UnusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  unsigned short port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
 using namespace std::chrono_literals;
 using screen_input::Xdo;
 
@@ -56,8 +77,8 @@ class ProgramWindowsTest : public testing::Test {
 
   // Starts the program with `arguments` (each one word), its output going
   // to a file.
-  bool Start(const std::vector<std::string>& arguments) {
-    testing_support::ProgramCommand command{{programDir_ + "/Vantora 2012"}, {}, folder_.File("program-output")};
+  bool Start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    testing_support::ProgramCommand command{{programDir_ + "/Vantora 2012"}, environment, folder_.File("program-output")};
     command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
     if (!program_.Start(command)) return false;
     pid_ = program_.Pid();
@@ -86,6 +107,52 @@ class ProgramWindowsTest : public testing::Test {
       screen_input::PressCloseBox(title, pid_);
       return screen_input::WindowOrigin(title, pid_) == wxDefaultPosition;
     });
+  }
+
+  // Opens the tray icon's menu and clicks its only item, "Stop"; false when
+  // the menu never came.
+  bool ClickTrayStop() {
+    // A right click on the icon opens its menu; an icon that has only just
+    // docked may miss the first one, so the click is repeated now and then
+    // until the menu is there.
+    wxRect menu;
+    int polls = 0;
+    if (!WaitFor([&] {
+          menu = tray_->ShownPopupMenu();
+          if (!menu.IsEmpty()) return true;
+          if (polls++ % 50 == 0) {
+            screen_input::MoveTo(tray_->IconCentre(0));
+            Xdo({"click", "3"});
+          }
+          return false;
+        }))
+      return false;
+    screen_input::ClickAt(wxPoint(menu.x + menu.width / 2, menu.y + menu.height / 2));
+    return true;
+  }
+
+  // Which of the tray's two icons the notification area shows: pixels near
+  // the icon's middle of the run icon's green against the idle icon's blue.
+  enum class TrayIcon { kIdle, kRunning, kUnknown };
+  TrayIcon ShownTrayIcon() const {
+    if (!tray_ || tray_->IconCount() == 0) return TrayIcon::kUnknown;
+    const wxPoint centre = tray_->IconCentre(0);
+    const wxImage shown = screen_input::Grab(wxRect(centre.x - 8, centre.y - 8, 16, 16));
+    int green = 0;
+    int blue = 0;
+    const auto near = [](const wxImage& image, int x, int y, const wxColour& colour) {
+      return std::abs(image.GetRed(x, y) - colour.Red()) + std::abs(image.GetGreen(x, y) - colour.Green()) +
+                 std::abs(image.GetBlue(x, y) - colour.Blue()) <
+             60;
+    };
+    for (int x = 0; x < shown.GetWidth(); ++x)
+      for (int y = 0; y < shown.GetHeight(); ++y) {
+        green += near(shown, x, y, wxColour(0x2e, 0x9a, 0x3b));
+        blue += near(shown, x, y, wxColour(0x1f, 0x4e, 0x9a));
+      }
+    if (green > 20 && blue == 0) return TrayIcon::kRunning;
+    if (blue > 20 && green == 0) return TrayIcon::kIdle;
+    return TrayIcon::kUnknown;
   }
 
   std::string ResultsFileName() const {
@@ -121,22 +188,7 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
   ASSERT_TRUE(WaitFor([&] { return screen_input::WindowRect("Vantora 2012", pid_).width > 100; }))
       << "no retry offer\n" << Output();
   ASSERT_TRUE(WaitFor([&] { return tray_->IconCount() > 0; })) << "the tray icon never docked";
-  // A right click on the icon opens its menu; an icon that has only just
-  // docked may miss the first one, so the click is repeated now and then
-  // until the menu is there.
-  wxRect menu;
-  int polls = 0;
-  ASSERT_TRUE(WaitFor([&] {
-    menu = tray_->ShownPopupMenu();
-    if (!menu.IsEmpty()) return true;
-    if (polls++ % 50 == 0) {
-      screen_input::MoveTo(tray_->IconCentre(0));
-      Xdo({"click", "3"});
-    }
-    return false;
-  })) << "no tray menu";
-  // The menu's only item, "Stop".
-  screen_input::ClickAt(wxPoint(menu.x + menu.width / 2, menu.y + menu.height / 2));
+  ASSERT_TRUE(ClickTrayStop()) << "no tray menu";
 
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();
   EXPECT_EQ(ExitCode(), 0) << Output();
@@ -148,6 +200,81 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
   std::ifstream log(fs::path(resultsFile).parent_path() / "applog.txt");
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("the user has cancelled the run"), std::string::npos) << text;
+}
+
+// However a run ends after it failed (Cancel in the retry offer, or Stop
+// from the tray), the progress display goes and the tray shows the idle
+// icon, whether the reboot that follows happens or is only recorded.
+TEST_F(ProgramWindowsTest, AnEndedRunShowsItsEndWhateverBecomesOfTheReboot) {
+  // Signed: outside debug mode only signed scenarios run.
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
+                            "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
+                            "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
+                            "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
+                            "scenario") &&
+              scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  ASSERT_TRUE(folder_.WriteFile("Scenarios/Fail/.keep", ""));
+  ASSERT_TRUE(scenario.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml"));
+  ASSERT_TRUE(WritePlan("<checkpoint/><scenario section=\"initialize\" group=\"DA\">"
+                        "%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml</scenario>"));
+  const struct {
+    const char* name;
+    std::function<bool(const wxRect&)> end;
+  } cases[] = {
+      {"Escape in the retry offer",
+       [](const wxRect& offer) {
+         screen_input::MoveTo(wxPoint(offer.x + offer.width / 2, offer.y + offer.height / 2));
+         return Xdo({"key", "Escape"});
+       }},
+      {"Stop from the tray", [this](const wxRect&) { return ClickTrayStop(); }},
+  };
+  tray_ = std::make_unique<TrayHost>(wxPoint(1150, 990));
+  ASSERT_TRUE(tray_->IsReady());
+  int round = 0;
+  for (const auto& row : cases) {
+    const std::string record = folder_.File("machine-" + std::to_string(round++));
+    ASSERT_TRUE(Start({"-p", "Ended", "-r", "1", "-w", "300", "-v"}, {"VANTORA_MACHINE_CONTROL=record:" + record}))
+        << row.name;
+    wxRect offer;
+    ASSERT_TRUE(WaitFor([&] {
+      offer = screen_input::WindowRect("Vantora 2012", pid_);
+      return offer.width > 100;
+    })) << row.name << ": no retry offer\n" << Output();
+    ASSERT_TRUE(WaitFor([&] { return ShownTrayIcon() == TrayIcon::kRunning; })) << row.name << ": no running icon";
+    ASSERT_TRUE(screen_input::WindowOrigin("Vantora 2012 HUD", pid_) != wxDefaultPosition) << row.name;
+
+    ASSERT_TRUE(row.end(offer)) << row.name;
+    ASSERT_TRUE(WaitFor([&] { return folder_.ReadFile(fs::path(record).filename().string()).find("reboot") != std::string::npos; }))
+        << row.name << ": no reboot asked for\n" << Output();
+    EXPECT_TRUE(WaitFor([&] { return screen_input::WindowOrigin("Vantora 2012 HUD", pid_) == wxDefaultPosition; }))
+        << row.name << ": the progress display stays";
+    EXPECT_TRUE(WaitFor([&] { return ShownTrayIcon() == TrayIcon::kIdle; })) << row.name << ": the tray still shows a run";
+    EXPECT_FALSE(Ended()) << row.name << ": the recorded reboot ended the program\n" << Output();
+    program_.Kill();
+    ASSERT_TRUE(WaitFor([&] { return tray_->IconCount() == 0; })) << row.name;
+    // The next run starts from the beginning.
+    fs::remove(folder_.File("bin/ctrstate.xml"));
+    fs::remove(folder_.File("bin/harstate.xml"));
+  }
+}
+
+// A run on a remote harness that cannot be reached gives its message and
+// brings the main window back in the middle of the screen.
+TEST_F(ProgramWindowsTest, RemoteStartWithoutAServerBringsTheMainWindowBackCentred) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  // Nothing listens on a port the kernel has just handed out and taken back.
+  ASSERT_TRUE(Start({"-a", "127.0.0.1", "-p", "Remote"}, {"VANTORA_HARNESS_PORT=" + std::to_string(UnusedPort())}));
+  ASSERT_TRUE(WaitForWindow("Vantora 2012 Error")) << Output();
+  wxRect main;
+  ASSERT_TRUE(WaitFor([&] {
+    main = screen_input::WindowRect(kMainTitle, pid_);
+    return !main.IsEmpty();
+  })) << Output();
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_LE(std::abs(main.x + main.width / 2 - screen.GetWidth() / 2), 1) << main.x << "," << main.y;
+  EXPECT_LE(std::abs(main.y + main.height / 2 - screen.GetHeight() / 2), 1) << main.x << "," << main.y;
+  EXPECT_FALSE(Ended());
 }
 
 // Where the main window puts its controls, relative to its client area:
