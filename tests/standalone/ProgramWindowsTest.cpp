@@ -259,24 +259,6 @@ TEST_F(ProgramWindowsTest, AnEndedRunShowsItsEndWhateverBecomesOfTheReboot) {
   }
 }
 
-// A run on a remote harness that cannot be reached gives its message and
-// brings the main window back in the middle of the screen.
-TEST_F(ProgramWindowsTest, RemoteStartWithoutAServerBringsTheMainWindowBackCentred) {
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
-  // Nothing listens on a port the kernel has just handed out and taken back.
-  ASSERT_TRUE(Start({"-a", "127.0.0.1", "-p", "Remote"}, {"VANTORA_HARNESS_PORT=" + std::to_string(UnusedPort())}));
-  ASSERT_TRUE(WaitForWindow("Vantora 2012 Error")) << Output();
-  wxRect main;
-  ASSERT_TRUE(WaitFor([&] {
-    main = screen_input::WindowRect(kMainTitle, pid_);
-    return !main.IsEmpty();
-  })) << Output();
-  const wxSize screen = wxGetDisplaySize();
-  EXPECT_LE(std::abs(main.x + main.width / 2 - screen.GetWidth() / 2), 1) << main.x << "," << main.y;
-  EXPECT_LE(std::abs(main.y + main.height / 2 - screen.GetHeight() / 2), 1) << main.x << "," << main.y;
-  EXPECT_FALSE(Ended());
-}
-
 // Where the main window puts its controls, relative to its client area:
 // the program lays out the same window over the same plan and pictures.
 class Layout {
@@ -347,6 +329,33 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   click(layout.Centre(5023));
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();
   EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// A run started from the main window on a remote harness that cannot be
+// reached ends with its message and brings the main window back in the
+// middle of the screen.
+TEST_F(ProgramWindowsTest, RemoteStartWithoutAServerBringsTheMainWindowBackCentred) {
+  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>";
+  ASSERT_TRUE(WritePlan(measure));
+  const Layout layout(PlanText(measure));
+  ASSERT_TRUE(layout.IsOk());
+  // Nothing listens on a port the kernel has just handed out and taken back.
+  ASSERT_TRUE(Start({"-a", "127.0.0.1"}, {"VANTORA_HARNESS_PORT=" + std::to_string(UnusedPort())}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  screen_input::ClickAt(screen_input::WindowOrigin(kMainTitle, pid_) + layout.ProjectField());
+  Xdo({"type", "--delay", "20", "Remote"});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(WaitForWindow("Vantora 2012 Error")) << Output();
+  ASSERT_TRUE(CloseByItsCloseBox("Vantora 2012 Error"));
+  wxRect main;
+  ASSERT_TRUE(WaitFor([&] {
+    main = screen_input::WindowRect(kMainTitle, pid_);
+    return !main.IsEmpty();
+  })) << Output();
+  const wxSize screen = wxGetDisplaySize();
+  EXPECT_LE(std::abs(main.x + main.width / 2 - screen.GetWidth() / 2), 1) << main.x << "," << main.y;
+  EXPECT_LE(std::abs(main.y + main.height / 2 - screen.GetHeight() / 2), 1) << main.x << "," << main.y;
+  EXPECT_FALSE(Ended());
 }
 
 }  // namespace
