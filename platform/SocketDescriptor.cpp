@@ -1,6 +1,9 @@
 #include "platform/SocketDescriptor.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -24,6 +27,17 @@ bool HasPeerHungUp(int descriptor) {
 bool HasBytesToRead(int descriptor) {
   int available = 0;
   return ::ioctl(descriptor, FIONREAD, &available) == 0 && available > 0;
+}
+
+bool SetNoDelay(int descriptor) {
+  const int on = 1;
+  return ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) == 0;
+}
+
+bool IsNoDelaySet(int descriptor) {
+  int value = 0;
+  socklen_t length = sizeof(value);
+  return ::getsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 && value != 0;
 }
 
 }  // namespace platform

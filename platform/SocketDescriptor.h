@@ -15,4 +15,13 @@ bool HasBytesToRead(int descriptor);
 // it failed), also when what it sent before is still unread.
 bool HasPeerHungUp(int descriptor);
 
+// Sends small writes at once instead of holding them back until the peer
+// acknowledges the previous ones: a record and its answer are each one small
+// frame, and held back they wait for the peer's delayed acknowledgement.
+bool SetNoDelay(int descriptor);
+
+// Whether small writes on `descriptor` go out at once; false also when that
+// cannot be told.
+bool IsNoDelaySet(int descriptor);
+
 }  // namespace platform
