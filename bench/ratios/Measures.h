@@ -9,4 +9,4 @@ int MeasureMessage(int argc, char** argv);     // message BYTES TOTAL: bytes per
 int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
 int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check
 int MeasureToString(int argc, char** argv);    // tostring PATH: CPU seconds of ToString
-int MeasureController(int argc, char** argv);  // controller: own time per step
+int MeasureController(int argc, char** argv);  // controller ITERATIONS [tcp]: a whole run
