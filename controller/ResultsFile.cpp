@@ -1,5 +1,7 @@
 #include "controller/ResultsFile.h"
 
+#include <unordered_map>
+
 #include <wx/log.h>
 
 #include "common/FileSizeLimits.h"
@@ -92,20 +94,7 @@ wxString ResultsFile::Fingerprint() const {
   wxString text;
   const wxChar separator = 0x1f;
   for (const HeaderField& field : HeaderFields()) text << field.text << separator;
-  text << sysInfoVersion_ << separator;
-  for (const ResultItemList* list : {&results_, &scenarioScores_}) {
-    text << "list" << separator;
-    for (const auto& item : *list) {
-      if (!item) {
-        text << "null" << separator;
-        continue;
-      }
-      text << item->GetIteration() << separator << item->GetStepName() << separator << item->GetArgument()
-           << separator << item->GetName() << separator << item->GetVersion() << separator << item->GetSection()
-           << separator << item->GetGroupId() << separator << wxString::FromCDouble(item->GetScore(), 17)
-           << separator << item->GetMeasureTime() << separator << item->GetWaitTime() << separator;
-    }
-  }
+  text << sysInfoVersion_ << separator << listsVersion_;
   return text;
 }
 
@@ -175,9 +164,10 @@ bool ResultsFile::Serialize() {
     return false;
   }
   document->SetSchemaLocation("Results.xsd");
-  const std::vector<HeaderField> header = HeaderFields();
-  for (const auto& field : header)
-    document->SetNodeContent(wxString(kDataPath) + "/" + field.element, field.text);
+  // Built child by child rather than by path: the document is new, so each
+  // path would only be searched for, not found, and created the same way.
+  Xml2Node data = document->GetRoot().NewChild("data");
+  for (const auto& field : HeaderFields()) data.NewChild(field.element).SetContent(field.text);
   if (!SerializeSysInfo()) {
     wxLogWarning("%s: failed to serialize results system information measurements", kMethod);
     return false;
@@ -237,6 +227,9 @@ bool ResultsFile::SerializeMeasurements() {
     return false;
   }
   Xml2Node measurement = data.NewChild("measurement", wxString());
+  // The "iteration" elements made so far by number: each result finds its
+  // own without looking through the others.
+  std::unordered_map<int32_t, Xml2Node> iterations;
   for (const auto& item : results_) {
     if (!item) {
       wxLogVerbose("%s: invalid result item", kMethod);
@@ -244,22 +237,16 @@ bool ResultsFile::SerializeMeasurements() {
     }
     Xml2Node parent = measurement;
     if (item->GetIteration() >= 1) {
-      const wxString number = wxString::Format("%d", item->GetIteration());
-      parent = Xml2Node();
-      for (Xml2Node child = measurement.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
-        if (child.IsElement() && child.GetName() == "iteration" && child.GetProp("number", wxString()) == number) {
-          parent = child;
-          break;
-        }
-      }
-      if (!parent.IsValid()) {
-        parent = measurement.NewChild("iteration", wxString());
-        if (!parent.IsValid()) {
+      Xml2Node& made = iterations[item->GetIteration()];
+      if (!made.IsValid()) {
+        made = measurement.NewChild("iteration", wxString());
+        if (!made.IsValid()) {
           wxLogVerbose("%s: unable to add iteration item", kMethod);
           return false;
         }
-        parent.NewProp("number", number, wxString());
+        made.NewProp("number", wxString::Format("%d", item->GetIteration()), wxString());
       }
+      parent = made;
     }
     Item2Node(parent, item.get());
   }
@@ -350,6 +337,7 @@ bool ResultsFile::ParseSysInfo() {
 
 bool ResultsFile::ParseMeasurements() {
   static const char kMethod[] = "ResultsFile::ParseMeasurements";
+  ++listsVersion_;
   results_.clear();
   scenarioScores_.clear();
   int32_t index = 0;
@@ -421,10 +409,12 @@ bool ResultsFile::AddResultItem(std::unique_ptr<ResultItem> item) {
     }
     if (held->GetName() == item->GetName() && held->GetIteration() == item->GetIteration()) {
       wxLogVerbose("%s: result already exist.", kMethod);
+      ++listsVersion_;
       held->SetScore(item->GetScore());
       return true;
     }
   }
+  ++listsVersion_;
   results_.push_back(std::move(item));
   return true;
 }
