@@ -46,6 +46,10 @@ class Logger {
 
  private:
   void* Symbol(const char* name) const;
+  // Hands each record's bytes to `visit` in index order while it returns
+  // true; logs as GetLogArray does when the library cannot be used.
+  template <typename Visit>
+  void ForEachRecord(Visit visit) const;
 
   wxDynamicLibrary library_;
   void* session_ = nullptr;
