@@ -5,6 +5,8 @@
 
 int MeasureScripts(int argc, char** argv);     // scripts N: seconds per /bin/true script
 int MeasureRecords(int argc, char** argv);     // records N: library, harness and anchor seconds
+int MeasureScore(int argc, char** argv);       // score N: Logger::GenerateScore over N records
+int PrintLoggerKey(int argc, char** argv);     // key: the logging library key
 int MeasureMessage(int argc, char** argv);     // message BYTES TOTAL: bytes per second
 int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
 int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check
