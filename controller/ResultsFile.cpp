@@ -1,5 +1,6 @@
 #include "controller/ResultsFile.h"
 
+#include <charconv>
 #include <unordered_map>
 
 #include <wx/log.h>
@@ -19,7 +20,21 @@ const char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
 
 wxString BoolText(bool value) { return value ? "true" : "false"; }
 
-wxString ScoreText(double score) { return wxString::FromCDouble(score, 2); }
+// "%.2f" and "%d" without the C library's formatting: every result of the
+// run is written at every save.
+wxString ScoreText(double score) {
+  char digits[400];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed, 2);
+  if (end.ec != std::errc()) return wxString::FromCDouble(score, 2);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}
+
+wxString IntText(int32_t value) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}
 
 // The key a results file was signed with: files of two early versions used
 // an older one.
@@ -244,7 +259,7 @@ bool ResultsFile::SerializeMeasurements() {
           wxLogVerbose("%s: unable to add iteration item", kMethod);
           return false;
         }
-        made.NewProp("number", wxString::Format("%d", item->GetIteration()), wxString());
+        made.NewProp("number", IntText(item->GetIteration()), wxString());
       }
       parent = made;
     }
@@ -282,8 +297,8 @@ bool ResultsFile::Item2Node(Xml2Node& parent, const ResultItem* item) {
   if (!item->GetGroupId().empty()) element.NewProp("group", item->GetGroupId(), wxString());
   if (item->GetScore() != -1.0) element.NewProp("performance", ScoreText(item->GetScore()), wxString());
   if (item->GetMeasureTime() > 0)
-    element.NewProp("measuretime", wxString::Format("%d", item->GetMeasureTime()), wxString());
-  if (item->GetWaitTime() > 0) element.NewProp("waittime", wxString::Format("%d", item->GetWaitTime()), wxString());
+    element.NewProp("measuretime", IntText(item->GetMeasureTime()), wxString());
+  if (item->GetWaitTime() > 0) element.NewProp("waittime", IntText(item->GetWaitTime()), wxString());
   return true;
 }
 
