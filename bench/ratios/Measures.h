@@ -4,6 +4,7 @@
 #pragma once
 
 int MeasureScripts(int argc, char** argv);     // scripts N: seconds per /bin/true script
+int MeasureServed(int argc, char** argv);      // served N SERVER LIBRARY: the same through the server
 int MeasureRecords(int argc, char** argv);     // records N: library, harness and anchor seconds
 int MeasureScore(int argc, char** argv);       // score N: Logger::GenerateScore over N records
 int PrintLoggerKey(int argc, char** argv);     // key: the logging library key

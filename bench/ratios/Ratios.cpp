@@ -212,6 +212,21 @@ int main() {
           Format("%.3f ms", Median(anchor) * 1e3), SpreadText(SpreadOf(Ratios(ours, anchor))), "(shown)", true);
   }
 
+  if (std::getenv("DISPLAY") != nullptr) {
+    // Through the server program over TCP: its window shows every status
+    // line, so it needs an X display (run this under xvfb-run -a).
+    std::vector<double> ours, anchor;
+    if (Paired(rounds, Measure({"served", "500", VANTORA_SERVER_PROGRAM, g_folder + "/Haldrin.so"}),
+               {g_folder + "/vantora_spawn_anchor", "500", "session"}, first, ours, anchor)) {
+      const Spread spread = SpreadOf(Ratios(ours, anchor));
+      Row("script start through the server over TCP", Format("%.3f ms", Median(ours) * 1e3),
+          Format("%.3f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.25", spread.median <= 1.25);
+    }
+  } else {
+    Row("script start through the server over TCP", "no X display", "", "", "<= 1.25", false);
+  }
+  Row("script start through Vantora 2012 (HUD shown)", "not measured", "", "", "<= 1.25", false);
+
   {
     // Reading back and scoring 10^6 records through the harness's own Logger
     // against a small C scorer doing the same through the same library; each
