@@ -181,8 +181,7 @@ bool Logger::IsLoaded() const {
   return true;
 }
 
-template <typename Visit>
-void Logger::ForEachRecord(Visit visit) const {
+void Logger::GetLogArray(const RecordVisitor& visit) const {
   if (!IsLoaded()) {
     wxLogVerbose("%s: failed to load Logger library", "Logger::GetLogArray");
     return;
@@ -205,7 +204,7 @@ void Logger::ForEachRecord(Visit visit) const {
 
 wxArrayString Logger::GetLogArray(const wxString& filter) const {
   wxArrayString records;
-  ForEachRecord([&](const char* bytes) {
+  GetLogArray([&](const char* bytes) {
     wxString record = RecordText(bytes);
     if (filter.empty() || record.compare(0, record.find(','), filter) == 0) records.Add(record);
     return true;
@@ -222,7 +221,7 @@ double Logger::GenerateScore(int calibration, int operationCount, bool lenient) 
   RuntimeTable runtimes;
   std::string digits;
   bool failed = false;
-  ForEachRecord([&](const char* record) {
+  GetLogArray([&](const char* record) {
     if (record == nullptr || std::strncmp(record, kMeasure, kMeasureLength) != 0 ||
         (record[kMeasureLength] != ',' && record[kMeasureLength] != '\0'))
       return true;
