@@ -5,6 +5,7 @@
 
 int MeasureScripts(int argc, char** argv);     // scripts N: seconds per /bin/true script
 int MeasureServed(int argc, char** argv);      // served N SERVER LIBRARY: the same through the server
+int MeasureProgram(int argc, char** argv);     // program N SAMPLE PROGRAM_DIR: the same through the program
 int MeasureRecords(int argc, char** argv);     // records N: library, harness and anchor seconds
 int MeasureScore(int argc, char** argv);       // score N: Logger::GenerateScore over N records
 int PrintLoggerKey(int argc, char** argv);     // key: the logging library key

@@ -214,7 +214,8 @@ int main() {
 
   if (std::getenv("DISPLAY") != nullptr) {
     // Through the server program over TCP: its window shows every status
-    // line, so it needs an X display (run this under xvfb-run -a).
+    // line, so it needs an X display (run this under xvfb-run -a), as the
+    // benchmark program's HUD does.
     std::vector<double> ours, anchor;
     if (Paired(rounds, Measure({"served", "500", VANTORA_SERVER_PROGRAM, g_folder + "/Haldrin.so"}),
                {g_folder + "/vantora_spawn_anchor", "500", "session"}, first, ours, anchor)) {
@@ -222,10 +223,19 @@ int main() {
       Row("script start through the server over TCP", Format("%.3f ms", Median(ours) * 1e3),
           Format("%.3f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.25", spread.median <= 1.25);
     }
+    // Through the benchmark program from its command line: a run of 1,000
+    // scripts less a run of one, against the same number of spawns.
+    ours.clear();
+    anchor.clear();
+    if (Paired(rounds, Measure({"program", "1000", VANTORA_SAMPLE_FOLDER, VANTORA_PROGRAM_DIR}),
+               {g_folder + "/vantora_spawn_anchor", "999", "session"}, first, ours, anchor)) {
+      const Spread spread = SpreadOf(Ratios(ours, anchor));
+      Row("script start through Vantora 2012 (HUD shown)", Format("%.3f ms", Median(ours) * 1e3),
+          Format("%.3f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.25", spread.median <= 1.25);
+    }
   } else {
-    Row("script start through the server over TCP", "no X display", "", "", "<= 1.25", false);
+    Row("script start through the programs", "no X display", "", "", "<= 1.25", false);
   }
-  Row("script start through Vantora 2012 (HUD shown)", "not measured", "", "", "<= 1.25", false);
 
   {
     // Reading back and scoring 10^6 records through the harness's own Logger
