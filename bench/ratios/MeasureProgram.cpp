@@ -60,9 +60,15 @@ double RunProgram(const std::string& program, const std::string& root) {
     fs::remove_all(fs::path(root) / product, error);
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string(*entry).rfind("BENCHMARK_DIR=", 0) != 0 && std::string(*entry).rfind("HALDRIN_DIR=", 0) != 0)
+    if (std::string(*entry).rfind("BENCHMARK_DIR=", 0) != 0 && std::string(*entry).rfind("HALDRIN_DIR=", 0) != 0 &&
+        std::string(*entry).rfind("XDG_RUNTIME_DIR=", 0) != 0)
       environment.emplace_back(*entry);
   environment.push_back("BENCHMARK_DIR=" + root);
+  // The program runs once per user: a folder of its own keeps its lock apart
+  // from a program that runs beside the bench.
+  fs::create_directories(root + "/runtime", error);
+  fs::permissions(root + "/runtime", fs::perms::owner_all, error);
+  environment.push_back("XDG_RUNTIME_DIR=" + root + "/runtime");
   environment.push_back("VANTORA_MACHINE_CONTROL=record:" + root + "/machine-control.log");
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
