@@ -44,6 +44,7 @@ bool ClientMessage::Connect() {
     return false;
   }
   socket->SetFlags(wxSOCKET_NOWAIT);
+  SendWithoutDelay(socket.get());
   sockets_.Add(std::move(socket));
   return true;
 }

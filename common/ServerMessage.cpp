@@ -107,6 +107,7 @@ void ServerMessage::Take(OwnedSocket socket) {
   socket->SetNotify(wxSOCKET_INPUT_FLAG | wxSOCKET_LOST_FLAG);
   socket->Notify(true);
   socket->SetFlags(wxSOCKET_NOWAIT);
+  SendWithoutDelay(socket.get());
   sockets_.Add(std::move(socket));
   if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_CONNECTION).Clone());
 }

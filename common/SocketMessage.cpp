@@ -164,6 +164,17 @@ int SocketMessage::GetSocketIndex(wxSocketBase* socket) {
   return sockets_.IndexOf(socket);
 }
 
+bool SocketMessage::SendsWithoutDelay(int connection) const {
+  const wxSocketBase* socket = sockets_.GetSocket(connection);
+  return socket != nullptr && socket->GetSocket() != wxSOCKET_T(-1) &&
+         platform::IsNoDelaySet(static_cast<int>(socket->GetSocket()));
+}
+
+void SocketMessage::SendWithoutDelay(wxSocketBase* socket) {
+  if (socket->GetSocket() != wxSOCKET_T(-1) && platform::SetNoDelay(static_cast<int>(socket->GetSocket()))) return;
+  wxLogWarning("%s: small frames may be held back on this connection", "SocketMessage::SendWithoutDelay");
+}
+
 void SocketMessage::DropConnection(int index) {
   if (!sockets_.Remove(index)) return;
   if (owner_ != nullptr) owner_->QueueEvent(MakeSocketEvent(eventId_, wxSOCKET_LOST).Clone());

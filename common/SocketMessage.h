@@ -39,11 +39,18 @@ class SocketMessage : public Message {
   static constexpr int WRITE_STALL_SECONDS = 30;
   // For tests: a shorter wait than WRITE_STALL_SECONDS.
   void SetWriteStallLimit(std::chrono::milliseconds limit) { writeStallLimit_ = limit; }
+  // Whether the connection at `connection` sends each frame at once (no
+  // holding back of small writes); false out of range.
+  bool SendsWithoutDelay(int connection) const;
 
  protected:
   // Closes the connection at `index` and tells the owner it is lost.
   void DropConnection(int index);
   bool HasAddressHost() const { return !address_.OrigHostname().empty(); }
+  // Every record waits for its answer, so a small frame held back until the
+  // peer acknowledges the last one would stall each exchange by the peer's
+  // delayed acknowledgement. Each end sets this on every connection it adds.
+  static void SendWithoutDelay(wxSocketBase* socket);
 
   SocketArray sockets_;
   wxIPV4address address_;

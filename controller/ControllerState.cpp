@@ -131,6 +131,9 @@ bool ControllerState::Serialize() {
     return false;
   }
   document->SetSchemaLocation("CtrState.xsd");
+  // Built child by child rather than by path: the document is new, so each
+  // path would only be searched for, not found, and created the same way.
+  Xml2Node configData = document->GetRoot().NewChild("configdata");
   for (const Field& field : Fields()) {
     wxString text;
     switch (field.kind) {
@@ -147,15 +150,11 @@ bool ControllerState::Serialize() {
         text = FormatTimestamp(kTimestampFormat);
         break;
     }
-    document->SetNodeContent(kConfigData + wxString(field.element), text);
+    configData.NewChild(field.element).SetContent(text);
   }
-  if (!document->CreateNode(kSelectedGroups)) {
-    wxLogVerbose("%s: failed to create selectedgroups node in state file", kMethod);
-    return false;
-  }
-  Xml2Node groups = document->FindNode(kSelectedGroups);
+  Xml2Node groups = configData.NewChild("selectedgroups");
   if (!groups.IsValid()) {
-    wxLogVerbose("%s: invalid selectedgroups node in state file", kMethod);
+    wxLogVerbose("%s: failed to create selectedgroups node in state file", kMethod);
     return false;
   }
   for (const wxString& id : selectedGroups_) groups.NewChild("group", id);

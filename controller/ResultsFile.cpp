@@ -1,5 +1,8 @@
 #include "controller/ResultsFile.h"
 
+#include <charconv>
+#include <unordered_map>
+
 #include <wx/log.h>
 
 #include "common/FileSizeLimits.h"
@@ -20,7 +23,21 @@ const char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
 
 wxString BoolText(bool value) { return value ? "true" : "false"; }
 
-wxString ScoreText(double score) { return wxString::FromCDouble(score, 2); }
+// "%.2f" and "%d" without the C library's formatting: every result of the
+// run is written at every save.
+wxString ScoreText(double score) {
+  char digits[400];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, score, std::chars_format::fixed, 2);
+  if (end.ec != std::errc()) return wxString::FromCDouble(score, 2);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}
+
+wxString IntText(int32_t value) {
+  char digits[16];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
+}
 
 // The key a results file was signed with: files of two early versions used
 // an older one.
@@ -121,20 +138,7 @@ wxString ResultsFile::Fingerprint() const {
   wxString text;
   const wxChar separator = 0x1f;
   for (const HeaderField& field : HeaderFields()) text << field.text << separator;
-  text << sysInfoVersion_ << separator;
-  for (const ResultItemList* list : {&results_, &scenarioScores_}) {
-    text << "list" << separator;
-    for (const auto& item : *list) {
-      if (!item) {
-        text << "null" << separator;
-        continue;
-      }
-      text << item->GetIteration() << separator << item->GetStepName() << separator << item->GetArgument()
-           << separator << item->GetName() << separator << item->GetVersion() << separator << item->GetSection()
-           << separator << item->GetGroupId() << separator << wxString::FromCDouble(item->GetScore(), 17)
-           << separator << item->GetMeasureTime() << separator << item->GetWaitTime() << separator;
-    }
-  }
+  text << sysInfoVersion_ << separator << listsVersion_;
   return text;
 }
 
@@ -204,9 +208,10 @@ bool ResultsFile::Serialize() {
     return false;
   }
   document->SetSchemaLocation("Results.xsd");
-  const std::vector<HeaderField> header = HeaderFields();
-  for (const auto& field : header)
-    document->SetNodeContent(wxString(kDataPath) + "/" + field.element, field.text);
+  // Built child by child rather than by path: the document is new, so each
+  // path would only be searched for, not found, and created the same way.
+  Xml2Node data = document->GetRoot().NewChild("data");
+  for (const auto& field : HeaderFields()) data.NewChild(field.element).SetContent(field.text);
   if (!SerializeSysInfo()) {
     wxLogWarning("%s: failed to serialize results system information measurements", kMethod);
     return false;
@@ -266,6 +271,9 @@ bool ResultsFile::SerializeMeasurements() {
     return false;
   }
   Xml2Node measurement = data.NewChild("measurement", wxString());
+  // The "iteration" elements made so far by number: each result finds its
+  // own without looking through the others.
+  std::unordered_map<int32_t, Xml2Node> iterations;
   for (const auto& item : results_) {
     if (!item) {
       wxLogVerbose("%s: invalid result item", kMethod);
@@ -273,22 +281,16 @@ bool ResultsFile::SerializeMeasurements() {
     }
     Xml2Node parent = measurement;
     if (item->GetIteration() >= 1) {
-      const wxString number = wxString::Format("%d", item->GetIteration());
-      parent = Xml2Node();
-      for (Xml2Node child = measurement.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
-        if (child.IsElement() && child.GetName() == "iteration" && child.GetProp("number", wxString()) == number) {
-          parent = child;
-          break;
-        }
-      }
-      if (!parent.IsValid()) {
-        parent = measurement.NewChild("iteration", wxString());
-        if (!parent.IsValid()) {
+      Xml2Node& made = iterations[item->GetIteration()];
+      if (!made.IsValid()) {
+        made = measurement.NewChild("iteration", wxString());
+        if (!made.IsValid()) {
           wxLogVerbose("%s: unable to add iteration item", kMethod);
           return false;
         }
-        parent.NewProp("number", number, wxString());
+        made.NewProp("number", IntText(item->GetIteration()), wxString());
       }
+      parent = made;
     }
     Item2Node(parent, item.get());
   }
@@ -324,8 +326,8 @@ bool ResultsFile::Item2Node(Xml2Node& parent, const ResultItem* item) {
   if (!item->GetGroupId().empty()) element.NewProp("group", item->GetGroupId(), wxString());
   if (item->GetScore() != -1.0) element.NewProp("performance", ScoreText(item->GetScore()), wxString());
   if (item->GetMeasureTime() > 0)
-    element.NewProp("measuretime", wxString::Format("%d", item->GetMeasureTime()), wxString());
-  if (item->GetWaitTime() > 0) element.NewProp("waittime", wxString::Format("%d", item->GetWaitTime()), wxString());
+    element.NewProp("measuretime", IntText(item->GetMeasureTime()), wxString());
+  if (item->GetWaitTime() > 0) element.NewProp("waittime", IntText(item->GetWaitTime()), wxString());
   return true;
 }
 
@@ -383,6 +385,7 @@ bool ResultsFile::ParseSysInfo() {
 
 bool ResultsFile::ParseMeasurements() {
   static const char kMethod[] = "ResultsFile::ParseMeasurements";
+  ++listsVersion_;
   results_.clear();
   scenarioScores_.clear();
   int32_t index = 0;
@@ -455,10 +458,12 @@ bool ResultsFile::AddResultItem(std::unique_ptr<ResultItem> item) {
     }
     if (held->GetName() == item->GetName() && held->GetIteration() == item->GetIteration()) {
       wxLogVerbose("%s: result already exist.", kMethod);
+      ++listsVersion_;
       held->SetScore(item->GetScore());
       return true;
     }
   }
+  ++listsVersion_;
   results_.push_back(std::move(item));
   return true;
 }

@@ -97,9 +97,9 @@ class ResultsFile : public ConfigFile {
   };
   // The header elements under /results/data, in order, as Save writes them.
   std::vector<HeaderField> HeaderFields() const;
-  // Everything Serialize writes, as text, the description by its version: a
-  // save whose fingerprint, file and document are those of the last save
-  // would write the same bytes again.
+  // Everything Serialize writes, as text, the description and the lists by
+  // their versions: a save whose fingerprint, file and document are those of
+  // the last save would write the same bytes again.
   wxString Fingerprint() const;
   bool IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const;
 
@@ -116,8 +116,11 @@ class ResultsFile : public ConfigFile {
   // over to the new document rather than being copied and freed again.
   std::unique_ptr<Xml2Document> previousDocument_;
   xmlNode* sysInfoMoving_ = nullptr;
-  // Counts changes of the description, for the fingerprint.
+  // Count changes of the description and of the two lists, for the
+  // fingerprint: a list is not written out as text at every save to be
+  // compared.
   unsigned long sysInfoVersion_ = 0;
+  unsigned long listsVersion_ = 0;
   // The last save: its file as written and what it held. Cleared whenever
   // the document is built anew outside Save.
   wxString savedPath_;

@@ -22,6 +22,7 @@ bool ResultsFile::GenerateScenarioScores(const GroupItemList& /*groups*/) {
   const char* method = "ResultsFile::GenerateScenarioScores";
   overallScore_ = -1.0;
   ResultItemList& scores = scenarioScores_;
+  ++listsVersion_;
   scores.clear();
   if (!valid_) {
     wxLogVerbose("%s: cannot generate overall score for invalid results file", method);

@@ -1,16 +1,19 @@
 #include "harness/Logger.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
 
 #include "common/KeyTable.h"
-#include "common/NumberText.h"
-#include "common/Utils.h"
 
 namespace {
 
@@ -36,9 +39,101 @@ wxString RecordText(const char* bytes) {
   return text;
 }
 
-bool FieldNumber(const wxArrayString& fields, size_t index, int32_t& value) {
-  return index < fields.size() && ParseLeadingInt32(fields[index], value);
+// The field of `record` at zero-based `index` (fields split at commas), as
+// bytes; false when the record has fewer fields.
+bool FindField(const char* record, size_t index, const char*& begin, const char*& end) {
+  const char* cursor = record;
+  for (size_t skipped = 0; skipped < index; ++skipped) {
+    cursor = std::strchr(cursor, ',');
+    if (cursor == nullptr) return false;
+    ++cursor;
+  }
+  begin = cursor;
+  end = std::strchr(cursor, ',');
+  if (end == nullptr) end = cursor + std::strlen(cursor);
+  // A trailing empty field does not count.
+  return end != begin || *end == ',';
 }
+
+bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The whole of [begin, end) as a 32-bit number: optional white space and
+// sign, then digits and nothing after them. Digits and signs are ASCII in
+// every encoding a script may write, so the bytes are read as they stand.
+bool WholeInt32(const char* begin, const char* end, std::string& digits, int32_t& value) {
+  const char* cursor = begin;
+  while (cursor != end && IsAsciiSpace(*cursor)) ++cursor;
+  digits.clear();
+  if (cursor != end && (*cursor == '+' || *cursor == '-')) {
+    if (*cursor == '-') digits += '-';
+    ++cursor;
+  }
+  const char* digitsStart = cursor;
+  while (cursor != end && *cursor >= '0' && *cursor <= '9') ++cursor;
+  if (cursor == digitsStart || cursor != end) return false;
+  digits.append(digitsStart, cursor);
+  int64_t wide = 0;
+  const auto [parsedEnd, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+  if (error != std::errc() || wide > std::numeric_limits<int32_t>::max() ||
+      wide < std::numeric_limits<int32_t>::min())
+    return false;
+  value = static_cast<int32_t>(wide);
+  return true;
+}
+
+// Operation id to runtime, open addressing: a scenario may record very many
+// operations, and a node per operation would cost several times the record.
+class RuntimeTable {
+ public:
+  // The runtime slot of `operationId`, and whether it was there before.
+  int32_t& Find(int32_t operationId, bool& existed) {
+    if ((count_ + 1) * 2 > keys_.size()) Grow();
+    size_t slot = SlotOf(operationId);
+    while (used_[slot] && keys_[slot] != operationId) slot = (slot + 1) & (keys_.size() - 1);
+    existed = used_[slot];
+    if (!existed) {
+      used_[slot] = true;
+      keys_[slot] = operationId;
+      values_[slot] = 0;
+      ++count_;
+    }
+    return values_[slot];
+  }
+  size_t Size() const { return count_; }
+  int64_t Sum() const {
+    int64_t sum = 0;
+    for (size_t slot = 0; slot < keys_.size(); ++slot)
+      if (used_[slot]) sum += values_[slot];
+    return sum;
+  }
+
+ private:
+  size_t SlotOf(int32_t operationId) const {
+    const uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(operationId)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(mixed >> 29) & (keys_.size() - 1);
+  }
+  void Grow() {
+    std::vector<int32_t> keys;
+    std::vector<int32_t> values;
+    std::vector<bool> used;
+    keys.swap(keys_);
+    values.swap(values_);
+    used.swap(used_);
+    const size_t capacity = std::max<size_t>(64, keys.size() * 2);
+    keys_.assign(capacity, 0);
+    values_.assign(capacity, 0);
+    used_.assign(capacity, false);
+    count_ = 0;
+    bool existed = false;
+    for (size_t slot = 0; slot < keys.size(); ++slot)
+      if (used[slot]) Find(keys[slot], existed) = values[slot];
+  }
+
+  std::vector<int32_t> keys_;
+  std::vector<int32_t> values_;
+  std::vector<bool> used_;
+  size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -86,56 +181,80 @@ bool Logger::IsLoaded() const {
   return true;
 }
 
-wxArrayString Logger::GetLogArray(const wxString& filter) const {
-  wxArrayString records;
+void Logger::GetLogArray(const RecordVisitor& visit) const {
   if (!IsLoaded()) {
     wxLogVerbose("%s: failed to load Logger library", "Logger::GetLogArray");
-    return records;
+    return;
   }
   auto getCount = reinterpret_cast<GetCountFunction>(Symbol("GetCount"));
   const std::string key = LoggerKey();
   const int count = getCount(key.c_str());
   if (count == -1) {
     wxLogVerbose("%s: logger library is not unlocked", "Logger::GetLogArray");
-    return records;
+    return;
   }
   auto getLog = reinterpret_cast<GetLogFunction>(Symbol("GetLog"));
   if (getLog == nullptr) {
     wxLogVerbose("%s: could not find GetLog symbol in Logger library", "Logger::GetLogArray");
-    return records;
+    return;
   }
-  for (int index = 0; index < count; ++index) {
-    wxString record = RecordText(getLog(key.c_str(), index));
-    if (filter.empty() || record.BeforeFirst(',') == filter) records.Add(record);
-  }
+  for (int index = 0; index < count; ++index)
+    if (!visit(getLog(key.c_str(), index))) return;
+}
+
+wxArrayString Logger::GetLogArray(const wxString& filter) const {
+  wxArrayString records;
+  GetLogArray([&](const char* bytes) {
+    wxString record = RecordText(bytes);
+    if (filter.empty() || record.compare(0, record.find(','), filter) == 0) records.Add(record);
+    return true;
+  });
   return records;
 }
 
 double Logger::GenerateScore(int calibration, int operationCount, bool lenient) const {
-  std::map<int32_t, int32_t> runtimes;
-  for (const wxString& record : GetLogArray("MEASURE")) {
-    const wxArrayString fields = SplitString(record, ",");
+  // The "MEASURE" records are taken as the library holds them: their kind,
+  // operation id and runtime are ASCII in any encoding, so no record is
+  // turned into text, copied or split to be scored.
+  static const char kMeasure[] = "MEASURE";
+  constexpr size_t kMeasureLength = sizeof(kMeasure) - 1;
+  RuntimeTable runtimes;
+  std::string digits;
+  bool failed = false;
+  GetLogArray([&](const char* record) {
+    if (record == nullptr || std::strncmp(record, kMeasure, kMeasureLength) != 0 ||
+        (record[kMeasureLength] != ',' && record[kMeasureLength] != '\0'))
+      return true;
+    const char* begin = nullptr;
+    const char* end = nullptr;
     int32_t operationId = 0;
     int32_t runtime = 0;
-    if (!FieldNumber(fields, 3, operationId)) {
+    if (!FindField(record, 3, begin, end) || !WholeInt32(begin, end, digits, operationId)) {
       wxLogVerbose("%s: failed to convert OPID to integer", "Logger::GenerateScore");
-      return -1.0;
+      failed = true;
+      return false;
     }
-    if (!FieldNumber(fields, 4, runtime)) {
+    if (!FindField(record, 4, begin, end) || !WholeInt32(begin, end, digits, runtime)) {
       wxLogVerbose("%s: failed to convert runtime to integer", "Logger::GenerateScore");
-      return -1.0;
+      failed = true;
+      return false;
     }
-    if (runtimes.count(operationId) != 0) {
+    bool existed = false;
+    int32_t& held = runtimes.Find(operationId, existed);
+    if (existed) {
       if (!lenient) {
         wxLogVerbose("%s: duplicate OPID %d found", "Logger::GenerateScore", operationId);
-        return -1.0;
+        failed = true;
+        return false;
       }
       wxLogWarning("%s: duplicate OPID %d found", "Logger::GenerateScore", operationId);
     }
-    runtimes[operationId] = runtime;
-  }
+    held = runtime;
+    return true;
+  });
+  if (failed) return -1.0;
 
-  const int measured = static_cast<int>(runtimes.size());
+  const int measured = static_cast<int>(runtimes.Size());
   if (operationCount > 0 && operationCount != measured) {
     if (!lenient) {
       wxLogVerbose("%s: incorrect number of measurements: got %d, expected %d", "Logger::GenerateScore",
@@ -147,8 +266,7 @@ double Logger::GenerateScore(int calibration, int operationCount, bool lenient) 
   }
 
   // 64 bits: runtimes of a long scenario in fine units would overflow 32.
-  int64_t sum = 0;
-  for (const auto& [operationId, runtime] : runtimes) sum += runtime;
+  const int64_t sum = runtimes.Sum();
   if (sum == 0) return 0.0;
   return std::trunc(calibration / static_cast<double>(sum) * 100 * 100 + 0.5) / 100.0;
 }

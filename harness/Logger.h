@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <wx/arrstr.h>
@@ -46,6 +47,11 @@ class Logger {
 
  private:
   void* Symbol(const char* name) const;
+  // Every record's bytes, as the library holds them, handed to `visit` in
+  // index order while it returns true; the same lines as the public
+  // GetLogArray when the library cannot be used.
+  using RecordVisitor = std::function<bool(const char*)>;
+  void GetLogArray(const RecordVisitor& visit) const;
 
   wxDynamicLibrary library_;
   void* session_ = nullptr;

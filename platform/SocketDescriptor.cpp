@@ -74,4 +74,11 @@ int GetListenBacklog(int descriptor) {
   return static_cast<int>(info.tcpi_sacked);
 }
 
+bool SetNoDelay(int descriptor) { return SetInt(descriptor, IPPROTO_TCP, TCP_NODELAY, 1); }
+
+bool IsNoDelaySet(int descriptor) {
+  int value = 0;
+  return GetInt(descriptor, IPPROTO_TCP, TCP_NODELAY, value) && value != 0;
+}
+
 }  // namespace platform

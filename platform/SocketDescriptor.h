@@ -40,4 +40,13 @@ bool WidenListenBacklog(int descriptor);
 // when that cannot be told.
 int GetListenBacklog(int descriptor);
 
+// Sends small writes at once instead of holding them back until the peer
+// acknowledges the previous ones: a record and its answer are each one small
+// frame, and held back they wait for the peer's delayed acknowledgement.
+bool SetNoDelay(int descriptor);
+
+// Whether small writes on `descriptor` go out at once; false also when that
+// cannot be told.
+bool IsNoDelaySet(int descriptor);
+
 }  // namespace platform

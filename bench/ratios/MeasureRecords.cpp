@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "Measures.h"
+#include "ScoreStore.h"
 #include "common/KeyTable.h"
 #include "harness/Logger.h"
 
@@ -117,5 +120,34 @@ int MeasureRecords(int argc, char** argv) {
   }
   std::filesystem::remove_all(folder);
   std::printf("%.9f %.9f %.9f %zu\n", library, harness, anchor, checksum % 10);
+  return 0;
+}
+
+// score N: what the C scorer (score-anchor) does, through the harness's own
+// Logger: a session, N records appended to the store, then
+// Logger::GenerateScore over them. Prints the CPU and wall seconds of the
+// scoring, the peak memory it added, the store's size and the score.
+int MeasureScore(int argc, char** argv) {
+  const int count = argc > 0 ? std::atoi(argv[0]) : 1000000;
+  Logger logger;  // Haldrin.so beside this program; opens the session
+  const long long storeBytes = WriteStore(count);
+  if (storeBytes < 0) return 1;
+  const long long before = StartPeak();
+  timespec cpu0{}, cpu1{}, wall0{}, wall1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+  clock_gettime(CLOCK_MONOTONIC, &wall0);
+  const double score = logger.GenerateScore(1000, count, false);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+  clock_gettime(CLOCK_MONOTONIC, &wall1);
+  const long long added = PeakNow() - before;
+  std::printf("%.9f %.9f %lld %lld %.2f\n", Seconds(&cpu0, &cpu1), Seconds(&wall0, &wall1), added, storeBytes, score);
+  return 0;
+}
+
+// key: the logging library's key, for the C scorer.
+int PrintLoggerKey(int, char**) {
+  char key[KEY_TEXT_LENGTH + 1] = {};
+  if (!BuildKeyNarrow(KEY_LOGGER, key)) return 1;
+  std::printf("%s\n", key);
   return 0;
 }

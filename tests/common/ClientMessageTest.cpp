@@ -115,6 +115,40 @@ TEST_F(ClientServerTest, RecordsTravelBothWays) {
   EXPECT_EQ(controller_.handler.events[0].id, CONTROLLER_CHANNEL_ID);
 }
 
+// Each exchange is one small frame waiting for another: both ends send
+// without holding small writes back, and frames written back to back still
+// arrive whole and in order.
+TEST_F(ClientServerTest, BothEndsSendSmallFramesAtOnceWholeAndInOrder) {
+  client_ = MakeClient(controller_);
+  ASSERT_TRUE(client_->Connect());
+  ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
+  EXPECT_TRUE(client_->SendsWithoutDelay(0)) << "controller's client socket";
+  EXPECT_TRUE(server_->SendsWithoutDelay(0)) << "server's accepted socket";
+  EXPECT_FALSE(client_->SendsWithoutDelay(1)) << "index past the end";
+
+  constexpr int kRecords = 200;
+  for (int number = 0; number < kRecords; ++number) {
+    MessageData request(REQUEST_CHECKPOINT);
+    request.SetInt("number", number);
+    request.SetString("padding", wxString('x', static_cast<size_t>(number * 7)));
+    ASSERT_TRUE(client_->Send(request, true, 0)) << number;
+    MessageData answer(GetResponseId(REQUEST_CHECKPOINT));
+    answer.SetInt("number", number);
+    ASSERT_TRUE(server_->Send(answer, true, 0)) << number;
+  }
+  ASSERT_TRUE(RunLoopUntil(
+      [&] { return harness_.records.size() == kRecords && controller_.records.size() == kRecords; }));
+  for (int number = 0; number < kRecords; ++number) {
+    int got = -1;
+    EXPECT_TRUE(harness_.records[number].GetInt("number", got) && got == number) << "request " << number;
+    wxString padding;
+    EXPECT_TRUE(harness_.records[number].GetString("padding", padding) &&
+                padding.length() == static_cast<size_t>(number * 7))
+        << "request " << number;
+    EXPECT_TRUE(controller_.records[number].GetInt("number", got) && got == number) << "answer " << number;
+  }
+}
+
 TEST_F(ClientServerTest, NewcomersAreRefusedWhileAControllerIsServed) {
   client_ = MakeClient(controller_);
   ASSERT_TRUE(client_->Connect());

@@ -205,6 +205,31 @@ TEST_F(ResultsFileTest, EarlyVersionsAreCheckedWithTheOlderKey) {
   }
 }
 
+// A save after a change that leaves the lists as long as they were (a pass
+// repeated with a new score, scenario scores computed, the file read back
+// over the object) still writes the change.
+TEST_F(ResultsFileTest, ChangesThatKeepTheListsLengthAreSavedToo) {
+  struct Case {
+    const char* name;
+    void (*change)(ResultsFile&);
+    const char* written;  // found in the file afterwards
+  };
+  const Case cases[] = {
+      {"repeated pass, new score", [](ResultsFile& r) { r.AddResultItem(Result("Compress", 2, 77.25)); },
+       "performance=\"77.25\""},
+      {"scenario scores", [](ResultsFile& r) { r.GenerateScenarioScores(GroupItemList()); }, "<overall>"},
+  };
+  for (const Case& row : cases) {
+    ResultsFile results;
+    Fill(results);
+    ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr")) << row.name;
+    EXPECT_EQ(dir_.ReadFile("run.fdr").find(row.written), std::string::npos) << row.name;
+    row.change(results);
+    ASSERT_TRUE(results.Save("%BENCHMARK_DIR%/run.fdr")) << row.name;
+    EXPECT_NE(dir_.ReadFile("run.fdr").find(row.written), std::string::npos) << row.name;
+  }
+}
+
 TEST_F(ResultsFileTest, DuplicatePassKeepsItsPlaceAndTakesTheNewScore) {
   ResultsFile results;
   results.AddResultItem(Result("A", 1, 10));

@@ -1,5 +1,6 @@
 // A scenario's score from the MEASURE records that scripts wrote through the
 // real logging library.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,14 @@ const ScoreCase kCases[] = {
     {"only exact MEASURE records count",
      {" MEASURE,s,a,1,100", "measure,s,a,2,100", "MEASURES,s,a,3,100", "ERROR,s,E1,x,y", "MEASURE,s,a,4,100,extra"},
      1000, 1, false, 1000.00, nullptr, 0},
+    {"the kind alone", {"MEASURE"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert OPID to integer", wxLOG_Info},
+    // A script's own bytes that are no UTF-8 stand beside the numbers.
+    {"other bytes in the unread fields", {"MEASURE,caf\xe9,\xff\xfe,1,300"}, 1000, 1, false, 333.33, nullptr, 0},
+    {"other bytes after the runtime", {"MEASURE,s,a,1,300\xe9"}, 1000, 1, false, -1.0,
+     "Logger::GenerateScore: failed to convert runtime to integer", wxLOG_Info},
+    {"leading zeros beyond 19 digits", {"MEASURE,s,a,00000000000000000000001,0000000000000000000000300"}, 1000, 1,
+     false, 333.33, nullptr, 0},
     {"no records", {}, 1000, 0, false, 0.0, nullptr, 0},
     {"runtimes summing to 0", {"MEASURE,s,a,1,0"}, 1000, 1, false, 0.0, nullptr, 0},
     // Rounding adds one half and truncates toward zero, also below zero.
@@ -92,6 +101,27 @@ TEST(LoggerScoreTest, ScoresTheMeasurementsAsTheTableSays) {
       }
     }
   }
+}
+
+// Many operations, a block of them repeated, written straight into the
+// library's store: each counts once, with its last runtime, whatever the
+// number of operations held.
+TEST(LoggerScoreTest, ManyOperationsCountOnceWithTheirLastRuntime) {
+  haldrin_test::StoreFolder store;
+  Logger logger(HALDRIN_LIBRARY_PATH);
+  std::string records;
+  constexpr int kOperations = 20000;
+  constexpr int kRepeated = 300;
+  for (int id = 0; id < kOperations; ++id)
+    records += "MEASURE,s,op," + std::to_string(id % 2 == 0 ? id : -id) + ",1\n";
+  for (int id = 0; id < kRepeated; ++id) records += "MEASURE,s,op," + std::to_string(id % 2 == 0 ? id : -id) + ",3\n";
+  ASSERT_TRUE(std::ofstream(store.Records(), std::ios::binary | std::ios::app) << records);
+  const int sum = kOperations + 2 * kRepeated;
+  testing_support::CapturingLog log;
+  EXPECT_DOUBLE_EQ(100.0, logger.GenerateScore(sum, kOperations, true));
+  EXPECT_EQ(kRepeated, log.Count("Logger::GenerateScore: duplicate OPID")) << log.Dump().substr(0, 2000);
+  EXPECT_EQ(1, log.Count("Logger::GenerateScore: duplicate OPID -299 found"));
+  EXPECT_DOUBLE_EQ(-1.0, logger.GenerateScore(sum, kOperations, false));
 }
 
 }  // namespace
