@@ -300,10 +300,17 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
     if (!LaunchDetached(arguments)) wxLogError("%s: failed to launch %s", kMethod, app::kResultBrowserName);
     return;
   }
-  const wxString message = resultsFileName.empty() ? wxString("Unable to launch Result Browser, not installed")
-                                                   : wxString("Test completed.\nUnable to launch Result Browser, not installed");
+  const wxString message = resultsFileName.empty()
+                               ? wxString("Unable to launch Result Browser, not installed")
+                               : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
   wxLogWarning("%s: %s", kMethod, message);
+}
+
+wxString StandAloneApp::EndOfRunText() const {
+  const ResultsFile* results = controller_ ? controller_->GetResultsFile() : nullptr;
+  if (results == nullptr || results->GetErrorCode() == 0) return "Test completed.";
+  return wxString::Format("The run ended with error %d: %s", results->GetErrorCode(), results->GetErrorMessage());
 }
 
 void StandAloneApp::LaunchSystemConfig() {
