@@ -64,6 +64,11 @@ bool ServerApp::OnInit() {
                    wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;
   }
+
+  // Until the window shows the log, lines go to the console. The toolkit's
+  // own default would hold them for a modal box that waits for a click,
+  // and the server starts unattended after every reboot of a run.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   // The benchmark program in the same folder shares its harness state file
   // and workloads: one of the two at a time.
   wxString refusal;
@@ -72,11 +77,6 @@ bool ServerApp::OnInit() {
     ShowMessageBox(refusal, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;
   }
-
-  // Until the window shows the log, lines go to the console. The toolkit's
-  // own default would hold them for a modal box that waits for a click,
-  // and the server starts unattended after every reboot of a run.
-  delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
   ReadArguments();
 

@@ -155,6 +155,9 @@ bool StandAloneApp::OnInit() {
         wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
     return false;
   }
+  // Log lines go to the buffer and on to the standard error output, never
+  // into dialogs.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   // Another program working in the folder would see its files change
   // under it: nothing here may touch them.
   wxString refusal;
@@ -163,9 +166,6 @@ bool StandAloneApp::OnInit() {
     app::ShowMessageBox(refusal, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
     return false;
   }
-  // Log lines go to the buffer and on to the standard error output, never
-  // into dialogs.
-  delete wxLog::SetActiveTarget(new wxLogStderr);
   log_ = new BufferLog;
   log_->SetLogFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);

@@ -482,9 +482,7 @@ TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResu
   EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
       << resumed;
   ExpectNoLeftoverProcess("termination mid-script");
-  // A run that failed on the restored workload asks for a reboot: its
-  // end follows at the next log-on.
-  if (fs::exists(autostart_)) ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "ended-output"));
+  EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
   ExpectNoPlainOrTemporaryFile("termination mid-script");
 }
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -56,6 +57,7 @@ std::vector<std::string> Lines(const std::vector<std::string>& command) {
 // it still runs after two minutes (it is then killed).
 bool EndConfirmingBoxes(ChildProgram& program, std::vector<std::string>* captions) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::vector<std::string> seen;
   while (!program.Ended()) {
     if (std::chrono::steady_clock::now() > deadline) {
       program.Kill();
@@ -63,6 +65,8 @@ bool EndConfirmingBoxes(ChildProgram& program, std::vector<std::string>* caption
     }
     for (const std::string& window : Lines({"xdotool", "search", "--onlyvisible", "--pid",
                                             std::to_string(program.Pid()), "--name", " Error$"})) {
+      if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
+      seen.push_back(window);
       const std::vector<std::string> name = Lines({"xdotool", "getwindowname", window});
       if (!name.empty()) captions->push_back(name.front());
       testing_support::RunProgram({{"xdotool", "windowfocus", "--sync", window, "key", "Return"}, {}, {}});

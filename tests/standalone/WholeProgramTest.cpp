@@ -20,6 +20,7 @@
 
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
+#include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
@@ -450,6 +451,9 @@ TEST_F(WholeProgramTest, ResumedRunWithAnOlderResultsFileIsRefused) {
   state.SetIteration(2);
   state.SetCurrentIteration(2);
   state.SetMeasureItemIndex(2);  // the checkpoint after the second pass's scenario
+  Aggregation plan;
+  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
+  state.SetSelectedGroups(plan.GetGroupItemList());
   state.SetTimestamp(1331000000);
   state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Older.fdr"));
   ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
