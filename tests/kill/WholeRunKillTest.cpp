@@ -441,7 +441,8 @@ TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResu
   // Long the first time; at once when the run goes on after the restart.
   ASSERT_NO_FATAL_FAILURE(WriteScenario(
       "Long",
-      "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; "
+      "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
+      "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; "
       "sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'",
       "%BENCHMARK_DIR%/Scenarios/Long.xml"));
   const std::string compile = kCompile;
