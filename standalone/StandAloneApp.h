@@ -74,6 +74,7 @@ class StandAloneApp : public wxApp {
   // How the run of the results file object ended: "Test completed." for a
   // run without an error, else its error code and text.
   wxString EndOfRunText() const;
+  static wxString EndOfRunText(int32_t errorCode, const wxString& errorMessage);
 
   // The texts the tray tooltip shows for a controller state id.
   static wxString StateText(uint32_t stateId);

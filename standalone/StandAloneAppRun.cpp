@@ -309,8 +309,13 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
 
 wxString StandAloneApp::EndOfRunText() const {
   const ResultsFile* results = controller_ ? controller_->GetResultsFile() : nullptr;
-  if (results == nullptr || results->GetErrorCode() == 0) return "Test completed.";
-  return wxString::Format("The run ended with error %d: %s", results->GetErrorCode(), results->GetErrorMessage());
+  if (results == nullptr) return EndOfRunText(0, wxString());
+  return EndOfRunText(results->GetErrorCode(), results->GetErrorMessage());
+}
+
+wxString StandAloneApp::EndOfRunText(int32_t errorCode, const wxString& errorMessage) {
+  if (errorCode == 0) return "Test completed.";
+  return wxString::Format("The run ended with error %d: %s", errorCode, errorMessage);
 }
 
 void StandAloneApp::LaunchSystemConfig() {

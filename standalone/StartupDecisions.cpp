@@ -60,6 +60,7 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
     // run could go on from.
     *decision = Fatal("Unexpected reboot occured");
     decision->runOver = true;
+    RecordLostRun(decision->message);
     return false;
   }
   // Saved without "resume" only once everything else for the run is found
@@ -67,6 +68,20 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
   state_.SetResume(false);
   resumed_ = true;
   return true;
+}
+
+void StartupDecisions::RecordLostRun(const wxString& reason) {
+  const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
+  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile)) return;
+  if (!results_.Read(resultsFile, !state_.GetDebug()) || RunRecord::IsFinal(results_)) return;
+  // Its results file would otherwise look like a run still under way
+  // without an error.
+  results_.SetErrorCode(ERROR_CONTROLLER_UNKNOWN);
+  results_.SetErrorMessage(reason);
+  results_.SetCompletionDate(wxDateTime::Now());
+  results_.SetValid(true);
+  if (results_.Save(resultsFile))
+    wxLogWarning("%s: results file %s records the run as lost (%d)", kMethod, resultsFile, ERROR_CONTROLLER_UNKNOWN);
 }
 
 bool StartupDecisions::SaveResumedState(Decision* decision) {

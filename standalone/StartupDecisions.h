@@ -50,6 +50,9 @@ class StartupDecisions {
   // go on.
   Decision Kept(const wxString& message) const;
   bool ReadStateFile(Decision* decision);
+  // Ends the results file of a run that cannot go on with an error giving
+  // `reason`, unless it is already final.
+  void RecordLostRun(const wxString& reason);
   // Saves the resumed run's state, its "resume" cleared.
   bool SaveResumedState(Decision* decision);
   bool StateIsInRange() const;

@@ -326,12 +326,18 @@ TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteRe
       if (entry.path().extension() != ".fdr") continue;
       ResultsFile results;
       ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), true)) << entry.path();
-      // Ended as completed: the browser is started on the results file.
-      if (restart.find("StandAloneApp::LaunchResultsViewer: launching") == std::string::npos) continue;
+      // Every results file tells how its run ended: completed with its
+      // scores, or lost with an error.
       EXPECT_TRUE(results.GetValid()) << restart;
-      EXPECT_EQ(results.GetErrorCode(), 0) << restart;
-      EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
-      EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
+      const bool endedAsCompleted = restart.find("StandAloneApp::LaunchResultsViewer: launching") != std::string::npos;
+      if (endedAsCompleted || results.GetErrorCode() == 0) {
+        EXPECT_EQ(results.GetErrorCode(), 0) << restart;
+        EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
+        EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
+      } else {
+        EXPECT_EQ(results.GetErrorCode(), 2000) << restart;
+        EXPECT_EQ(results.GetErrorMessage(), "Unexpected reboot occured") << restart;
+      }
     }
     EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << restart;
     EXPECT_FALSE(fs::exists(autostart_)) << restart;
