@@ -112,6 +112,7 @@ class StandAloneApp : public wxApp {
   BufferLog* log_ = nullptr;
   wxString windowTitle_;
   int exitCode_ = 0;
+  bool terminating_ = false;  // a termination signal is being handled
 };
 
 wxDECLARE_APP(StandAloneApp);

@@ -61,6 +61,9 @@ wxString StandAloneApp::ScenarioText(const wxString& scenario, int retryCount) {
 }
 
 void StandAloneApp::OnStart(wxCommandEvent&) {
+  // A start queued before a termination signal would begin a new run (and
+  // remove the resumable one) on the way out.
+  if (terminating_) return;
   if (!controller_) {
     ReportFatalError(kOnStart, "Invalid controller object");
     return;

@@ -265,6 +265,7 @@ bool StandAloneApp::StartUp() {
 void StandAloneApp::OnTerminationSignal(int signal) {
   constexpr char kMethod[] = "StandAloneApp::OnTerminationSignal";
   wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, signal);
+  terminating_ = true;
   // The controller goes first: no state of it may save over the state file
   // while the harness below it goes away.
   startTimer_.reset();

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -129,6 +130,41 @@ TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
       << folder.ReadFile("benchmark-output");
   EXPECT_FALSE(server.Ended()) << "the server goes on\n" << folder.ReadFile("server-output");
   server.Kill();
+}
+
+// A shutdown's SIGTERM ends the server through its own exit: the harness
+// halts and the program leaves with status 0 instead of dying by the signal.
+TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
+  testing_support::TempBenchmarkDir folder;
+  unsigned short port = 0;
+  {
+    BusyPort probe;
+    port = probe.Port();
+  }
+  ASSERT_NE(port, 0);
+  ChildProgram server;
+  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
+                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
+                            folder.File("server-output")}));
+  // Listening: a connection is taken.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool listening = false;
+  while (!listening && std::chrono::steady_clock::now() < deadline && !server.Ended()) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  }
+  ASSERT_TRUE(listening) << folder.ReadFile("server-output");
+  server.Signal(SIGTERM);
+  std::vector<std::string> captions;
+  ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
+  EXPECT_EQ(server.Ending(), "exit status 0") << folder.ReadFile("server-output");
+  EXPECT_TRUE(captions.empty());
 }
 
 }  // namespace
