@@ -288,8 +288,8 @@ class WholeRunKillTest : public testing::Test {
   std::string encryptedProtected_;
 };
 
-// Killed just before the last saves of a run put the final results or the
-// completed state into place, and started again from its log-on entry: the
+// Killed just before a save of the results puts them into place (the first
+// with a measured result, the final one) or before the completed state is, and started again from its log-on entry: the
 // program never ends the run as completed over results without their end,
 // and nothing of the killed writer stays.
 TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteResults) {
@@ -298,6 +298,7 @@ TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteRe
     const char* file;  // the end of the final name
     const char* text;  // what the new content holds
   } cases[] = {
+      {"results file with the first measured result", ".fdr", "performance="},
       {"final results file", ".fdr", "<valid>true</valid>"},
       {"completed state file", "ctrstate.xml", "<completedrun>true</completedrun>"},
   };
