@@ -128,26 +128,35 @@ int AtomicFile::RemoveLeftovers(const wxString& path) {
   const wxFileName target(path);
   wxString folder = target.GetPath();
   if (folder.empty()) folder = ".";
-  const wxString prefix = target.GetFullName() + ".tmp.";
+  return RemoveMatching(folder, target.GetFullName());
+}
+
+int AtomicFile::RemoveLeftoversIn(const wxString& folder) { return RemoveMatching(folder, wxString()); }
+
+int AtomicFile::RemoveMatching(const wxString& folder, const wxString& finalName) {
   DIR* dir = ::opendir(folder.utf8_str());
   if (dir == nullptr) return 0;
   int removed = 0;
   while (dirent* entry = ::readdir(dir)) {
     const wxString name = wxString::FromUTF8(entry->d_name);
-    wxString rest;
-    if (!name.StartsWith(prefix, &rest)) continue;
-    const wxString pid = rest.BeforeFirst('.');
-    const wxString counter = rest.AfterFirst('.');
-    if (!IsDigits(pid) || !IsDigits(counter)) continue;
+    // "<final>.tmp.<pid>.<counter>": the last two parts are numbers, and the
+    // final name before them is not empty.
+    const wxString counter = name.AfterLast('.');
+    const wxString rest = name.BeforeLast('.');
+    const wxString pid = rest.AfterLast('.');
+    const wxString stem = rest.BeforeLast('.');
+    if (!IsDigits(pid) || !IsDigits(counter) || !stem.EndsWith(".tmp")) continue;
+    const wxString base = stem.Left(stem.length() - 4);
+    if (base.empty() || (!finalName.empty() && base != finalName)) continue;
     const wxString leftover = folder + "/" + name;
     // Only a file of ours: never a folder or a link someone put there.
     struct stat info;
     if (::lstat(leftover.utf8_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (::unlink(leftover.utf8_str()) == 0) {
-      wxLogVerbose("%s: removed %s, left by a writer that did not finish", "AtomicFile::RemoveLeftovers", leftover);
+      wxLogVerbose("%s: removed %s, left by a writer that did not finish", "AtomicFile::RemoveMatching", leftover);
       ++removed;
     } else {
-      wxLogWarning("%s: cannot remove %s: %s", "AtomicFile::RemoveLeftovers", leftover, ErrnoText(errno));
+      wxLogWarning("%s: cannot remove %s: %s", "AtomicFile::RemoveMatching", leftover, ErrnoText(errno));
     }
   }
   ::closedir(dir);

@@ -45,9 +45,15 @@ class AtomicFile {
   // Removes what writers of `path` killed before their Commit left beside
   // it; returns how many files went. Never touches `path` itself.
   static int RemoveLeftovers(const wxString& path);
+  // The same for every final name in `folder` (not below it): removes the
+  // regular files named "<name>.tmp.<pid>.<counter>".
+  static int RemoveLeftoversIn(const wxString& folder);
 
  private:
   void Discard();
+  // Removes the writer's leftovers in `folder` whose final name is `finalName`,
+  // or any final name when it is empty.
+  static int RemoveMatching(const wxString& folder, const wxString& finalName);
 
   wxString path_;
   Access access_;

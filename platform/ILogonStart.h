@@ -20,6 +20,11 @@ class ILogonStart {
   virtual bool Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) = 0;
   // Removes the entry; true when none is left (also when there was none).
   virtual bool Remove(const wxString& name) = 0;
+  // Whether an entry of that name is registered.
+  virtual bool Exists(const wxString& name) = 0;
+  // Removes what writers of the entry killed before they finished left
+  // beside it.
+  virtual void RemoveLeftovers(const wxString& name) = 0;
 };
 
 }  // namespace platform

@@ -1,39 +1,36 @@
 #include "platform/InstanceLock.h"
 
-#include <cerrno>
-#include <string>
-
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "platform/AbstractSocketName.h"
 #include "platform/EnvironmentText.h"
 
 namespace platform {
 
-InstanceLock::InstanceLock(const wxString& name, const wxString& folder) {
-  wxString where = folder;
-  std::string suffix;
-  if (where.empty() && (!GetEnvironmentText("XDG_RUNTIME_DIR", where) || where.empty())) {
-    where = "/tmp";
-    suffix = "-" + std::to_string(getuid());
-  }
-  const std::string path = std::string((where + "/" + name).utf8_str()) + suffix + ".lock";
-  descriptor_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor_ < 0) {
-    // Without a lock file we cannot tell; running twice is the lesser harm
-    // than refusing to run at all.
-    wxLogWarning("InstanceLock::InstanceLock: unable to open %s (errno %d)", wxString::FromUTF8(path), errno);
-    return;
-  }
-  if (flock(descriptor_, LOCK_EX | LOCK_NB) != 0) anotherRunning_ = (errno == EWOULDBLOCK);
+InstanceLock::InstanceLock(const wxString& name, const wxString& scope) {
+  wxString where = scope;
+  if (where.empty() && (!GetEnvironmentText("XDG_RUNTIME_DIR", where) || where.empty()))
+    where = wxString::Format("uid %lu", static_cast<unsigned long>(getuid()));
+  const std::string claim =
+      "Vantora/instance/" + NameDigest(std::string(where.utf8_str())) + "/" + std::string(name.utf8_str());
+  bool taken = false;
+  descriptor_ = BindAbstractName(claim, &taken);
+  if (descriptor_ >= 0) return;
+  anotherRunning_ = taken;
+  // Without the socket we cannot tell; running twice is the lesser harm
+  // than refusing to run at all.
+  if (!taken) wxLogWarning("%s: unable to claim %s: %s", "InstanceLock::InstanceLock", name, std::strerror(errno));
 }
 
 InstanceLock::~InstanceLock() {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 }  // namespace platform

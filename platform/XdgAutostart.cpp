@@ -81,4 +81,14 @@ bool XdgAutostart::Remove(const wxString& name) {
   return wxRemoveFile(file);
 }
 
+bool XdgAutostart::Exists(const wxString& name) {
+  const wxString file = EntryFile(name);
+  return !file.empty() && wxFileExists(file);
+}
+
+void XdgAutostart::RemoveLeftovers(const wxString& name) {
+  const wxString file = EntryFile(name);
+  if (!file.empty()) AtomicFile::RemoveLeftovers(file);
+}
+
 }  // namespace platform

@@ -14,6 +14,8 @@ class XdgAutostart : public ILogonStart {
 
   bool Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) override;
   bool Remove(const wxString& name) override;
+  bool Exists(const wxString& name) override;
+  void RemoveLeftovers(const wxString& name) override;
 
   // The entry's file; empty when no configuration folder is known.
   wxString EntryFile(const wxString& name) const;

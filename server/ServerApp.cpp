@@ -6,12 +6,14 @@
 #include <wx/sckaddr.h>
 #include <wx/utils.h>
 
+#include "common/BenchmarkFolderClaim.h"
 #include "common/ClientMessage.h"
 #include "common/HarnessState.h"
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
 #include "harness/Harness.h"
+#include "platform/AtomicFile.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
 #include "server/MessageBoxSink.h"
@@ -56,7 +58,8 @@ bool ServerApp::OnInit() {
     return false;
   }
 
-  if (!wxGetEnv("BENCHMARK_DIR", nullptr)) {
+  wxString benchmarkDir;
+  if (!wxGetEnv("BENCHMARK_DIR", &benchmarkDir)) {
     ShowMessageBox(wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
                    wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;
@@ -66,12 +69,21 @@ bool ServerApp::OnInit() {
   // own default would hold them for a modal box that waits for a click,
   // and the server starts unattended after every reboot of a run.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  // The benchmark program in the same folder shares its harness state file
+  // and workloads: one of the two at a time.
+  wxString refusal;
+  folderClaim_ = ClaimBenchmarkFolder(benchmarkDir, SERVER_PRODUCT, &refusal);
+  if (!folderClaim_) {
+    ShowMessageBox(refusal, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
+    return false;
+  }
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
   ReadArguments();
 
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);
 
+  platform::AtomicFile::RemoveLeftovers(ExpandPath(HARNESS_STATE_FILE));
   if (!CleanHarnessState(HARNESS_STATE_FILE)) {
     wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnInit", HARNESS_STATE_FILE);
     return false;
@@ -98,6 +110,11 @@ bool ServerApp::OnInit() {
     // The toolkit does not call OnExit after a failed start: release here.
     harness_.reset();
     channel_ = nullptr;
+    // The toolkit deletes the active log target before the windows left at
+    // its clean-up: the window's target leaves the chain now, and the line
+    // reaches the console as well as the closing window.
+    frame->DetachLogTarget();
+    wxLogMessage("%s: server connection failed", "ServerApp::OnInit");
     frame->Destroy();
     return false;
   }
@@ -110,10 +127,26 @@ bool ServerApp::OnInit() {
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   netLog_ = new NetLog(channel_);
   wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
+  terminationSignals_ =
+      std::make_unique<platform::TerminationSignals>([this](int signal) { OnTerminationSignal(signal); });
   return true;
 }
 
+void ServerApp::OnTerminationSignal(int signal) {
+  wxLogMessage("%s: ended by signal %d", "ServerApp::OnTerminationSignal", signal);
+  // Halting the action ends its scripts; the harness state then lists what
+  // is still plain.
+  if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
+  harness_.reset();
+  channel_ = nullptr;
+  if (!CleanHarnessState(HARNESS_STATE_FILE))
+    wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnTerminationSignal", HARNESS_STATE_FILE);
+  if (auto* frame = dynamic_cast<ServerFrame*>(GetTopWindow())) frame->Close(true);
+  ExitMainLoop();
+}
+
 int ServerApp::OnExit() {
+  terminationSignals_.reset();
   // The forwarding target refers to the channel end, which goes with the
   // harness: it leaves the log chain first, so that lines an action logs
   // while the harness halts it reach neither.
@@ -130,6 +163,7 @@ int ServerApp::OnExit() {
   }
   harness_.reset();
   channel_ = nullptr;
+  folderClaim_.reset();
   instance_.reset();
   return wxApp::OnExit();
 }

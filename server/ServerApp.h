@@ -5,7 +5,9 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include "platform/FolderClaim.h"
 #include "platform/InstanceLock.h"
+#include "platform/TerminationSignals.h"
 
 class Harness;
 class NetLog;
@@ -34,10 +36,15 @@ class ServerApp : public wxApp {
 
  private:
   wxString MakeAppTitle() const;
+  // SIGTERM or SIGHUP: the harness halts its action (its scripts end), the
+  // protected files go back to their encrypted form, and the program ends.
+  void OnTerminationSignal(int signal);
   // Takes the program's switches; nothing else is read from its arguments.
   void ReadArguments();
 
   std::unique_ptr<platform::InstanceLock> instance_;
+  std::unique_ptr<platform::FolderClaim> folderClaim_;
+  std::unique_ptr<platform::TerminationSignals> terminationSignals_;
   std::unique_ptr<Harness> harness_;
   ServerMessage* channel_ = nullptr;  // owned by the harness
   NetLog* netLog_ = nullptr;          // in the log chain while it exists

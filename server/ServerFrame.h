@@ -24,8 +24,14 @@ class ServerFrame : public wxFrame {
   wxTextCtrl* GetLogControl() const { return text_; }
   wxLog* GetLogTarget() const { return log_; }
 
- private:
+  // Takes the window's log target out of the log chain and deletes it;
+  // lines from then on go where they went before the window existed. The
+  // window does it itself when it goes, but a window that outlives the log
+  // chain (the toolkit deletes the active target before the windows left
+  // at its clean-up) must do it before.
   void DetachLogTarget();
+
+ private:
 
   wxTextCtrl* text_ = nullptr;
   wxLogTextCtrl* log_ = nullptr;

@@ -5,7 +5,7 @@
 // What the harness server calls itself.
 constexpr const char* SERVER_MAKER = product::kMakerName;
 constexpr const char* BENCHMARK_PRODUCT = product::kProductName;
-constexpr char SERVER_PRODUCT[] = "Vantora 2012 Server";
+constexpr const char* SERVER_PRODUCT = product::kServerProductName;
 constexpr const char* SERVER_VERSION = product::kVersion;
 constexpr const char* SERVER_BITNESS = product::kBitness;
 // The name the single-instance claim is made under.

@@ -17,7 +17,9 @@ class Harness;
 class StateChangedEvent;
 class StatusEvent;
 namespace platform {
+class FolderClaim;
 class InstanceLock;
+class TerminationSignals;
 }
 
 // The benchmark program's application object: starts up (single instance,
@@ -40,8 +42,11 @@ class StandAloneApp : public wxApp {
   int OnExit() override;
 
   // Restores a leftover harness state, removes the log-on entry and the
-  // state files, writes the log out, then shows `message` in an error box.
-  void ReportFatalError(const wxString& method, const wxString& message);
+  // state files (only when `runOver`: otherwise the run stays resumable),
+  // writes the log out, then shows `message` in an error box.
+  void ReportFatalError(const wxString& method, const wxString& message, bool runOver = true);
+  // Removes the log-on entry and the state files; a harness state file that
+  // fails its check stays, since it alone knows which files to put back.
   void Cleanup();
   bool RestoreHarnessState(const wxString& fileName);
   // Compatibility layers exist only on the original platform.
@@ -66,14 +71,31 @@ class StandAloneApp : public wxApp {
   void OnResultsButton(wxCommandEvent& event);
   void OnSystemConfigButton(wxCommandEvent& event);
 
+  // How the run of the results file object ended: "Test completed." for a
+  // run without an error, else its error code and text.
+  wxString EndOfRunText() const;
+  static wxString EndOfRunText(int32_t errorCode, const wxString& errorMessage);
+
   // The texts the tray tooltip shows for a controller state id.
   static wxString StateText(uint32_t stateId);
   // The scenario line: the name, and " (n retry|retries)" while retrying.
   static wxString ScenarioText(const wxString& scenario, int retryCount);
 
  private:
-  void Fatal(const wxString& message) { ReportFatalError("StandAloneApp::OnInit", message); }
+  void Fatal(const wxString& message, bool runOver = true) {
+    ReportFatalError("StandAloneApp::OnInit", message, runOver);
+  }
+  // SIGTERM or SIGHUP: the run's scripts end, protected files go back to
+  // their encrypted form, the state stays resumable with the log-on entry,
+  // and the program ends; the next start resumes as after a reboot.
+  void OnTerminationSignal(int signal);
+  // A log-on entry left by a run that has nothing to resume goes, and the
+  // user learns that the run was lost.
+  void ReportLostRun();
   bool StartUp();
+  // Removes the temporary files that writers of this program's files left
+  // when they were killed before they finished.
+  void RemoveWriterLeftovers();
   void ShowMainWindow();
   // The end of a run whose state or results file could not be saved.
   void EndAfterFailedSave(const wxString& file);
@@ -83,6 +105,8 @@ class StandAloneApp : public wxApp {
 
   CommandLine commandLine_;
   std::unique_ptr<platform::InstanceLock> instanceLock_;
+  std::unique_ptr<platform::FolderClaim> folderClaim_;
+  std::unique_ptr<platform::TerminationSignals> terminationSignals_;
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<Harness> harness_;
   wxWeakRef<StandAloneFrame> frame_;
@@ -93,6 +117,7 @@ class StandAloneApp : public wxApp {
   int exitCode_ = 0;
   // Why the run just ended before it started; told when its end is handled.
   wxString startFailure_;
+  bool terminating_ = false;  // a termination signal is being handled
 };
 
 wxDECLARE_APP(StandAloneApp);

@@ -64,6 +64,9 @@ wxString StandAloneApp::ScenarioText(const wxString& scenario, int retryCount) {
 }
 
 void StandAloneApp::OnStart(wxCommandEvent&) {
+  // A start queued before a termination signal would begin a new run (and
+  // remove the resumable one) on the way out.
+  if (terminating_) return;
   if (!controller_) {
     ReportFatalError(kOnStart, "Invalid controller object");
     return;
@@ -339,10 +342,22 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
     if (!LaunchDetached(arguments)) wxLogError("%s: failed to launch %s", kMethod, app::kResultBrowserName);
     return;
   }
-  const wxString message = resultsFileName.empty() ? wxString("Unable to launch Result Browser, not installed")
-                                                   : wxString("Test completed.\nUnable to launch Result Browser, not installed");
+  const wxString message = resultsFileName.empty()
+                               ? wxString("Unable to launch Result Browser, not installed")
+                               : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
   wxLogWarning("%s: %s", kMethod, message);
+}
+
+wxString StandAloneApp::EndOfRunText() const {
+  const ResultsFile* results = controller_ ? controller_->GetResultsFile() : nullptr;
+  if (results == nullptr) return EndOfRunText(0, wxString());
+  return EndOfRunText(results->GetErrorCode(), results->GetErrorMessage());
+}
+
+wxString StandAloneApp::EndOfRunText(int32_t errorCode, const wxString& errorMessage) {
+  if (errorCode == 0) return "Test completed.";
+  return wxString::Format("The run ended with error %d: %s", errorCode, errorMessage);
 }
 
 void StandAloneApp::LaunchSystemConfig() {

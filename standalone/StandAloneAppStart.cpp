@@ -10,6 +10,7 @@
 #include <wx/msgout.h>
 #include <wx/stdpaths.h>
 
+#include "common/BenchmarkFolderClaim.h"
 #include "common/BufferLog.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
@@ -22,11 +23,15 @@
 #include "controller/ResultsFile.h"
 #include "controller/ui/RetryDialog.h"
 #include "harness/Harness.h"
+#include "platform/AtomicFile.h"
 #include "platform/EnvironmentText.h"
+#include "platform/FolderClaim.h"
+#include "platform/FolderEntries.h"
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
 #include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
@@ -98,17 +103,37 @@ void StandAloneApp::Cleanup() {
     return;
   }
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
-  if (wxFileExists(harnessState) && !wxRemoveFile(harnessState))
-    wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
+  if (!wxFileExists(harnessState)) return;
+  // Without it, protected files that it lists would stay plain for good.
+  if (!HarnessState().Read(harnessState, true)) {
+    wxLogWarning("%s: kept harness state file %s, which fails its check", "StandAloneApp::Cleanup", harnessState);
+    return;
+  }
+  if (!wxRemoveFile(harnessState)) wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
 }
 
-void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message) {
-  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
-  Cleanup();
-  wxLogError("%s: %s", method, message);
+void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  wxString text = message;
+  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState) && !message.Contains(harnessState))
+    text += wxString::Format("\nThe harness state file %s fails its check and was kept: it lists the protected "
+                             "files to put back.",
+                             harnessState);
+  if (runOver) Cleanup();
+  wxLogError("%s: %s", method, text);
   if (auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget()))
     log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
-  app::ShowMessageBox(message, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+  app::ShowMessageBox(text, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+}
+
+void StandAloneApp::ReportLostRun() {
+  auto* logon = platform::Get<platform::ILogonStart>();
+  if (logon == nullptr || !logon->Exists(app::kLogonEntryName)) return;
+  logon->Remove(app::kLogonEntryName);
+  const wxString message =
+      "The earlier run ended before it saved a state to resume from: it was lost. Its log-on entry was removed.";
+  wxLogWarning("%s: %s", "StandAloneApp::ReportLostRun", message);
+  app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
 }
 
 bool StandAloneApp::OnInit() {
@@ -134,6 +159,14 @@ bool StandAloneApp::OnInit() {
   // Log lines go to the buffer and on to the standard error output, never
   // into dialogs.
   delete wxLog::SetActiveTarget(new wxLogStderr);
+  // Another program working in the folder would see its files change
+  // under it: nothing here may touch them.
+  wxString refusal;
+  folderClaim_ = ClaimBenchmarkFolder(StartupDecisions::BenchmarkDir(), app::kProductName, &refusal);
+  if (!folderClaim_) {
+    app::ShowMessageBox(refusal, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+    return false;
+  }
   log_ = new BufferLog;
   log_->SetLogFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);
@@ -141,7 +174,25 @@ bool StandAloneApp::OnInit() {
   // be running: only one instance runs, so they are this folder's leftovers.
   const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
   if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "StandAloneApp::OnInit", leftovers);
+  RemoveWriterLeftovers();
+  terminationSignals_ =
+      std::make_unique<platform::TerminationSignals>([this](int signal) { OnTerminationSignal(signal); });
   return StartUp();
+}
+
+void StandAloneApp::RemoveWriterLeftovers() {
+  platform::AtomicFile::RemoveLeftovers(ExpandPath(CONTROLLER_STATE_FILE));
+  platform::AtomicFile::RemoveLeftovers(ExpandPath(HARNESS_STATE_FILE));
+  if (auto* logon = platform::Get<platform::ILogonStart>()) logon->RemoveLeftovers(app::kLogonEntryName);
+  // Results files, logs and error pictures of earlier runs, each in its
+  // run's folder.
+  const wxString results = ExpandPath("%BENCHMARK_DIR%/Results");
+  std::vector<std::string> runs;
+  if (!platform::ListFolderEntries(std::string(results.utf8_str()), runs)) return;
+  for (const std::string& run : runs) {
+    const wxString folder = results + "/" + wxString::FromUTF8(run);
+    if (wxDirExists(folder)) platform::AtomicFile::RemoveLeftoversIn(folder);
+  }
 }
 
 bool StandAloneApp::StartUp() {
@@ -172,7 +223,7 @@ bool StandAloneApp::StartUp() {
       commandLine_.Usage();
       return false;
     case StartupDecisions::Outcome::kFatal:
-      Fatal(decision.message);
+      Fatal(decision.message, decision.runOver);
       return false;
     default:
       break;
@@ -196,18 +247,54 @@ bool StandAloneApp::StartUp() {
       break;
     case StartupDecisions::Outcome::kResume:
       if (!StartController()) {
-        Fatal("Unable to start controller");
+        Fatal("Unable to start controller", false);
         return false;
       }
       break;
     case StartupDecisions::Outcome::kRunCommandLine:
+      ReportLostRun();
       wxQueueEvent(this, new wxCommandEvent(wxEVT_BUTTON, app::kRunBenchmarkId));
       break;
     default:
+      ReportLostRun();
       frame_->Show();
       break;
   }
   return true;
+}
+
+void StandAloneApp::OnTerminationSignal(int signal) {
+  constexpr char kMethod[] = "StandAloneApp::OnTerminationSignal";
+  wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, signal);
+  terminating_ = true;
+  // The controller goes first: no state of it may save over the state file
+  // while the harness below it goes away.
+  startTimer_.reset();
+  controller_.reset();
+  harness_.reset();
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
+    wxLogError("%s: unable to put back the files of %s", kMethod, harnessState);
+  // The state file holds the run as it stood at its last save: marked as
+  // expecting a restart, the next start takes the run up from there.
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (wxFileExists(stateFile)) {
+    ControllerState saved;
+    if (!saved.Read(stateFile, true)) {
+      wxLogError("%s: unable to read %s", kMethod, stateFile);
+    } else if (!saved.GetResume()) {
+      saved.SetResume(true);
+      if (!saved.Save(stateFile)) wxLogError("%s: unable to save %s", kMethod, stateFile);
+    }
+  }
+  if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  if (frame_ != nullptr) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(true);
+  exitCode_ = 128 + signal;
+  ExitMainLoop();
 }
 
 void StandAloneApp::OnQuit(wxCommandEvent&) {
@@ -224,8 +311,10 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
 int StandAloneApp::OnExit() {
   controller_.reset();
   harness_.reset();
-  instanceLock_.reset();
   startTimer_.reset();
+  folderClaim_.reset();
+  instanceLock_.reset();
+  terminationSignals_.reset();
   if (log_ != nullptr) {
     delete log_;
     log_ = nullptr;

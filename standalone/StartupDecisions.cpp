@@ -5,12 +5,14 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/Utils.h"
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/MeasureItem.h"
 #include "controller/ResultsFile.h"
+#include "controller/RunRecord.h"
 #include "standalone/AppConstants.h"
 #include "standalone/CommandLine.h"
 
@@ -36,25 +38,58 @@ StartupDecisions::Decision StartupDecisions::Fatal(const wxString& message) {
   return Decision{Outcome::kFatal, message};
 }
 
+StartupDecisions::Decision StartupDecisions::Kept(const wxString& message) const {
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (!wxFileExists(stateFile)) return Decision{Outcome::kFatal, message};
+  return Decision{Outcome::kFatal,
+                  message + wxString::Format("\nNothing was removed: the run can resume once this is mended, or "
+                                             "remove %s to give it up.",
+                                             stateFile)};
+}
+
 bool StartupDecisions::ReadStateFile(Decision* decision) {
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   if (!wxFileExists(stateFile)) return true;
   wxLogVerbose("%s: reading state file %s", kMethod, stateFile);
   if (!state_.Read(stateFile, true)) {
-    *decision = Fatal(wxString::Format("Failed to read the state file %s", stateFile));
+    *decision = Kept(wxString::Format("Failed to read the state file %s", stateFile));
     return false;
   }
   if (!state_.GetResume()) {
+    // The program ended between two saves of a run: there is no point the
+    // run could go on from.
     *decision = Fatal("Unexpected reboot occured");
+    decision->runOver = true;
+    RecordLostRun(decision->message);
     return false;
   }
+  // Saved without "resume" only once everything else for the run is found
+  // in order (SaveResumedState): until then the file on disk still resumes.
   state_.SetResume(false);
-  if (!state_.Save(stateFile)) {
-    *decision = Fatal(wxString::Format("Failed to save the state file %s", stateFile));
-    return false;
-  }
   resumed_ = true;
   return true;
+}
+
+void StartupDecisions::RecordLostRun(const wxString& reason) {
+  const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
+  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile)) return;
+  if (!results_.Read(resultsFile, !state_.GetDebug()) || RunRecord::IsFinal(results_)) return;
+  // Its results file would otherwise look like a run still under way
+  // without an error.
+  results_.SetErrorCode(ERROR_CONTROLLER_UNKNOWN);
+  results_.SetErrorMessage(reason);
+  results_.SetCompletionDate(wxDateTime::Now());
+  results_.SetValid(true);
+  if (results_.Save(resultsFile))
+    wxLogWarning("%s: results file %s records the run as lost (%d)", kMethod, resultsFile, ERROR_CONTROLLER_UNKNOWN);
+}
+
+bool StartupDecisions::SaveResumedState(Decision* decision) {
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (state_.Save(stateFile)) return true;
+  // A full disk: a later start, with space freed, takes the run up.
+  *decision = Kept(wxString::Format("Failed to save the state file %s", stateFile));
+  return false;
 }
 
 // A signed state file still may carry counts that no run of this plan can
@@ -71,6 +106,41 @@ bool StartupDecisions::StateIsInRange() const {
   return false;
 }
 
+bool StartupDecisions::CheckResults(Decision* decision) {
+  wxLogVerbose("%s: reading the results file", kMethod);
+  const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
+  if (!results_.Read(resultsFile, !state_.GetDebug())) {
+    *decision = Kept(wxString::Format("Failed to read the results file %s", resultsFile));
+    return false;
+  }
+  // An older copy of the file, put back after the state was saved, would
+  // lose the results of the steps in between without a word.
+  if (const MeasureItem* missing = RunRecord::FirstMissingResult(plan_, state_, results_)) {
+    wxLogError("%s: results file %s holds no result of %s in iteration %d", kMethod, resultsFile,
+               missing->GetArgument(), plan_.GetCurrentIteration());
+    *decision = Kept(wxString::Format("The results file %s lacks results of steps that the state file %s counts "
+                                      "as done",
+                                      resultsFile, ExpandPath(CONTROLLER_STATE_FILE)));
+    return false;
+  }
+  // Killed between its last two saves, the run left a completed state over
+  // results without their end: they are made final now.
+  if (state_.GetCompletedRun() && !RunRecord::IsFinal(results_)) {
+    wxLogWarning("%s: results file %s of the completed run is not final; completing it", kMethod, resultsFile);
+    if (state_.GetErrorCode() != 0 && results_.GetErrorCode() == 0) {
+      results_.SetErrorCode(state_.GetErrorCode());
+      results_.SetErrorMessage(ErrorTable().GetMessage(state_.GetErrorCode()));
+    }
+    RunRecord::CompleteResults(results_, state_.GetErrorCode(), plan_.GetGroupItemList(), wxDateTime::Now(),
+                               kMethod);
+    if (!results_.Save(resultsFile)) {
+      *decision = Kept(wxString::Format("Failed to save the results file %s", resultsFile));
+      return false;
+    }
+  }
+  return true;
+}
+
 StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   state_.SetRetryMax(5);
   state_.SetRetryWait(120);
@@ -79,7 +149,14 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   Decision decision;
   if (!ReadStateFile(&decision)) return decision;
   const wxString harnessFile = ExpandPath(HARNESS_STATE_FILE);
-  if (!CleanLeftoverHarnessState(harnessFile)) return Fatal(wxString::Format("Invalid harness state file %s", harnessFile));
+  if (!CleanLeftoverHarnessState(harnessFile)) {
+    Decision kept = Kept(wxString::Format("Invalid harness state file %s", harnessFile));
+    if (wxFileExists(harnessFile))
+      kept.message += wxString::Format("\nIt was kept: it lists the protected files to put back. Restore it, or "
+                                       "remove %s to leave them as they are.",
+                                       harnessFile);
+    return kept;
+  }
   if (!resumed_ && !commandLine_.Parse(&state_, argc, argv)) return Decision{Outcome::kRefused, wxString()};
   if (!state_.GetDebug()) {
     state_.SetInstrument(false);
@@ -95,15 +172,12 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   wxLogVerbose("%s: reading the aggregation file", kMethod);
   const wxString planFile = ExpandPath(app::kAggregationFile);
   if (!plan_.Read(planFile, !state_.GetDebug()))
-    return Fatal(wxString::Format("Failed to read the aggregation file %s", planFile));
+    return Kept(wxString::Format("Failed to read the aggregation file %s", planFile));
   if (resumed_) {
     if (!StateIsInRange())
-      return Fatal(wxString::Format("Failed to read the state file %s", ExpandPath(CONTROLLER_STATE_FILE)));
-    wxLogVerbose("%s: reading the results file", kMethod);
-    const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
-    if (!results_.Read(resultsFile, !state_.GetDebug()))
-      return Fatal(wxString::Format("Failed to read the results file %s", resultsFile));
+      return Kept(wxString::Format("Failed to read the state file %s", ExpandPath(CONTROLLER_STATE_FILE)));
     state_.GetSelectedGroups(plan_.GetGroupItemList());
+    if (!CheckResults(&decision)) return decision;
   } else {
     if (!commandLine_.SelectGroups(plan_, state_.GetDebug())) return Decision{Outcome::kRefused, wxString()};
     state_.SetSelectedGroups(plan_.GetGroupItemList());
@@ -112,7 +186,10 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   plan_.SetIterationCount(state_.GetIteration());
   plan_.SetMeasureItemIndex(state_.GetMeasureItemIndex());
 
-  if (resumed_) return Decision{state_.GetCompletedRun() ? Outcome::kEndOfRun : Outcome::kResume, wxString()};
+  if (resumed_) {
+    if (!SaveResumedState(&decision)) return decision;
+    return Decision{state_.GetCompletedRun() ? Outcome::kEndOfRun : Outcome::kResume, wxString()};
+  }
   if (commandLine_.HasProject()) {
     state_.SetExitApplication(true);
     return Decision{Outcome::kRunCommandLine, wxString()};

@@ -26,6 +26,10 @@ class StartupDecisions {
   struct Decision {
     Outcome outcome = Outcome::kFatal;
     wxString message;
+    // A fatal outcome after which the run is over for good: its state files
+    // and log-on entry go. Otherwise everything stays, so that the run can
+    // resume once what stopped it is mended.
+    bool runOver = false;
   };
 
   // The benchmark folder from BENCHMARK_DIR; empty when the variable is
@@ -42,8 +46,19 @@ class StartupDecisions {
 
  private:
   Decision Fatal(const wxString& message);
+  // A fatal outcome that keeps the run's files; the message tells how to
+  // go on.
+  Decision Kept(const wxString& message) const;
   bool ReadStateFile(Decision* decision);
+  // Ends the results file of a run that cannot go on with an error giving
+  // `reason`, unless it is already final.
+  void RecordLostRun(const wxString& reason);
+  // Saves the resumed run's state, its "resume" cleared.
+  bool SaveResumedState(Decision* decision);
   bool StateIsInRange() const;
+  // The resumed run's results file, checked against the state; false with
+  // the decision set when the run cannot go on from it.
+  bool CheckResults(Decision* decision);
 
   ControllerState& state_;
   Aggregation& plan_;

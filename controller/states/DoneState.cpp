@@ -9,6 +9,7 @@
 #include "controller/ControllerState.h"
 #include "controller/IController.h"
 #include "controller/ResultsFile.h"
+#include "controller/RunRecord.h"
 
 DoneState::DoneState(IController& controller) : IState(controller, "Completed state", STATE_DONE) {}
 
@@ -20,32 +21,27 @@ void DoneState::QueueDoneEvent() {
 uint32_t DoneState::Enter() {
   ControllerState& state = *Controller().GetControllerState();
   ResultsFile& results = *Controller().GetResultsFile();
-  results.SetCompletionDate(Controller().GetServices().clock->Now());
-  results.SetValid(true);
-
   state.SetCompletedRun(true);
   state.SetExpectedDisconnect(true);
   if (!state.GetDebug()) state.SetResume(true);
-  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   state.SetFinalSaveFailure(wxString());
-  if (!state.Save(stateFile)) {
-    wxLogError("%s: failed to save controller state %s", "DoneState::Enter", stateFile);
-    state.SetFinalSaveFailure(stateFile);
-  }
-  wxLogVerbose("%s: controller has completed the run", "DoneState::Enter");
 
-  if (state.GetErrorCode() == 0) {
-    if (!results.GenerateScenarioScores(Controller().GetAggregation()->GetGroupItemList()))
-      wxLogWarning("%s: failed to generate scenario scores", "DoneState::Enter");
-    if (!results.GenerateOverallScore(Controller().GetAggregation()->GetGroupItemList()))
-      wxLogWarning("%s: failed to generate overall score", "DoneState::Enter");
-  }
-  // Saved before any reboot is asked for: a restarted program reads it.
+  RunRecord::CompleteResults(results, state.GetErrorCode(), Controller().GetAggregation()->GetGroupItemList(),
+                             Controller().GetServices().clock->Now(), "DoneState::Enter");
+  // The final results go to disk before the state that tells a restarted
+  // program the run is over: a kill in between leaves the state of the last
+  // checkpoint, never a completed one over results without their scores.
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
   if (!results.Save(resultsFile)) {
     wxLogError("%s: failed to save the results file %s", "DoneState::Enter", resultsFile);
-    if (state.GetFinalSaveFailure().empty()) state.SetFinalSaveFailure(resultsFile);
+    state.SetFinalSaveFailure(resultsFile);
   }
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (!state.Save(stateFile)) {
+    wxLogError("%s: failed to save controller state %s", "DoneState::Enter", stateFile);
+    if (state.GetFinalSaveFailure().empty()) state.SetFinalSaveFailure(stateFile);
+  }
+  wxLogVerbose("%s: controller has completed the run", "DoneState::Enter");
 
   if (!state.GetFinalSaveFailure().empty()) {
     // A restart would find a state or results file of an earlier moment:

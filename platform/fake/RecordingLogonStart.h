@@ -19,6 +19,9 @@ class RecordingLogonStart : public ILogonStart {
     entries.erase(name);
     return true;
   }
+  bool Exists(const wxString& name) override { return entries.count(name) != 0; }
+  // Entries in memory are written whole: nothing is ever left over.
+  void RemoveLeftovers(const wxString&) override {}
   std::map<wxString, wxString> entries;
 };
 

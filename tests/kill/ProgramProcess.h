@@ -25,6 +25,9 @@ class ProgramProcess {
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   bool Started() const { return process_.Pid() > 0; }
+  pid_t Pid() const { return process_.Pid(); }
+  // Once it ended: its exit status, or -1 when a signal ended it.
+  int ExitCode() const { return process_.ExitCode(); }
   // How the program ended, for the test's output.
   const std::string& GetEnding() const { return ending_; }
   // The exit status once it ended by itself within `limit`, else -1 (it is

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +113,61 @@ class WholeRunKillTest : public testing::Test {
     programDir_ = folder_->File("program");
     ASSERT_TRUE(testing_support::InstallProgramFolder(programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
     fs::remove(autostart_);
+  }
+
+  // Replaces the plan's steps; the groups stay those of the short plan.
+  void WritePlan(const std::string& measure) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>kill</name><version>1.0</version>"
+        "<automation/><groups>"
+        "<group id=\"DV\" displayname=\"Development\" type=\"workload\" required=\"true\" selected=\"true\" "
+        "overall=\"true\"/>"
+        "<group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" selected=\"true\" "
+        "overall=\"true\"/></groups><measure>" +
+        measure + "</measure></aggregation>\n";
+    ConfigFile plan;
+    ASSERT_TRUE(plan.Load(wxString::FromUTF8(text), "aggregation"));
+    ASSERT_TRUE(plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+    ASSERT_TRUE(plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt"));
+  }
+
+  // A signed scenario of one script, saved as `file` (with %BENCHMARK_DIR%).
+  static void WriteScenario(const std::string& name, const std::string& script, const wxString& file) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
+                             "</name><version>1.0</version><timeout>600</timeout><miniters>1</miniters><opcount>1"
+                             "</opcount><calibration>100</calibration><initialize/><scripts><script>" +
+                             script + "</script></scripts><verify/></scenario>\n";
+    ConfigFile scenario;
+    ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
+    ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+    ASSERT_TRUE(scenario.Save(file));
+  }
+
+  // `arguments` run with the rename library loaded and `settings` set.
+  static ProgramProcess::Arguments WithRenameLibrary(const std::vector<std::string>& settings,
+                                                     const ProgramProcess::Arguments& arguments) {
+    ProgramProcess::Arguments command = {"env", std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+    command.insert(command.end(), settings.begin(), settings.end());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
+
+  // The command of the log-on entry; empty when there is none.
+  ProgramProcess::Arguments LogOnCommand() const {
+    if (!fs::exists(autostart_)) return {};
+    return ProgramProcess::ParseExecLine(ReadBytes(autostart_));
+  }
+
+  // Starts `arguments` and waits for its end, confirming its boxes; the
+  // output goes to `output` in the folder.
+  void RunToItsEnd(const ProgramProcess::Arguments& arguments, const std::string& output) {
+    ASSERT_FALSE(arguments.empty());
+    ProgramProcess program(arguments, folder_->File(output));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(3), folder_->Path()))
+        << folder_->ReadFile(output);
+    std::cout << "  " << output << ": " << program.GetEnding() << std::endl;
   }
 
   ProgramProcess::Arguments RunArguments(const std::string& project) const {
@@ -231,6 +287,241 @@ class WholeRunKillTest : public testing::Test {
   std::string plainProtected_;
   std::string encryptedProtected_;
 };
+
+// Killed just before a save of the results puts them into place (the first
+// with a measured result, the final one) or before the completed state is, and started again from its log-on entry: the
+// program never ends the run as completed over results without their end,
+// and nothing of the killed writer stays.
+TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteResults) {
+  const struct {
+    const char* name;
+    const char* file;  // the end of the final name
+    const char* text;  // what the new content holds
+  } cases[] = {
+      {"results file with the first measured result", ".fdr", "performance="},
+      {"final results file", ".fdr", "<valid>true</valid>"},
+      {"completed state file", "ctrstate.xml", "<completedrun>true</completedrun>"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess::Arguments arguments = {"env",
+                                             std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
+                                             "ASAN_OPTIONS=verify_asan_link_order=0",
+                                             std::string("VANTORA_KILL_AT_RENAME=") + test.file,
+                                             std::string("VANTORA_KILL_AT_RENAME_TEXT=") + test.text};
+      for (const std::string& argument : RunArguments("Killed")) arguments.push_back(argument);
+      ProgramProcess program(arguments, folder_->File("killed-output"));
+      ASSERT_TRUE(program.Started());
+      program.WaitForExit(std::chrono::minutes(5));
+      ASSERT_NE(folder_->ReadFile("killed-output").find("KillAtRename: killed"), std::string::npos)
+          << folder_->ReadFile("killed-output");
+    }
+    ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(test.name));
+    const std::string restart = folder_->ReadFile("restart-output");
+    ExpectSignedValidFiles(test.name);
+    ExpectNoPlainOrTemporaryFile(test.name);
+    ExpectNoLeftoverProcess(test.name);
+    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"))) {
+      if (entry.path().extension() != ".fdr") continue;
+      ResultsFile results;
+      ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), true)) << entry.path();
+      // Every results file tells how its run ended: completed with its
+      // scores, or lost with an error.
+      EXPECT_TRUE(results.GetValid()) << restart;
+      const bool endedAsCompleted = restart.find("StandAloneApp::LaunchResultsViewer: launching") != std::string::npos;
+      if (endedAsCompleted || results.GetErrorCode() == 0) {
+        EXPECT_EQ(results.GetErrorCode(), 0) << restart;
+        EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
+        EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
+      } else {
+        EXPECT_EQ(results.GetErrorCode(), 2000) << restart;
+        EXPECT_EQ(results.GetErrorMessage(), "Unexpected reboot occured") << restart;
+      }
+    }
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << restart;
+    EXPECT_FALSE(fs::exists(autostart_)) << restart;
+    ASSERT_NO_FATAL_FAILURE(ExpectFreshRunCompletes("Fresh", test.name));
+  }
+}
+
+// A run stopped for a reboot starts again at log-on on a full disk: the
+// state cannot be saved, so the program ends with a box and keeps the run
+// (state file, log-on entry) for the next log-on, which resumes it.
+TEST_F(WholeRunKillTest, FullDiskAtLogOnKeepsTheRunForTheNextLogOn) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const std::string sort = kSort;
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort +
+                                    "</scenario><checkpoint/><reboot/><iteration><scenario section=\"scripts\" "
+                                    "group=\"DA\">" + sort + "</scenario></iteration>"));
+  {
+    // The reboot is only recorded; the machine's shutdown then ends the
+    // program with SIGTERM, as the benchmark script does.
+    const std::string machineLog = folder_->File("machine.log");
+    ProgramProcess program({"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog, programDir_ + "/Vantora 2012",
+                            "-p", "Disk", "-i", "1", "-v"},
+                           folder_->File("first-output"));
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (ReadBytes(machineLog).find("reboot") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+    ASSERT_NE(ReadBytes(machineLog).find("reboot"), std::string::npos) << folder_->ReadFile("first-output");
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("first-output");
+  }
+  const ProgramProcess::Arguments logOn = LogOnCommand();
+  ASSERT_FALSE(logOn.empty()) << "the reboot step leaves the log-on entry\n" << folder_->ReadFile("first-output");
+  ASSERT_TRUE(fs::exists(folder_->File("bin/ctrstate.xml")));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(WithRenameLibrary({"VANTORA_RENAME_FAILS=ctrstate.xml"}, logOn), "full-output"));
+  const std::string full = folder_->ReadFile("full-output");
+  EXPECT_NE(full.find("Failed to save the state file"), std::string::npos) << full;
+  EXPECT_NE(full.find("Nothing was removed"), std::string::npos) << full;
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << full;
+  EXPECT_TRUE(kept.GetResume()) << "the next start still resumes";
+  EXPECT_TRUE(fs::exists(autostart_)) << full;
+  ExpectNoPlainOrTemporaryFile("full disk");
+
+  // Space freed: the next log-on takes the run up and completes it.
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+  const std::string resumed = folder_->ReadFile("resumed-output");
+  EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << resumed;
+  EXPECT_FALSE(fs::exists(autostart_)) << resumed;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << resumed;
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  EXPECT_TRUE(results.GetValid());
+  EXPECT_EQ(results.GetResults().size(), 1u);
+  ExpectNoLeftoverProcess("full disk");
+}
+
+// A harness state file edited between two starts fails its check: start-up
+// says which file it is and keeps it (it alone lists the plain workloads);
+// put right, the next start puts the workloads back. A log-on entry of a run
+// that had nothing to resume goes, and the user is told the run was lost.
+TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const std::string compile = kCompile;
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                    compile + "</decrypt><scenario section=\"initialize\" group=\"DV\">" +
+                                    compile + "</scenario><encrypt group=\"DV\">" + compile + "</encrypt>"));
+  const std::string harnessState = folder_->File("bin/harstate.xml");
+  {
+    ProgramProcess program(RunArguments("Tampered"), folder_->File("killed-output"));
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(harnessState) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling pace only
+    program.Kill();
+  }
+  ASSERT_TRUE(fs::exists(harnessState)) << folder_->ReadFile("killed-output");
+  const std::string original = ReadBytes(harnessState);
+  std::string tampered = original;
+  const size_t name = tampered.find("workload");
+  ASSERT_NE(name, std::string::npos) << original;
+  tampered[name] = 'W';
+  std::ofstream(harnessState, std::ios::binary | std::ios::trunc) << tampered;
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "tampered-output"));
+  const std::string refused = folder_->ReadFile("tampered-output");
+  EXPECT_NE(refused.find("Invalid harness state file " + harnessState), std::string::npos) << refused;
+  EXPECT_EQ(ReadBytes(harnessState), tampered) << "kept as it was";
+
+  std::ofstream(harnessState, std::ios::binary | std::ios::trunc) << original;
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "mended-output"));
+  const std::string mended = folder_->ReadFile("mended-output");
+  EXPECT_FALSE(fs::exists(harnessState)) << mended;
+  EXPECT_NE(mended.find("it was lost"), std::string::npos) << mended;
+  EXPECT_FALSE(fs::exists(autostart_)) << mended;
+  ExpectNoPlainOrTemporaryFile("tampered harness state");
+  ExpectNoLeftoverProcess("tampered harness state");
+}
+
+// SIGTERM (a shutdown, a log-out) in the middle of a workload script: the
+// script and what it started end, the protected workload goes back to its
+// encrypted form, the state and the log-on entry stay, and the next log-on
+// resumes the run as after a reboot.
+TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResume) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  // Long the first time; at once when the run goes on after the restart.
+  ASSERT_NO_FATAL_FAILURE(WriteScenario(
+      "Long",
+      "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
+      "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; "
+      "sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'",
+      "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  const std::string compile = kCompile;
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                    compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
+                                    "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
+                                    "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+  long script = 0;
+  long child = 0;
+  {
+    ProgramProcess program(RunArguments("Terminated"), folder_->File("terminated-output"));
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::istringstream pids(folder_->ReadFile("workload-pids"));
+      if (pids >> script >> child) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+    }
+    ASSERT_GT(child, 0) << folder_->ReadFile("terminated-output");
+    ASSERT_TRUE(fs::exists(folder_->File("bin/harstate.xml")));
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("terminated-output");
+  }
+  for (const long pid : {script, child})
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid) + "/cmdline") &&
+                 ReadBytes("/proc/" + std::to_string(pid) + "/cmdline").find("sleep") != std::string::npos)
+        << pid << " still runs";
+  EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml")));
+  EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << "the workload is encrypted again";
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true));
+  EXPECT_TRUE(kept.GetResume());
+  ASSERT_TRUE(fs::exists(autostart_));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+  const std::string resumed = folder_->ReadFile("resumed-output");
+  EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
+  EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
+      << resumed;
+  ExpectNoLeftoverProcess("termination mid-script");
+  EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
+  ExpectNoPlainOrTemporaryFile("termination mid-script");
+}
+
+// Two benchmark programs in different sessions (their own runtime folders)
+// on one benchmark folder: the second refuses to start and says which
+// program holds the folder; the first goes on untouched.
+TEST_F(WholeRunKillTest, SecondProgramOnAClaimedFolderRefusesToStart) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  fs::create_directories(folder_->File("session-a"));
+  fs::create_directories(folder_->File("session-b"));
+  ProgramProcess first({"env", "XDG_RUNTIME_DIR=" + folder_->File("session-a"), programDir_ + "/Vantora 2012"},
+                       folder_->File("first-output"));
+  ASSERT_TRUE(first.Started());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (folder_->ReadFile("first-output").find("started") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  ASSERT_NE(folder_->ReadFile("first-output").find("started"), std::string::npos);
+
+  ProgramProcess second({"env", "XDG_RUNTIME_DIR=" + folder_->File("session-b"), programDir_ + "/Vantora 2012",
+                         "-p", "Second", "-i", "1", "-n"},
+                        folder_->File("second-output"));
+  ASSERT_TRUE(second.Started());
+  EXPECT_TRUE(second.EndByConfirmingOrClosing(std::chrono::minutes(2), folder_->Path()));
+  EXPECT_EQ(second.ExitCode(), 255) << folder_->ReadFile("second-output");
+  EXPECT_NE(folder_->ReadFile("second-output").find("is in use by Vantora 2012."), std::string::npos)
+      << folder_->ReadFile("second-output");
+  EXPECT_FALSE(fs::exists(folder_->File("Results/Second"))) << "nothing written";
+  EXPECT_FALSE(fs::exists(autostart_));
+  first.Kill();
+}
 
 TEST_F(WholeRunKillTest, RandomKillsLeaveNothingBrokenAndTheNextRunCompletes) {
   const unsigned long seed = EnvNumber("VANTORA_KILL_SEED", std::random_device()());

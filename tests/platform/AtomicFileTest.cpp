@@ -57,6 +57,38 @@ TEST(AtomicFileTest, LeftoversOfAKilledWriterAreRemovedAndNothingElse) {
   EXPECT_EQ(AtomicFile::RemoveLeftovers(wxString::FromUTF8(dir.File("Missing/data.bin"))), 0);
 }
 
+// A folder swept whole: every final name's leftovers go, in that folder
+// only; names that merely look alike, folders and links stay.
+TEST(AtomicFileTest, LeftoversOfEveryWriterInAFolderAreRemoved) {
+  TempBenchmarkDir dir;
+  const struct {
+    const char* name;
+    bool folder;
+    bool removed;
+  } entries[] = {
+      {"Run/Project.fdr", false, false},
+      {"Run/Project.fdr.tmp.4711.0", false, true},
+      {"Run/applog.txt.tmp.12.3", false, true},
+      {"Run/.tmp.12.3", false, false},
+      {"Run/notes.tmp.txt", false, false},
+      {"Run/data.tmp.12", false, false},
+      {"Run/data.tmp.x.3", false, false},
+      {"Run/Error.tmp.5.6", true, false},
+      {"Run/Error.tmp.5.6/inner.fdr.tmp.1.1", false, false},
+  };
+  for (const auto& e : entries) {
+    if (e.folder) {
+      std::filesystem::create_directories(dir.File(e.name));
+    } else {
+      ASSERT_TRUE(dir.WriteFile(e.name, "x")) << e.name;
+    }
+  }
+  std::filesystem::create_symlink(dir.File("Run/Project.fdr"), dir.File("Run/link.fdr.tmp.1.2"));
+  EXPECT_EQ(AtomicFile::RemoveLeftoversIn(wxString::FromUTF8(dir.File("Run"))), 2);
+  for (const auto& e : entries) EXPECT_EQ(std::filesystem::exists(dir.File(e.name)), !e.removed) << e.name;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("Run/link.fdr.tmp.1.2")));
+}
+
 // Plain text meant for the owner only is never readable by others, not even
 // while it is being written, whatever the file it replaces allowed.
 TEST(AtomicFileTest, OwnerOnlyFileIsPrivateFromTheStart) {

@@ -155,6 +155,54 @@ TEST_F(StartupDecisionsTest, StateFileDecidesBetweenFreshAndResumed) {
   }
 }
 
+// What a start that cannot go on with a run leaves: only a run that is over
+// (no restart was expected) gives up its files, and every results file ends
+// up telling how its run ended.
+TEST_F(StartupDecisionsTest, RunThatCannotGoOnIsKeptUnlessItIsOver) {
+  const wxString statePath = wxString::FromUTF8(folder_.File("bin/ctrstate.xml"));
+  const struct {
+    const char* name;
+    bool resume;
+    bool completed;
+    bool breakState;
+    Outcome outcome;
+    bool runOver;
+    const char* said;      // in the message
+    int resultsError;      // the results file's error code afterwards
+    bool resultsFinal;     // whether it is final afterwards
+  } cases[] = {
+      {"restart expected, state fails its check", true, false, true, Outcome::kFatal, false, "Nothing was removed",
+       0, false},
+      {"no restart expected", false, false, false, Outcome::kFatal, true, "Unexpected reboot occured", 2000, true},
+      {"completed over results that are not final", true, true, false, Outcome::kEndOfRun, false, "", 0, true},
+      {"a run to resume", true, false, false, Outcome::kResume, false, "", 0, false},
+  };
+  QuietOutput output;
+  app::ScopedMessageBoxSink boxes([](const wxString&, const wxString&, long) {});
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    wxRemoveFile(statePath);
+    wxString resultsFile;
+    SaveRunState(test.resume, test.completed,
+                 [&resultsFile](ControllerState& s) { resultsFile = s.GetResultsFileName().GetFullPath(); });
+    if (test.breakState) {
+      const std::string text = folder_.ReadFile("bin/ctrstate.xml");
+      folder_.WriteFile("bin/ctrstate.xml", text.substr(0, text.size() - 40));
+    }
+    ControllerState state;
+    Aggregation plan;
+    const StartupDecisions::Decision decision = Decide({}, state, plan);
+    EXPECT_EQ(decision.outcome, test.outcome);
+    EXPECT_EQ(decision.runOver, test.runOver);
+    EXPECT_TRUE(decision.message.Contains(test.said)) << decision.message;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(resultsFile, true));
+    EXPECT_EQ(results.GetErrorCode(), test.resultsError);
+    EXPECT_EQ(results.GetValid(), test.resultsFinal);
+    EXPECT_TRUE(wxFileExists(statePath)) << "the application, not the decision, removes files";
+  }
+}
+
 TEST_F(StartupDecisionsTest, SwitchesOfDebugModeAreClearedOutsideIt) {
   QuietOutput output;
   const struct {

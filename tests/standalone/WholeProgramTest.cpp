@@ -20,6 +20,7 @@
 
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
+#include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
@@ -199,6 +200,11 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
   EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
+  // Saved before the run's last save, the results were not final yet: the
+  // end of the run makes them so.
+  ResultsFile ended;
+  ASSERT_TRUE(ended.Read(state.GetResultsFileName().GetFullPath(), true));
+  EXPECT_TRUE(ended.GetValid()) << folder_.ReadFile("program-output");
 }
 
 // Earlier runs of the project in this minute (and the next, should the
@@ -426,9 +432,45 @@ TEST_F(WholeProgramTest, ResumedStateOutOfRangeEndsWithoutTouchingTheResults) {
         << folder_.ReadFile("program-output");
     EXPECT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1)), saved);
-    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "the next start is a fresh one";
+    EXPECT_NE(folder_.ReadFile("program-output").find("Nothing was removed"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "kept for the user to mend or remove";
     EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
   }
+}
+
+// An older copy of the results file put back between two reboots lacks
+// results of steps the state file counts as done: the run is refused, and
+// neither file is touched.
+TEST_F(WholeProgramTest, ResumedRunWithAnOlderResultsFileIsRefused) {
+  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
+  ASSERT_TRUE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" + sort +
+                        "</scenario><checkpoint/></iteration>"));
+  ControllerState state;
+  state.SetResume(true);
+  state.SetProjectName("Older");
+  state.SetIteration(2);
+  state.SetCurrentIteration(2);
+  state.SetMeasureItemIndex(2);  // the checkpoint after the second pass's scenario
+  Aggregation plan;
+  ASSERT_TRUE(plan.Read("%BENCHMARK_DIR%/Config/Vantora2012.agt", true));
+  state.SetSelectedGroups(plan.GetGroupItemList());
+  state.SetTimestamp(1331000000);
+  state.SetResultsFileName(wxFileName(state.GetResultsDir() + "Older.fdr"));
+  ASSERT_TRUE(state.CreateTopResultsDir() && state.CreateProjectDir());
+  ResultsFile results;  // as saved before the first pass: no result yet
+  const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
+  ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+  const std::string saved = folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1));
+  ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+  const std::string savedState = folder_.ReadFile("bin/ctrstate.xml");
+
+  EXPECT_EQ(RunProgram({}), 255) << folder_.ReadFile("program-output");
+  const std::string output = folder_.ReadFile("program-output");
+  EXPECT_NE(output.find("The results file " + resultsFile + " lacks results"), std::string::npos) << output;
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(folder_.ReadFile(resultsFile.substr(folder_.Path().size() + 1)), saved);
+  EXPECT_EQ(folder_.ReadFile("bin/ctrstate.xml"), savedState) << "it resumes once the results are put right";
+  EXPECT_EQ(folder_.ReadFile("machine-control.log"), "");
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/string.h>
+
+namespace platform {
+class FolderClaim;
+}
+
+// Claims the benchmark folder for `program` (one of the product's programs).
+// Null when another program holds it, with `refusal` set to the text for the
+// user, which says which program that is: the program must then end without
+// touching the folder.
+std::unique_ptr<platform::FolderClaim> ClaimBenchmarkFolder(const wxString& folder, const wxString& program,
+                                                            wxString* refusal);

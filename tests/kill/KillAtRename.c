@@ -1,0 +1,52 @@
+/* Loaded into the real benchmark program by a test (LD_PRELOAD): ends the
+ * program with SIGKILL at the one moment the test is about, just before a
+ * file is renamed into place, which is where the program's atomic writer
+ * finishes a save. The rename that kills is the first whose final name ends
+ * with $VANTORA_KILL_AT_RENAME and whose new content holds
+ * $VANTORA_KILL_AT_RENAME_TEXT. A rename whose final name ends with
+ * $VANTORA_RENAME_FAILS fails as on a full disk (ENOSPC). Every other rename
+ * goes through. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int EndsWith(const char* text, const char* end) {
+  const size_t length = strlen(text);
+  const size_t endLength = strlen(end);
+  return length >= endLength && strcmp(text + length - endLength, end) == 0;
+}
+
+static int Holds(const char* file, const char* wanted) {
+  const int fd = open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  static char buffer[4 * 1024 * 1024];
+  size_t used = 0;
+  ssize_t got;
+  while (used + 1 < sizeof(buffer) && (got = read(fd, buffer + used, sizeof(buffer) - 1 - used)) > 0) used += (size_t)got;
+  close(fd);
+  buffer[used] = '\0';
+  return strstr(buffer, wanted) != NULL;
+}
+
+int rename(const char* from, const char* to) {
+  const char* suffix = getenv("VANTORA_KILL_AT_RENAME");
+  const char* text = getenv("VANTORA_KILL_AT_RENAME_TEXT");
+  if (suffix != NULL && *suffix != '\0' && EndsWith(to, suffix) && (text == NULL || Holds(from, text))) {
+    fprintf(stderr, "KillAtRename: killed before renaming %s to %s\n", from, to);
+    fflush(stderr);
+    raise(SIGKILL);
+  }
+  const char* failing = getenv("VANTORA_RENAME_FAILS");
+  if (failing != NULL && *failing != '\0' && EndsWith(to, failing)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  return real(from, to);
+}

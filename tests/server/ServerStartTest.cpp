@@ -1,0 +1,170 @@
+// The real server program at start-up against what another program holds:
+// its port, or the benchmark folder.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProgram.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+using testing_support::ChildProgram;
+
+// A listening socket on 127.0.0.1 at a port of the system's choice.
+class BusyPort {
+ public:
+  BusyPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 1) != 0) return;
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~BusyPort() { ::close(fd_); }
+  unsigned short Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  unsigned short port_ = 0;
+};
+
+std::vector<std::string> Lines(const std::vector<std::string>& command) {
+  std::string output;
+  testing_support::RunProgramForOutput(command, output);
+  std::vector<std::string> lines;
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Waits for `program` to end, confirming each message box it shows with
+// Return as a person would; the captions of the boxes are noted. False when
+// it still runs after two minutes (it is then killed).
+bool EndConfirmingBoxes(ChildProgram& program, std::vector<std::string>* captions) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::vector<std::string> seen;
+  while (!program.Ended()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      program.Kill();
+      return false;
+    }
+    for (const std::string& window : Lines({"xdotool", "search", "--onlyvisible", "--pid",
+                                            std::to_string(program.Pid()), "--name", " Error$"})) {
+      if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
+      seen.push_back(window);
+      const std::vector<std::string> name = Lines({"xdotool", "getwindowname", window});
+      if (!name.empty()) captions->push_back(name.front());
+      testing_support::RunProgram({{"xdotool", "windowfocus", "--sync", window, "key", "Return"}, {}, {}});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling pace only
+  }
+  return true;
+}
+
+// Another program listens on the server's port: the server says so in its
+// log and ends with its failure status, without crashing on the way out.
+TEST(ServerStartTest, TakenPortEndsTheServerWithItsErrorStatus) {
+  testing_support::TempBenchmarkDir folder;
+  BusyPort busy;
+  ASSERT_NE(busy.Port(), 0);
+  ChildProgram server;
+  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
+                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(busy.Port())},
+                            folder.File("server-output")}));
+  std::vector<std::string> captions;
+  ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
+  EXPECT_EQ(server.Ending(), "exit status 255") << folder.ReadFile("server-output");
+  EXPECT_NE(folder.ReadFile("server-output").find("ServerApp::OnInit: server connection failed"), std::string::npos)
+      << folder.ReadFile("server-output");
+}
+
+// The server works in a benchmark folder: the benchmark program, started on
+// the same folder in another session, refuses to start and says who holds
+// it, and the server goes on.
+TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
+  testing_support::TempBenchmarkDir folder;
+  unsigned short port = 0;
+  {
+    // A port free a moment ago, for the server to listen on.
+    BusyPort probe;
+    port = probe.Port();
+  }
+  ASSERT_NE(port, 0);
+  ChildProgram server;
+  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
+                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
+                            folder.File("server-output")}));
+  // The server claims the folder before it looks at anything in it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (folder.ReadFile("server-output").find("Vantora 2012 Server 1.0.2.128 (64) started") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline && !server.Ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  ASSERT_FALSE(server.Ended()) << folder.ReadFile("server-output");
+
+  ChildProgram benchmark;
+  ASSERT_TRUE(benchmark.Start({{VANTORA_PROGRAM},
+                               {"XDG_RUNTIME_DIR=" + folder.File("other-session"),
+                                "VANTORA_MACHINE_CONTROL=record:" + folder.File("machine-control.log")},
+                               folder.File("benchmark-output")}));
+  std::vector<std::string> captions;
+  ASSERT_TRUE(EndConfirmingBoxes(benchmark, &captions)) << folder.ReadFile("benchmark-output");
+  EXPECT_EQ(benchmark.Ending(), "exit status 255") << folder.ReadFile("benchmark-output");
+  EXPECT_EQ(captions, std::vector<std::string>{"Vantora 2012 Error"});
+  EXPECT_NE(folder.ReadFile("benchmark-output").find("is in use by Vantora 2012 Server"), std::string::npos)
+      << folder.ReadFile("benchmark-output");
+  EXPECT_FALSE(server.Ended()) << "the server goes on\n" << folder.ReadFile("server-output");
+  server.Kill();
+}
+
+// A shutdown's SIGTERM ends the server through its own exit: the harness
+// halts and the program leaves with status 0 instead of dying by the signal.
+TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
+  testing_support::TempBenchmarkDir folder;
+  unsigned short port = 0;
+  {
+    BusyPort probe;
+    port = probe.Port();
+  }
+  ASSERT_NE(port, 0);
+  ChildProgram server;
+  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
+                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
+                            folder.File("server-output")}));
+  // Listening: a connection is taken.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool listening = false;
+  while (!listening && std::chrono::steady_clock::now() < deadline && !server.Ended()) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  }
+  ASSERT_TRUE(listening) << folder.ReadFile("server-output");
+  server.Signal(SIGTERM);
+  std::vector<std::string> captions;
+  ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
+  EXPECT_EQ(server.Ending(), "exit status 0") << folder.ReadFile("server-output");
+  EXPECT_TRUE(captions.empty());
+}
+
+}  // namespace
