@@ -14,6 +14,7 @@
 #include "common/Utils.h"
 #include "harness/Harness.h"
 #include "platform/AtomicFile.h"
+#include "platform/EnvironmentText.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
 #include "server/MessageBoxSink.h"
@@ -59,7 +60,7 @@ bool ServerApp::OnInit() {
   }
 
   wxString benchmarkDir;
-  if (!wxGetEnv("BENCHMARK_DIR", &benchmarkDir)) {
+  if (!platform::GetEnvironmentText("BENCHMARK_DIR", benchmarkDir)) {
     ShowMessageBox(wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
                    wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;
@@ -170,7 +171,7 @@ int ServerApp::OnExit() {
 
 wxString ServerApp::GetAppPath() {
   wxString searchPath;
-  wxGetEnv("PATH", &searchPath);
+  platform::GetEnvironmentText("PATH", searchPath);
   const wxString folder = argc >= 1 ? FindProgramFolder(argv[0], wxGetCwd(), searchPath) : wxString();
   if (folder.empty()) wxLogVerbose("%s: application path not found.", "ServerApp::GetAppPath");
   return folder;

@@ -51,7 +51,7 @@ wxString ShownInLog(const wxString& text) {
 // command lies, then the folders they would find anyway.
 wxString ScriptSearchPath() {
   wxString path;
-  if (!wxGetEnv("PATH", &path) || path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  if (!platform::GetEnvironmentText("PATH", path) || path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
   const wxString folder = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
   if (folder.empty() || folder.Find(':') != wxNOT_FOUND) return path;
   return folder + ":" + path;

@@ -253,9 +253,10 @@ TEST_F(ProgramWindowsTest, AnEndedRunShowsItsEndWhateverBecomesOfTheReboot) {
     EXPECT_FALSE(Ended()) << row.name << ": the recorded reboot ended the program\n" << Output();
     program_.Kill();
     ASSERT_TRUE(WaitFor([&] { return tray_->IconCount() == 0; })) << row.name;
-    // The next run starts from the beginning.
+    // The next run starts from the beginning, with no earlier run to tell of.
     fs::remove(folder_.File("bin/ctrstate.xml"));
     fs::remove(folder_.File("bin/harstate.xml"));
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
   }
 }
 
