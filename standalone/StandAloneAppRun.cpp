@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -16,6 +18,7 @@
 #include "controller/Controller.h"
 #include "controller/ControllerIds.h"
 #include "controller/ControllerState.h"
+#include "controller/EnvironmentWaits.h"
 #include "controller/ResultsFile.h"
 #include "harness/Harness.h"
 #include "platform/ILogonStart.h"
@@ -136,7 +139,10 @@ bool StandAloneApp::StartController() {
   }
   if (hud_) hud_->Show();
   startTimer_ = std::make_unique<wxTimer>(this, app::kControllerStartTimerId);
-  startTimer_->StartOnce(app::kControllerStartDelayMs);
+  // Tests that start the program shorten the delay through its environment.
+  int startDelayMs = app::kControllerStartDelayMs;
+  ReadWaitFromEnvironment(kStartDelayVariable, startDelayMs);
+  startTimer_->StartOnce(std::max(1, startDelayMs));
   return true;
 }
 
