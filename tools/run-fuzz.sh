@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole tree with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, warnings as errors, into build-fuzz, then runs
+# UndefinedBehaviorSanitizer, warnings as errors, into build-fuzz
+# (tools/build-sanitizer-tree.sh), then runs
 # every fuzz target for SECONDS seconds (default 60) from its seed corpus.
 # New inputs are kept in build-fuzz/fuzz/corpus/<target>, so a later run
 # continues from them; a crash leaves its input in build-fuzz/fuzz/artifacts
@@ -11,14 +12,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 ./tools/install-deps.sh
-# Build-time tools run instrumented too; what they leave unfreed at exit is
-# no finding.
-export ASAN_OPTIONS="detect_leaks=0"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None \
-  -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-  -DVANTORA_BUILD_FUZZERS=ON -DVANTORA_WARNINGS_AS_ERRORS=ON
-cmake --build build-fuzz -j "$(nproc)"
-cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+./tools/build-sanitizer-tree.sh
 
 fuzz="$PWD/build-fuzz/fuzz"
 targets=("$@")

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
 #include "common/BufferLog.h"
@@ -48,7 +47,7 @@ using controller_test::RecordingSink;
 class WholeRunTest : public testing::Test {
  protected:
   WholeRunTest()
-      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+      : loop_(testing_support::CreateTestEventLoop()),
         activeLoop_(loop_.get()),
         supply_(folder_.File("power_supply")),
         machineGuard_(machine_),
