@@ -4,7 +4,8 @@
 # (GUI cases under their own X server); then builds the whole tree a second
 # time with clang, warnings as errors, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test there again (the first report
-# fails its case), and runs each fuzz target for a few seconds on its seeds.
+# fails its case), and runs each fuzz target for a few seconds on its seeds,
+# four at a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
@@ -13,4 +14,4 @@ cmake --build build -j "$(nproc)"
 (cd build && ctest --output-on-failure -j "$(nproc)")
 ./tools/build-sanitizer-tree.sh
 (cd build-fuzz && ctest --output-on-failure -j "$(nproc)")
-./tools/run-fuzz.sh "${FUZZ_SECONDS:-5}"
+FUZZ_JOBS="${FUZZ_JOBS:-4}" ./tools/run-fuzz.sh "${FUZZ_SECONDS:-5}"
