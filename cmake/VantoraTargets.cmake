@@ -84,10 +84,13 @@ function(vantora_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
 endfunction()
 
-# One GoogleTest executable per folder, run by CTest as one test. Every test
-# process gets its own temporary HOME, XDG folders and BENCHMARK_DIR (made by the
-# test main), machine operations are only recorded, and GUI tests get a
-# private X server.
+# One GoogleTest executable per folder; CTest sees each of its cases as a
+# test of its own, named "<program>.<Suite>.<Case>", so that `ctest -j`
+# spreads a long suite over the cores. The cases are listed when CTest
+# starts, from the program as built. Each case runs in a process of its own
+# through the build tree's run-test-case script (tests/support), which gives
+# it the test environment and, for GUI tests, a private X server; the test
+# main then gives it its own temporary HOME, XDG folders and BENCHMARK_DIR.
 function(vantora_test name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS" ${ARGN})
   vantora_glob_sources(sources ${ARG_DIRS})
@@ -96,21 +99,20 @@ function(vantora_test name)
   endif()
   add_executable(${name} ${sources})
   vantora_reuse_precompiled_headers(${name} vantora_precompiled_test)
+  set(runner ${VANTORA_TEST_RUNNER})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantora_test_support vantora_test_main_gui)
-    add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    list(APPEND runner --gui)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vantora_test_support vantora_test_main)
-    add_test(NAME ${name} COMMAND ${name})
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT 600
-    ENVIRONMENT "VANTORA_MACHINE_CONTROL=record:${CMAKE_BINARY_DIR}/machine-control.log;NO_AT_BRIDGE=1;GDK_BACKEND=x11;VANTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VANTORA_BINARY_DIR=${CMAKE_BINARY_DIR}"
-    ENVIRONMENT_MODIFICATION "windir=unset:;DISPLAY=unset:")
-  if(ARG_GUI)
-    # xvfb-run sets DISPLAY itself; only keep a developer's own display out.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "windir=unset:")
-  endif()
+  # The discovery runs the program through this "emulator".
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
 
 # Builds `built` before `target` and makes it reachable as `name` in

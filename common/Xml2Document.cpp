@@ -4,6 +4,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/xmlschemastypes.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <wx/filename.h>
@@ -42,6 +43,10 @@ void InitialiseLibraryOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
+    // The schema parser fills libxml2's table of built-in types on its first
+    // use, unguarded: two threads validating at once for the first time would
+    // both fill it, and one table would be lost.
+    xmlSchemaInitTypes();
     // Schemas and anything else libxml2 might fetch by itself stay local.
     xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
     xmlThrDefSetGenericErrorFunc(nullptr, XmlGenericErrorHandler);

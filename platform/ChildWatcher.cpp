@@ -104,9 +104,13 @@ bool ChildWatcher::AttachToLoopLocked() {
   loopTried_ = true;
   const int set = epoll_create1(EPOLL_CLOEXEC);
   if (set < 0) return false;
-  // Never removed: the loop keeps it for as long as the process lives.
+  // Never removed: the loop keeps it for as long as the process lives. The
+  // source the loop returns is kept too: it is ours to hold, and one held
+  // nowhere would count as leaked.
   static LoopSource* const handler = new LoopSource(*this);
-  if (wxEventLoopBase::AddSourceForFD(set, handler, wxEVENT_SOURCE_INPUT) == nullptr) {
+  static wxEventLoopSource* source = nullptr;
+  source = wxEventLoopBase::AddSourceForFD(set, handler, wxEVENT_SOURCE_INPUT);
+  if (source == nullptr) {
     close(set);
     return false;
   }

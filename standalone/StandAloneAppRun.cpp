@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -18,6 +20,7 @@
 #include "controller/Controller.h"
 #include "controller/ControllerIds.h"
 #include "controller/ControllerState.h"
+#include "controller/EnvironmentWaits.h"
 #include "controller/ResultsFile.h"
 #include "harness/Harness.h"
 #include "platform/EnvironmentText.h"
@@ -143,7 +146,10 @@ bool StandAloneApp::StartController() {
   }
   if (hud_) hud_->Show();
   startTimer_ = std::make_unique<wxTimer>(this, app::kControllerStartTimerId);
-  startTimer_->StartOnce(app::kControllerStartDelayMs);
+  // Tests that start the program shorten the delay through its environment.
+  int startDelayMs = app::kControllerStartDelayMs;
+  ReadWaitFromEnvironment(kStartDelayVariable, startDelayMs);
+  startTimer_->StartOnce(std::max(1, startDelayMs));
   return true;
 }
 

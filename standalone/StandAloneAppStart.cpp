@@ -20,6 +20,7 @@
 #include "controller/Aggregation.h"
 #include "controller/Controller.h"
 #include "controller/ControllerState.h"
+#include "controller/EnvironmentWaits.h"
 #include "controller/ResultsFile.h"
 #include "controller/ui/RetryDialog.h"
 #include "harness/Harness.h"
@@ -206,6 +207,7 @@ bool StandAloneApp::StartUp() {
 
   ControllerServices services = ControllerServices::Defaults();
   services.retryPrompt = RetryDialog::Prompts();
+  ApplyReconnectWaitFromEnvironment(services.timings);
   controller_ = std::make_unique<Controller>(this, std::move(services));
   controller_->SetVersion(app::kVersion);
   controller_->SetBenchmarkName(app::kProductName);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
 #include "common/BufferLog.h"
@@ -48,7 +47,7 @@ using controller_test::RecordingSink;
 class WholeRunTest : public testing::Test {
  protected:
   WholeRunTest()
-      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+      : loop_(testing_support::CreateTestEventLoop()),
         activeLoop_(loop_.get()),
         supply_(folder_.File("power_supply")),
         machineGuard_(machine_),
@@ -68,8 +67,24 @@ class WholeRunTest : public testing::Test {
 
   // The sample plan without its system-description step, whose harness
   // action this build does not have yet, signed again with the system's key.
-  bool WritePlan(const std::string& insertAfterFirstMeasured = std::string()) {
+  // A short plan leaves the development group out: its compile workload is
+  // the longest, and with it go the security, decrypt and encrypt steps.
+  enum class Length { kWhole, kShort };
+  bool WritePlan(const std::string& insertAfterFirstMeasured = std::string(), Length length = Length::kWhole) {
     std::string text = folder_.ReadFile("Config/Vantora2012.agt");
+    if (length == Length::kShort) {
+      std::string kept;
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.find("Compile/Compile.xml") == std::string::npos && line.find("id=\"DV\"") == std::string::npos)
+          kept += line;
+        start = end;
+      }
+      text = kept;
+    }
     if (!insertAfterFirstMeasured.empty()) {
       const size_t block = text.find("<iteration>");
       const size_t end = text.find("</scenario>", block);
@@ -244,7 +259,7 @@ TEST_F(WholeRunTest, SampleRunsInAFolderNamedWithShellCharacters) {
 }
 
 TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
-  ASSERT_TRUE(WritePlan("<reboot/>"));
+  ASSERT_TRUE(WritePlan("<reboot/>", Length::kShort));
   // The first session waits long before reconnecting: the power goes first.
   ControllerServices slow = controller_test::FastServices();
   slow.timings.firstReconnectMs = 60000;
@@ -287,10 +302,10 @@ TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
   EXPECT_EQ(machine_.calls, std::vector<std::string>{"reboot"}) << "the reboot step is not repeated";
   ResultsFile results;
   ASSERT_TRUE(results.Read(state.GetResultsFileName().GetFullPath(), true));
-  // The first scenario ran before the reboot, the other two after it.
-  ASSERT_EQ(results.GetResults().size(), 3u);
+  // The first scenario ran before the reboot, the other after it.
+  ASSERT_EQ(results.GetResults().size(), 2u);
   for (const auto& result : results.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << result->GetName();
-  EXPECT_EQ(results.GetScenarioScores().size(), 3u);
+  EXPECT_EQ(results.GetScenarioScores().size(), 2u);
   EXPECT_GT(results.GetOverallScore(), 0.0);
 }
 

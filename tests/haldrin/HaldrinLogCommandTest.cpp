@@ -1,5 +1,6 @@
 // haldrin-log as workload scripts call it: one record from its arguments, or
 // a timed command.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ TEST_F(HaldrinLogCommandTest, MeasureTimesACommandAndPassesItsStatusOn) {
     bool recorded;
   };
   const Case cases[] = {
-      {"success recorded", {"--measure", "5", "s", "sort", "--", "sleep", "0.2"}, 0, true},
+      {"success recorded", {"--measure", "5", "s", "sort", "--", "sleep", "0.05"}, 0, true},
       {"failure passed on, nothing recorded", {"--measure", "6", "s", "op", "--", "sh", "-c", "exit 7"}, 7, false},
       {"signal as 128 plus its number", {"--measure", "6", "s", "op", "--", "sh", "-c", "kill -TERM $$"}, 143, false},
       {"command that cannot start", {"--measure", "6", "s", "op", "--", "/nonexistent/program"}, 127, false},
@@ -68,9 +69,14 @@ TEST_F(HaldrinLogCommandTest, MeasureTimesACommandAndPassesItsStatusOn) {
       {"no separator", {"--measure", "6", "s", "op", "true"}, 2, false},
       {"no command", {"--measure", "6", "s", "op", "--"}, 2, false},
   };
+  // The time the test saw around the timed command's run: the recorded time
+  // lies between the command's own least time and this.
+  std::chrono::steady_clock::duration seen{};
   for (const Case& c : cases) {
     size_t before = AllRecords().size();
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(c.status, haldrin_test::RunHaldrinLog(c.arguments)) << c.name;
+    if (c.recorded) seen = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(before + (c.recorded ? 1 : 0), AllRecords().size()) << c.name;
   }
   std::vector<std::string> records = AllRecords();
@@ -79,8 +85,8 @@ TEST_F(HaldrinLogCommandTest, MeasureTimesACommandAndPassesItsStatusOn) {
   ASSERT_EQ(0u, records[0].rfind(prefix, 0)) << records[0];
   int32_t milliseconds = 0;
   ASSERT_TRUE(ParseLeadingInt32(wxString::FromUTF8(records[0].substr(prefix.size())), milliseconds)) << records[0];
-  EXPECT_GE(milliseconds, 200);
-  EXPECT_LT(milliseconds, 10000);
+  EXPECT_GE(milliseconds, 50);
+  EXPECT_LE(milliseconds, std::chrono::duration_cast<std::chrono::milliseconds>(seen).count() + 1);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(ActionRunScenarioTest, ForegroundScriptsRunInOrderAndTheScoreComesFromThe
   EXPECT_EQ(StatusTexts("statusmessage").size(), 3u);
   EXPECT_EQ(StatusTexts("progress"), (std::vector<std::string>{"40", "50", "60", "70"}));
   EXPECT_TRUE(log_.Contains("Starting Scenario Stopwatch"));
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(CountOf(GetResponseId(REQUEST_SCENARIO)), 1);
 }
 

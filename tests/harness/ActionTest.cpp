@@ -94,7 +94,7 @@ TEST_F(ActionTest, HaltWaitsForTheWorkAndOneAnswerFollows) {
   EXPECT_TRUE(worker->workReturned);
   releaser.join();
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_IDLE)));
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(CountOf(GetResponseId(REQUEST_IDLE)), 1);
   EXPECT_FALSE(harness_->IsBusy());
   EXPECT_FALSE(blocker_.blocked);
@@ -108,7 +108,7 @@ TEST_F(ActionTest, HaltedWorkerAnswersWithTheStatusItHadWhenStopped) {
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return worker->workStarted.load(); }));
   SendToHarness(MessageData(INTERRUPT_HALT));
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_SYSTEM_INFO)));
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(CountOf(GetResponseId(REQUEST_SYSTEM_INFO)), 1);
   EXPECT_EQ(Text(Find(GetResponseId(REQUEST_SYSTEM_INFO)), "status"), "3000");
   EXPECT_EQ(Text(Find(GetResponseId(REQUEST_SYSTEM_INFO)), "errormessage"), "stopped");
@@ -139,7 +139,7 @@ TEST_F(ActionTest, HaltedMainThreadActionIsAnsweredOnce) {
   ASSERT_TRUE(harness_->Start(std::make_unique<PendingAction>(harness_.get(), REQUEST_CHECKPOINT)));
   SendToHarness(MessageData(INTERRUPT_HALT));
   ASSERT_TRUE(WaitForRecord(0x200A));
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(CountOf(0x200A), 1);
   EXPECT_EQ(Text(Find(0x200A), "status"), "-1");
 }
@@ -150,7 +150,7 @@ TEST_F(ActionTest, StrayCompletionDoesNotAnswerANewerAction) {
   wxCommandEvent stray(wxEVT_MENU, EVENT_ACTION_DONE);
   stray.SetInt(static_cast<int>(REQUEST_SCREEN_CAPTURE));
   harness_->QueueEvent(stray.Clone());
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(CountOf(0x200A), 0);
   EXPECT_TRUE(harness_->IsBusy());
 }

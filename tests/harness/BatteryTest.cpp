@@ -332,7 +332,7 @@ TEST_F(NoBusTest, OneWarningAndTheHarnessWorks) {
 
 TEST_F(BatteryTest, SuspendWithoutActionOnlyLogs) {
   harness_->OnPowerBroadcast(PBT_APMSUSPEND);
-  Settle();
+  AwaitHandled();
   EXPECT_TRUE(received_.empty());
   EXPECT_TRUE(machine_.calls.empty());
   EXPECT_TRUE(log_.Contains("Harness::OnPowerBroadcast: system is suspending operation")) << log_.Dump();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 
 #include "common/LocalMessage.h"
@@ -30,7 +29,7 @@ namespace harness_testing {
 class HarnessFixture : public testing::Test {
  protected:
   HarnessFixture()
-      : loop_(wxTheApp->GetTraits()->CreateEventLoop()),
+      : loop_(testing_support::CreateTestEventLoop()),
         activeLoop_(loop_.get()),
         supply_(benchmarkDir_.File("power_supply")),
         machineGuard_(machine_),
@@ -68,7 +67,18 @@ class HarnessFixture : public testing::Test {
     return testing_support::RunLoopUntil([&] { return Find(type) != nullptr; },
                                          std::chrono::milliseconds(timeoutMs));
   }
-  // Lets the loop run a while, so that anything wrongly sent would arrive.
+  // Returns once everything the harness had been handed has been handled
+  // and every record that sent has arrived: a marker queued behind the
+  // harness's pending events runs after them and queues a second behind the
+  // records they sent, which travel in order. What a worker thread or a
+  // timer has yet to do is for the test to have awaited before.
+  void AwaitHandled() {
+    auto passed = std::make_shared<bool>(false);
+    harness_->CallAfter([this, passed] { controllerOwner_.CallAfter([passed] { *passed = true; }); });
+    ASSERT_TRUE(testing_support::RunLoopUntil([passed] { return *passed; }));
+  }
+  // Lets the loop run a while, so that a poll on a real timer that would
+  // wrongly send has had its turns.
   void Settle() {
     testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(100));
   }

@@ -61,7 +61,7 @@ TEST_F(HarnessTest, SecondRequestIsRefusedAndTheFirstStillAnswered) {
   MessageData reboot(REQUEST_REBOOT);
   reboot.SetString("noreboot", "true");
   SendToHarness(reboot);
-  Settle();
+  AwaitHandled();
   EXPECT_TRUE(log_.Contains("Harness::Start: Cannot run request while another is already in progress"))
       << log_.Dump();
   EXPECT_TRUE(log_.Contains("Harness::ProcessRequestMessage: could not start action")) << log_.Dump();
@@ -89,7 +89,7 @@ TEST_F(HarnessTest, RecordsItDoesNotServeAreLoggedAndDropped) {
   for (const Case& c : cases) {
     log_.Clear();
     SendToHarness(MessageData(c.type));
-    Settle();
+    AwaitHandled();
     EXPECT_TRUE(log_.Contains(c.line)) << c.name << "\n" << log_.Dump();
     EXPECT_TRUE(received_.empty()) << c.name;
     EXPECT_FALSE(harness_->IsBusy()) << c.name;
@@ -99,7 +99,7 @@ TEST_F(HarnessTest, RecordsItDoesNotServeAreLoggedAndDropped) {
 
 TEST_F(HarnessTest, HaltWithoutActionSendsNothing) {
   SendToHarness(MessageData(INTERRUPT_HALT));
-  Settle();
+  AwaitHandled();
   EXPECT_TRUE(received_.empty());
   EXPECT_TRUE(machine_.calls.empty());
 }
@@ -167,7 +167,7 @@ TEST_F(HarnessTest, RebootRequestIsAnsweredAndDisconnectedBeforeTheReboot) {
     if (c.debug != nullptr) request.SetString("debug", c.debug);
     SendToHarness(request);
     ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !harness_->IsBusy(); })) << c.name;
-    Settle();
+    AwaitHandled();
     EXPECT_EQ(machine.reboots, c.reboots) << c.name;
     const MessageData* answer = c.reboots == 1 ? &machine.answer : Find(0x2001);
     if (c.reboots == 1) {
@@ -195,7 +195,7 @@ TEST_F(HarnessTest, FailedRebootIsLogged) {
 
 TEST_F(HarnessTest, LostControllerClosesTheHarnessEnd) {
   controllerEnd_->Disconnect(0);
-  Settle();
+  AwaitHandled();
   EXPECT_TRUE(log_.Contains("Harness::OnServerEvent: connection from controller lost")) << log_.Dump();
 }
 

@@ -4,8 +4,11 @@
 // XML file, a plain copy of a protected workload, a temporary file, a
 // workload process still running; and that a fresh run then completes.
 //
-// The seed is printed; VANTORA_KILL_SEED=<seed> replays a campaign and
-// VANTORA_KILL_POINTS=<n> sets its length (tools/run-kill-campaign.sh).
+// Without VANTORA_KILL_SEED each seed of a fixed list runs one campaign of
+// its own, so that a failure comes back on a plain rerun; the seed is
+// printed, VANTORA_KILL_SEED=<seed> runs a campaign from that seed instead
+// and VANTORA_KILL_POINTS=<n> sets a campaign's length
+// (tools/run-kill-campaign.sh draws a random seed).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -57,6 +60,14 @@ std::string ReadBytes(const fs::path& path) {
 unsigned long EnvNumber(const char* name, unsigned long fallback) {
   const char* text = std::getenv(name);
   return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
+}
+
+// The seeds the tests run by default, each one campaign of one point.
+constexpr unsigned long kFixedSeeds[] = {1337, 20120117, 3735928559};
+
+std::vector<unsigned long> CampaignSeeds() {
+  if (std::getenv("VANTORA_KILL_SEED") != nullptr) return {EnvNumber("VANTORA_KILL_SEED", 0)};
+  return std::vector<unsigned long>(std::begin(kFixedSeeds), std::end(kFixedSeeds));
 }
 
 // A short plan with everything a run does to files: the security check, the
@@ -523,9 +534,12 @@ TEST_F(WholeRunKillTest, SecondProgramOnAClaimedFolderRefusesToStart) {
   first.Kill();
 }
 
-TEST_F(WholeRunKillTest, RandomKillsLeaveNothingBrokenAndTheNextRunCompletes) {
-  const unsigned long seed = EnvNumber("VANTORA_KILL_SEED", std::random_device()());
-  const unsigned long points = EnvNumber("VANTORA_KILL_POINTS", 3);
+// One campaign of random kill points for each seed.
+class WholeRunKillCampaign : public WholeRunKillTest, public testing::WithParamInterface<unsigned long> {};
+
+TEST_P(WholeRunKillCampaign, RandomKillsLeaveNothingBrokenAndTheNextRunCompletes) {
+  const unsigned long seed = GetParam();
+  const unsigned long points = EnvNumber("VANTORA_KILL_POINTS", 1);
   std::cout << "kill campaign: VANTORA_KILL_SEED=" << seed << " VANTORA_KILL_POINTS=" << points << std::endl;
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
@@ -562,5 +576,10 @@ TEST_F(WholeRunKillTest, RandomKillsLeaveNothingBrokenAndTheNextRunCompletes) {
     ExpectNoLeftoverProcess(context + ", fresh run");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRunKillCampaign, testing::ValuesIn(CampaignSeeds()),
+                         [](const testing::TestParamInfo<unsigned long>& seed) {
+                           return "Seed" + std::to_string(seed.param);
+                         });
 
 }  // namespace

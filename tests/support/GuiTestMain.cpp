@@ -31,6 +31,8 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // CTest lists the cases without a display or a test environment.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (!testing_support::TestEnvironment::SetUp()) return 2;
   setenv("GDK_BACKEND", "x11", 1);
   setenv("NO_AT_BRIDGE", "1", 1);

@@ -44,6 +44,11 @@ bool TestEnvironment::SetUp() {
   // test makes, never on the machine's own system bus.
   std::string noBus = "unix:path=" + g_root + "/no-system-bus";
   setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.c_str(), 1);
+  // The real programs that tests start wait only a moment before their
+  // first step and before reconnecting after a recorded reboot; a test of
+  // the waits themselves sets its own.
+  setenv("VANTORA_START_DELAY_MS", "50", 0);
+  setenv("VANTORA_RECONNECT_WAIT_MS", "100", 0);
   return true;
 }
 

@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // CTest lists the cases without a display or a test environment.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (!testing_support::TestEnvironment::SetUp()) return 2;
   int result = 1;
   {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -134,12 +133,11 @@ TEST_F(ReportParserTest, NoReportParserAddsNothing) {
 
 }  // namespace
 
-namespace {
-
-// Reading a received description back (parse, copy, choose the parser,
-// resolution, graphics from the report) with `adapters` video adapters;
-// the best of three runs, in seconds.
-double SecondsToReadBack(int adapters) {
+// A received description with many video adapters reads back whole: every
+// adapter comes out as one graphics item. (How its time grows with the
+// adapters is measured by the micro benchmarks.)
+TEST_F(ReportParserTest, ReadingBackKeepsEveryOneOfManyAdapters) {
+  const int adapters = 500;
   std::string items;
   for (int i = 0; i < adapters; ++i)
     items += Adapter(("adapter " + std::to_string(i)).c_str(), "512 MB (536870912 bytes)", "0 MB (0 bytes)",
@@ -149,30 +147,16 @@ double SecondsToReadBack(int adapters) {
   const wxString text = wxString::FromUTF8(
       "<sysinfo><report Title=\"SIW 1.1.20120323\"><hardware><page Title=\"Video\">" + items +
       "</page></hardware></report><additional/></sysinfo>");
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    Xml2Document received;
-    EXPECT_TRUE(received.LoadString(text, false));
-    std::unique_ptr<SysDesController> controller = SysDesController::CreateFromDocument(received.GetRoot());
-    EXPECT_EQ(controller->GetCurrentResolution(), "1920 x 1080");
-    Xml2Document copy;
-    EXPECT_TRUE(copy.LoadString(controller->GetDocumentText(), false));
-    SysDesParseSIW_2012_03_23(copy).AddGraphicsFromReport();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(copy.SelectDocumentNodes("/sysinfo/additional/graphics/item").size(), static_cast<size_t>(adapters));
-    best = std::min(best, spent.count());
-  }
-  return best;
-}
-
-}  // namespace
-
-// Eight times the adapters must cost about eight times the time: a pass
-// that rescans the document per adapter would cost sixty-four times. The
-// bound sits far from both, so a loaded machine does not tip it.
-TEST_F(ReportParserTest, ReadingBackGrowsLinearlyWithTheAdapters) {
-  const double small = SecondsToReadBack(2500);
-  const double large = SecondsToReadBack(20000);
-  EXPECT_LT(large, small * 24) << "2,500 adapters: " << small << " s, 20,000 adapters: " << large << " s";
+  Xml2Document received;
+  ASSERT_TRUE(received.LoadString(text, false));
+  std::unique_ptr<SysDesController> controller = SysDesController::CreateFromDocument(received.GetRoot());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_EQ(controller->GetCurrentResolution(), "1920 x 1080");
+  Xml2Document copy;
+  ASSERT_TRUE(copy.LoadString(controller->GetDocumentText(), false));
+  SysDesParseSIW_2012_03_23(copy).AddGraphicsFromReport();
+  const std::vector<wxString> graphics = GraphicsItems(copy);
+  ASSERT_EQ(graphics.size(), static_cast<size_t>(adapters));
+  EXPECT_EQ(graphics.back(),
+            "Description=adapter 499|Discrete=true|DedicatedVideoMemory=512|DedicatedSystemMemory=0|SharedSystemMemory=1024");
 }
