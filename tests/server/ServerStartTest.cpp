@@ -68,8 +68,14 @@ bool EndConfirmingBoxes(ChildProgram& program, std::vector<std::string>* caption
                                             std::to_string(program.Pid()), "--name", " Error$"})) {
       if (std::find(seen.begin(), seen.end(), window) != seen.end()) continue;
       seen.push_back(window);
+      // The search also turns up a window whose name only matched for a
+      // moment; a box is what still carries an error caption.
       const std::vector<std::string> name = Lines({"xdotool", "getwindowname", window});
-      if (!name.empty()) captions->push_back(name.front());
+      const std::string suffix = " Error";
+      if (name.empty() || name.front().size() < suffix.size() ||
+          name.front().compare(name.front().size() - suffix.size(), suffix.size(), suffix) != 0)
+        continue;
+      captions->push_back(name.front());
       testing_support::RunProgram({{"xdotool", "windowfocus", "--sync", window, "key", "Return"}, {}, {}});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // polling pace only
