@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -83,6 +84,15 @@ bool EndConfirmingBoxes(ChildProgram& program, std::vector<std::string>* caption
   return true;
 }
 
+// Starts the real server listening on a loopback port that was free a
+// moment ago, its output in the folder's "server-output".
+bool StartServerOnAFreePort(testing_support::TempBenchmarkDir& folder, ChildProgram& server, unsigned short& port) {
+  port = testing_support::FreeLoopbackPort();
+  return port != 0 && server.Start({{VANTORA_SERVER_PROGRAM},
+                                    {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
+                                    folder.File("server-output")});
+}
+
 // Another program listens on the server's port: the server says so in its
 // log and ends with its failure status, without crashing on the way out.
 TEST(ServerStartTest, TakenPortEndsTheServerWithItsErrorStatus) {
@@ -105,17 +115,9 @@ TEST(ServerStartTest, TakenPortEndsTheServerWithItsErrorStatus) {
 // it, and the server goes on.
 TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
   testing_support::TempBenchmarkDir folder;
-  unsigned short port = 0;
-  {
-    // A port free a moment ago, for the server to listen on.
-    BusyPort probe;
-    port = probe.Port();
-  }
-  ASSERT_NE(port, 0);
   ChildProgram server;
-  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
-                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
-                            folder.File("server-output")}));
+  unsigned short port = 0;
+  ASSERT_TRUE(StartServerOnAFreePort(folder, server, port));
   // The server claims the folder before it looks at anything in it.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (folder.ReadFile("server-output").find("Vantora 2012 Server 1.0.2.128 (64) started") == std::string::npos &&
@@ -142,30 +144,13 @@ TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
 // halts and the program leaves with status 0 instead of dying by the signal.
 TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
   testing_support::TempBenchmarkDir folder;
-  unsigned short port = 0;
-  {
-    BusyPort probe;
-    port = probe.Port();
-  }
-  ASSERT_NE(port, 0);
   ChildProgram server;
-  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
-                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port)},
-                            folder.File("server-output")}));
-  // Listening: a connection is taken.
+  unsigned short port = 0;
+  ASSERT_TRUE(StartServerOnAFreePort(folder, server, port));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  bool listening = false;
-  while (!listening && std::chrono::steady_clock::now() < deadline && !server.Ended()) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    listening = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
-  }
-  ASSERT_TRUE(listening) << folder.ReadFile("server-output");
+  while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !server.Ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  ASSERT_TRUE(testing_support::IsListening(port)) << folder.ReadFile("server-output");
   server.Signal(SIGTERM);
   std::vector<std::string> captions;
   ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
