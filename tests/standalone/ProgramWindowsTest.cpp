@@ -28,6 +28,7 @@
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -63,17 +64,8 @@ class ProgramWindowsTest : public testing::Test {
   }
   void TearDown() override { program_.Kill(); }
 
-  static std::string PlanText(const std::string& measure) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-           "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-           "selected=\"true\" overall=\"true\"/></groups><measure>" +
-           measure + "</measure></aggregation>\n";
-  }
-  bool WritePlan(const std::string& measure) {
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(PlanText(measure)), "aggregation") &&
-           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
-  }
+  static std::string PlanText(const std::string& measure) { return testing_support::ShortPlanText(measure); }
+  bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Starts the program with `arguments` (each one word), its output going
   // to a file.

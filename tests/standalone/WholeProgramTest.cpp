@@ -18,8 +18,6 @@
 
 #include <wx/gdicmn.h>
 
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
@@ -27,6 +25,7 @@
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -50,23 +49,12 @@ class WholeProgramTest : public testing::Test {
         "printf '%s\\n' \"$@\" > \"" + folder_.File("browser-arguments") + "\"\n"));
   }
 
-  bool WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-        "selected=\"true\" overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
-  }
+  bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Signs the scenario `text` and saves it as `file` (a path with
   // %BENCHMARK_DIR%).
   static bool WriteScenario(const std::string& text, const wxString& file) {
-    ConfigFile scenario;
-    return scenario.Load(wxString::FromUTF8(text), "scenario") &&
-           scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
+    return testing_support::WriteSignedFile(text, "scenario", std::string(file.utf8_str()));
   }
 
   // Runs the program with `arguments` and the `environment` entries
