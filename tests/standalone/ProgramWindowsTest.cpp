@@ -290,10 +290,12 @@ class Layout {
 // and sees it go on in the progress display, then opens the About box and
 // leaves by the exit button.
 TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + sort +
+  // The measured script waits until the test has seen the run go on.
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
+  const std::string quick = testing_support::kQuickScenario;
+  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
                               "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              sort + "</scenario></iteration>";
+                              quick + "</scenario></iteration>";
   ASSERT_TRUE(WritePlan(measure));
   const Layout layout(PlanText(measure));
   ASSERT_TRUE(layout.IsOk());
@@ -310,6 +312,7 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   Xdo({"type", "--delay", "20", "Fresh"});
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
+  ASSERT_TRUE(folder_.WriteFile("seen-running", ""));
   // The run ends by itself and the main window comes back.
   ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && screen_input::WindowOrigin(kMainTitle, pid_) != wxDefaultPosition; }))
       << Output();
