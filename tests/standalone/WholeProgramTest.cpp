@@ -112,9 +112,10 @@ class WholeProgramTest : public testing::Test {
 };
 
 TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
-                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const std::string quick = testing_support::kQuickScenario;
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario></iteration>"));
   ASSERT_EQ(RunProgram({"-p", "Short", "-i", "1", "-n", "-v"}), 0) << folder_.ReadFile("program-output");
 
   std::string resultsFile;
@@ -198,9 +199,10 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
 // Earlier runs of the project in this minute (and the next, should the
 // minute turn meanwhile) keep their results: the run takes a folder of its own.
 TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
-                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const std::string quick = testing_support::kQuickScenario;
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario></iteration>"));
   const wxDateTime now = wxDateTime::Now();
   std::vector<std::string> earlier;
   for (const wxDateTime& minute : {now, now + wxTimeSpan::Minute()}) {
