@@ -10,8 +10,6 @@
 #include <wx/evtloop.h>
 
 #include "common/BufferLog.h"
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "common/LocalMessage.h"
 #include "common/MessageTypes.h"
 #include "common/Utils.h"
@@ -67,38 +65,13 @@ class WholeRunTest : public testing::Test {
 
   // The sample plan without its system-description step, whose harness
   // action this build does not have yet, signed again with the system's key.
-  // A short plan leaves the development group out: its compile workload is
-  // the longest, and with it go the security, decrypt and encrypt steps.
-  enum class Length { kWhole, kShort };
-  bool WritePlan(const std::string& insertAfterFirstMeasured = std::string(), Length length = Length::kWhole) {
+  bool WriteSamplePlan() {
     std::string text = folder_.ReadFile("Config/Vantora2012.agt");
-    if (length == Length::kShort) {
-      std::string kept;
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string line = text.substr(start, end - start);
-        if (line.find("Compile/Compile.xml") == std::string::npos && line.find("id=\"DV\"") == std::string::npos)
-          kept += line;
-        start = end;
-      }
-      text = kept;
-    }
-    if (!insertAfterFirstMeasured.empty()) {
-      const size_t block = text.find("<iteration>");
-      const size_t end = text.find("</scenario>", block);
-      if (block == std::string::npos || end == std::string::npos) return false;
-      text.insert(end + 11, insertAfterFirstMeasured);
-    }
     const std::string drop = "<systeminfo/>";
     for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
     const size_t signature = text.find("<signature>");
     if (signature != std::string::npos) text.erase(signature, text.find("</signature>") + 12 - signature);
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") &&
-           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+    return testing_support::WriteSignedFile(text, "aggregation", testing_support::kPlanFile);
   }
 
   // A controller for the sample plan, as the program prepares a new run.
@@ -168,7 +141,7 @@ class WholeRunTest : public testing::Test {
 };
 
 TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
-  ASSERT_TRUE(WritePlan());
+  ASSERT_TRUE(WriteSamplePlan());
   const int iterations = 2;
   RecordingSink sink;
   std::unique_ptr<Controller> controller = NewRun(sink, iterations, controller_test::FastServices());
@@ -276,7 +249,16 @@ TEST_F(WholeRunTest, SampleRunsInAFolderNamedWithShellCharacters) {
 }
 
 TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
-  ASSERT_TRUE(WritePlan("<reboot/>", Length::kShort));
+  // Two quick scenarios with the reboot between their measured scripts.
+  for (const char* name : {"First", "Second"})
+    ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), std::string(), name));
+  const auto step = [](const std::string& section, const std::string& name) {
+    return "<scenario section=\"" + section + "\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/" + name + "/" + name +
+           ".xml</scenario>";
+  };
+  ASSERT_TRUE(testing_support::WriteShortPlan(step("initialize", "First") + step("initialize", "Second") +
+                                              "<checkpoint/><iteration><checkpoint/>" + step("scripts", "First") +
+                                              "<reboot/>" + step("scripts", "Second") + "</iteration>"));
   // The first session waits long before reconnecting: the power goes first.
   ControllerServices slow = controller_test::FastServices();
   slow.timings.firstReconnectMs = 60000;

@@ -36,37 +36,39 @@ bool WriteShortPlan(const std::string& measure, const std::vector<std::string>& 
   return WriteSignedFile(ShortPlanText(measure, groups), "aggregation", kPlanFile);
 }
 
-bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate) {
-  const std::string folder = benchmarkDir + "/Scenarios/Quick";
+bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate, const std::string& name) {
+  const auto plain = [](const std::string& word) {
+    return word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-.") ==
+           std::string::npos;
+  };
+  if (name.empty() || !plain(name) || !plain(gate)) return false;
+  const std::string folder = benchmarkDir + "/Scenarios/" + name;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return false;
+  const std::string start = "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\nWORK=\"$WORK_ROOT/" + name + "\"\n";
   const struct {
-    const char* name;
-    const char* text;
+    const char* file;
+    std::string text;
   } scripts[] = {
-      {"prepare.sh",
-       "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\nWORK=\"$WORK_ROOT/Quick\"\n"
-       "rm -rf \"$WORK\" && mkdir -p \"$WORK\" || fail prepare setup \"cannot create $WORK\"\nexit 0\n"},
-      {"quick.sh",
-       "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\nWORK=\"$WORK_ROOT/Quick\"\n"
-       "[ -z \"$1\" ] || while [ ! -e \"$BENCHMARK_DIR/$1\" ]; do sleep 0.05; done\n"
-       "cd \"$WORK\" || fail quick input \"cannot enter $WORK\"\n"
-       "measure quick 1 write sh -c \"echo done > result.txt\"\nexit 0\n"},
+      {"prepare.sh", start + "rm -rf \"$WORK\" && mkdir -p \"$WORK\" || fail prepare setup \"cannot create $WORK\"\nexit 0\n"},
+      {"quick.sh", start + "[ -z \"$1\" ] || while [ ! -e \"$BENCHMARK_DIR/$1\" ]; do sleep 0.05; done\n"
+                           "cd \"$WORK\" || fail quick input \"cannot enter $WORK\"\n"
+                           "measure quick 1 write sh -c \"echo done > result.txt\"\nexit 0\n"},
   };
   for (const auto& script : scripts) {
-    std::ofstream file(folder + "/" + script.name, std::ios::binary | std::ios::trunc);
+    std::ofstream file(folder + "/" + script.file, std::ios::binary | std::ios::trunc);
     file << script.text;
     if (!file.flush()) return false;
   }
-  if (gate.find_first_not_of("abcdefghijklmnopqrstuvwxyz-.") != std::string::npos) return false;
+  const std::string scriptFolder = "$BENCHMARK_DIR/Scenarios/" + name;
   const std::string scenario =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Quick</name><version>1.0</version>"
-      "<timeout>60</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration>"
-      "<initialize><script>/bin/sh -c 'exec /bin/sh \"$BENCHMARK_DIR/Scenarios/Quick/prepare.sh\"'</script>"
-      "</initialize><scripts><script>/bin/sh -c 'exec /bin/sh \"$BENCHMARK_DIR/Scenarios/Quick/quick.sh\" " +
-      gate + "'</script></scripts><verify/></scenario>\n";
-  return WriteSignedFile(scenario, "scenario", folder + "/Quick.xml");
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
+      "</name><version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
+      "<calibration>100</calibration><initialize><script>/bin/sh -c 'exec /bin/sh \"" + scriptFolder +
+      "/prepare.sh\"'</script></initialize><scripts><script>/bin/sh -c 'exec /bin/sh \"" + scriptFolder +
+      "/quick.sh\" " + gate + "'</script></scripts><verify/></scenario>\n";
+  return WriteSignedFile(scenario, "scenario", folder + "/" + name + ".xml");
 }
 
 }  // namespace testing_support

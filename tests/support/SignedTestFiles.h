@@ -22,14 +22,15 @@ bool WriteSignedFile(const std::string& text, const std::string& root, const std
 // benchmark folder's plan.
 bool WriteShortPlan(const std::string& measure, const std::vector<std::string>& groups = {"DA"});
 
-// A scenario "Quick" in `benchmarkDir`/Scenarios/Quick, signed: its
+// A scenario `name` in `benchmarkDir`/Scenarios/`name`, signed: its
 // preparation makes its work folder and its measured script records one
 // quick operation there, or fails with a script error ("cannot enter")
 // when nothing was prepared. For runs whose workload is beside the point.
 // With `gate`, a file name in the benchmark folder, the measured script
 // first waits until that file exists, so a test sees the run going on for
-// as long as it needs.
+// as long as it needs. Names and gates are plain words.
 inline constexpr char kQuickScenario[] = "%BENCHMARK_DIR%/Scenarios/Quick/Quick.xml";
-bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate = std::string());
+bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate = std::string(),
+                        const std::string& name = "Quick");
 
 }  // namespace testing_support
