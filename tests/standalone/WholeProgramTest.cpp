@@ -226,10 +226,18 @@ TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
 // outside debug mode); it then ends the program and starts it again as the
 // log-on entry does.
 TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const auto prepare = [](const std::string& scenario) {
+    return "<scenario section=\"initialize\" group=\"DA\">" + scenario + "</scenario>";
+  };
+  const auto measured = [](const std::string& scenario) {
+    return "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + scenario +
+           "</scenario></iteration>";
+  };
+  const std::string quick = testing_support::kQuickScenario;
+  // The script notices a reboot by looking every second: the run after it
+  // must still be going then, as the sort workload is.
   const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  const std::string prepare = "<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario>";
-  const std::string measured = "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + sort +
-                               "</scenario></iteration>";
   const char* source = std::getenv("VANTORA_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const struct {
@@ -239,10 +247,10 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
     bool restarted;
     const char* said;
   } cases[] = {
-      {"Plain", prepare + measured, 0, false, "the run completed"},
-      {"Rebooted", prepare + "<reboot/>" + measured, 0, true, "the run completed"},
+      {"Plain", prepare(quick) + measured(quick), 0, false, "the run completed"},
+      {"Rebooted", prepare(sort) + "<reboot/>" + measured(sort), 0, true, "the run completed"},
       // No work files prepared: the measured script fails.
-      {"Failing", measured, 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
+      {"Failing", measured(quick), 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.project);
