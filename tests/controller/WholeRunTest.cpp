@@ -4,15 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 
 #include "common/BufferLog.h"
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "common/LocalMessage.h"
 #include "common/MessageTypes.h"
 #include "common/Utils.h"
@@ -32,6 +29,7 @@
 #include "tests/controller/RunFixture.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -67,38 +65,13 @@ class WholeRunTest : public testing::Test {
 
   // The sample plan without its system-description step, whose harness
   // action this build does not have yet, signed again with the system's key.
-  // A short plan leaves the development group out: its compile workload is
-  // the longest, and with it go the security, decrypt and encrypt steps.
-  enum class Length { kWhole, kShort };
-  bool WritePlan(const std::string& insertAfterFirstMeasured = std::string(), Length length = Length::kWhole) {
+  bool WriteSamplePlan() {
     std::string text = folder_.ReadFile("Config/Vantora2012.agt");
-    if (length == Length::kShort) {
-      std::string kept;
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string line = text.substr(start, end - start);
-        if (line.find("Compile/Compile.xml") == std::string::npos && line.find("id=\"DV\"") == std::string::npos)
-          kept += line;
-        start = end;
-      }
-      text = kept;
-    }
-    if (!insertAfterFirstMeasured.empty()) {
-      const size_t block = text.find("<iteration>");
-      const size_t end = text.find("</scenario>", block);
-      if (block == std::string::npos || end == std::string::npos) return false;
-      text.insert(end + 11, insertAfterFirstMeasured);
-    }
     const std::string drop = "<systeminfo/>";
     for (size_t at = text.find(drop); at != std::string::npos; at = text.find(drop)) text.erase(at, drop.size());
     const size_t signature = text.find("<signature>");
     if (signature != std::string::npos) text.erase(signature, text.find("</signature>") + 12 - signature);
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") &&
-           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+    return testing_support::WriteSignedFile(text, "aggregation", testing_support::kPlanFile);
   }
 
   // A controller for the sample plan, as the program prepares a new run.
@@ -168,7 +141,7 @@ class WholeRunTest : public testing::Test {
 };
 
 TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
-  ASSERT_TRUE(WritePlan());
+  ASSERT_TRUE(WriteSamplePlan());
   const int iterations = 2;
   RecordingSink sink;
   std::unique_ptr<Controller> controller = NewRun(sink, iterations, controller_test::FastServices());
@@ -225,15 +198,30 @@ TEST_F(WholeRunTest, SamplePlanRunsToASignedScoredResultsFile) {
 }
 
 // The workload scripts take every path as data: a benchmark folder whose
-// name a shell would read as commands runs the sample to the end, and
-// nothing in the name is ever run.
+// name a shell would read as commands runs to the end, and nothing in the
+// name is ever run. One scenario goes through every kind of step (the
+// security check, decrypt, preparation, measured script, check and
+// encrypt); the other two prepare only, as their preparations hand the
+// folder to awk in their own ways. Their measured scripts and checks only
+// enter the folder as the first scenario's do.
 TEST_F(WholeRunTest, SampleRunsInAFolderNamedWithShellCharacters) {
   const std::string name = "Bench \"q\" 'a' $(touch injected) `touch injected` caf\xc3\xa9 \xe6\x97\xa5";
   const std::string folder = folder_.File(name);
   ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder));
   setenv("BENCHMARK_DIR", folder.c_str(), 1);
   Xml2Schema::FreeSearchPath();
-  ASSERT_TRUE(WritePlan());
+  const auto step = [](const std::string& kind, const std::string& section, const std::string& scenario) {
+    const std::string file = "%BENCHMARK_DIR%/Scenarios/" + scenario + "/" + scenario + ".xml";
+    return "<" + kind + (section.empty() ? "" : " section=\"" + section + "\"") + " group=\"DV\">" + file + "</" +
+           kind + ">";
+  };
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      step("security", "", "Compile") + step("decrypt", "", "Compile") +
+          step("scenario", "initialize", "Compile") + step("scenario", "initialize", "Compress") +
+          step("scenario", "initialize", "Sort") + "<checkpoint/><iteration><checkpoint/>" +
+          step("scenario", "scripts", "Compile") + "</iteration>" + step("scenario", "verify", "Compile") +
+          step("encrypt", "", "Compile"),
+      {"DV"}));
   RecordingSink sink;
   std::unique_ptr<Controller> controller = NewRun(sink, 1, controller_test::FastServices());
   ASSERT_NE(controller, nullptr);
@@ -250,16 +238,27 @@ TEST_F(WholeRunTest, SampleRunsInAFolderNamedWithShellCharacters) {
   ASSERT_EQ(state.GetErrorCode(), 0) << state.GetErrorMessage();
   ResultsFile results;
   ASSERT_TRUE(results.Read(state.GetResultsFileName().GetFullPath(), true));
-  EXPECT_EQ(results.GetResults().size(), 3u);
+  EXPECT_EQ(results.GetResults().size(), 1u);
   EXPECT_GT(results.GetOverallScore(), 0.0);
   EXPECT_TRUE(std::filesystem::exists(folder + "/Results"));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/Work/Compress")) << "the verify sections clean up";
+  EXPECT_TRUE(std::filesystem::exists(folder + "/Work/Compress/tree")) << "the preparation wrote its tree";
+  EXPECT_TRUE(std::filesystem::exists(folder + "/Work/Sort/records.tsv")) << "the preparation wrote its records";
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Work/Compile")) << "the verify section cleans up";
   for (const std::string& place : {folder_.Path(), folder, std::filesystem::current_path().string()})
     EXPECT_FALSE(std::filesystem::exists(place + "/injected")) << place;
 }
 
 TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
-  ASSERT_TRUE(WritePlan("<reboot/>", Length::kShort));
+  // Two quick scenarios with the reboot between their measured scripts.
+  for (const char* name : {"First", "Second"})
+    ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), std::string(), name));
+  const auto step = [](const std::string& section, const std::string& name) {
+    return "<scenario section=\"" + section + "\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/" + name + "/" + name +
+           ".xml</scenario>";
+  };
+  ASSERT_TRUE(testing_support::WriteShortPlan(step("initialize", "First") + step("initialize", "Second") +
+                                              "<checkpoint/><iteration><checkpoint/>" + step("scripts", "First") +
+                                              "<reboot/>" + step("scripts", "Second") + "</iteration>"));
   // The first session waits long before reconnecting: the power goes first.
   ControllerServices slow = controller_test::FastServices();
   slow.timings.firstReconnectMs = 60000;
@@ -310,11 +309,14 @@ TEST_F(WholeRunTest, RunResumesAfterARebootWithoutRepeatingIt) {
 }
 
 TEST_F(WholeRunTest, UserStopDuringALongScriptEndsTheRunAsCancelled) {
-  // One scenario whose script runs far longer than the test waits.
+  // One scenario whose script marks that it runs, then runs far longer than
+  // the test waits.
+  const std::string started = folder_.File("script-started");
   const std::string scenario =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
       "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration>"
-      "<initialize/><scripts><script>/bin/sleep 300</script></scripts><verify/></scenario>\n";
+      "<initialize/><scripts><script>/bin/sh -c 'touch \"$BENCHMARK_DIR/script-started\"; exec /bin/sleep 300'"
+      "</script></scripts><verify/></scenario>\n";
   const std::string planText =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>stop</name><version>1.0</version>"
       "<automation/><groups><group id=\"CP\" displayname=\"CP\" type=\"workload\" required=\"true\" "
@@ -322,14 +324,8 @@ TEST_F(WholeRunTest, UserStopDuringALongScriptEndsTheRunAsCancelled) {
       "<scenario section=\"scripts\" group=\"CP\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario>"
       "<scenario section=\"scripts\" group=\"CP\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario>"
       "</iteration></measure></aggregation>\n";
-  for (const auto& [file, text, root] :
-       {std::tuple<std::string, std::string, std::string>{"%BENCHMARK_DIR%/Scenarios/Long.xml", scenario, "scenario"},
-        {"%BENCHMARK_DIR%/Config/Vantora2012.agt", planText, "aggregation"}}) {
-    ConfigFile signedFile;
-    ASSERT_TRUE(signedFile.Load(wxString::FromUTF8(text), root));
-    ASSERT_TRUE(signedFile.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-    ASSERT_TRUE(signedFile.Save(file));
-  }
+  ASSERT_TRUE(testing_support::WriteSignedFile(scenario, "scenario", "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_TRUE(testing_support::WriteSignedFile(planText, "aggregation", testing_support::kPlanFile));
   RecordingSink sink;
   std::unique_ptr<Controller> controller = NewRun(sink, 1, controller_test::FastServices());
   ASSERT_NE(controller, nullptr);
@@ -337,9 +333,9 @@ TEST_F(WholeRunTest, UserStopDuringALongScriptEndsTheRunAsCancelled) {
   Wire(*controller, harness);
   ASSERT_TRUE(controller->Initialize());
   ASSERT_TRUE(controller->Run());
-  // Stopped once the script has been running a moment.
-  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return harness.IsBusy(); }, std::chrono::seconds(30)));
-  testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  // Stopped while the script runs.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return std::filesystem::exists(started); },
+                                            std::chrono::seconds(30)));
   EXPECT_TRUE(controller->Abort());
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return controller->GetStateId() == STATE_DONE; },
                                             std::chrono::seconds(30)));

@@ -98,7 +98,15 @@ TEST(RetryDialogTest, ButtonsCloseBoxAndAbortEndItAtOnceWithoutAnotherTick) {
     TickRecorder ticks(dialog);
     EXPECT_EQ(ShowDriven(dialog, [&] { row.act(dialog); }), row.expected) << row.name;
     const size_t seen = ticks.texts.size();
-    testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(4 * kSecondMs));
+    // A count-down still running would tick within a second of its own; the
+    // toolkit fires timers in the order of their ends, so a marker ending
+    // just after that fires after such a tick.
+    struct Marker : wxTimer {
+      bool fired = false;
+      void Notify() override { fired = true; }
+    } marker;
+    marker.StartOnce(kSecondMs + 1);
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return marker.fired; })) << row.name;
     EXPECT_EQ(ticks.texts.size(), seen) << row.name << ": a tick came after the end";
     EXPECT_FALSE(dialog.IsShown()) << row.name;
   }

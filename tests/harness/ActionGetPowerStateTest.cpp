@@ -130,10 +130,10 @@ TEST_F(ActionGetPowerStateTest, WaitingWhileUnpluggedAnswersAfterOnePoll) {
   Notebook(false);
   Request("true");
   ASSERT_TRUE(WaitForTheWait());
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_EQ(Answer(), nullptr) << "answered before the poll";
   clock_.Advance(milliseconds(999));
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_EQ(Answer(), nullptr) << "answered before a second went by";
   clock_.Advance(milliseconds(1));
   ASSERT_TRUE(WaitForRecord(GetResponseId(REQUEST_GET_POWER_STATE)));
@@ -190,7 +190,7 @@ TEST_F(ActionGetPowerStateTest, AHaltEndsTheWait) {
   // The poll is over: nothing more arrives.
   const size_t count = received_.size();
   clock_.Advance(hours(1));
-  Settle();
+  AwaitTimerTurn();
   EXPECT_EQ(received_.size(), count);
 }
 

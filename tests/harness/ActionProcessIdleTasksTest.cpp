@@ -75,7 +75,7 @@ TEST_F(ActionProcessIdleTasksTest, WithoutWaitsTheAnswerFollowsTheEndOfTheRunner
     ASSERT_TRUE(WaitForLaunches(launches + 1)) << c.name;
     EXPECT_EQ(launcher_.launched.back().arguments, (std::vector<wxString>{"/usr/bin/sync"})) << c.name;
     EXPECT_TRUE(blocker_.blocked) << c.name;
-    Settle();
+    AwaitHandled();
     EXPECT_EQ(Answer(), nullptr) << c.name << ": answered before the runner ended";
     ASSERT_TRUE(launcher_.End(launcher_.pids.back(), c.exitCode)) << c.name;
     ASSERT_TRUE(WaitForAnswer()) << c.name;
@@ -104,20 +104,20 @@ TEST_F(ActionProcessIdleTasksTest, WaitsBeforeAndAfterTheRunner) {
   Request("1", "1");
   // Input is blocked as the wait starts.
   ASSERT_TRUE(testing_support::RunLoopUntil([&] { return blocker_.blocked; })) << "input free during the wait";
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_TRUE(launcher_.pids.empty()) << "started before the wait";
   clock_.Advance(milliseconds(999));
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_TRUE(launcher_.pids.empty()) << "started before the wait was over";
   clock_.Advance(milliseconds(1));
   ASSERT_TRUE(WaitForLaunches(1));
   ASSERT_TRUE(launcher_.End(launcher_.pids.back(), 0));
   // The end of the runner, queued, starts the wait after it.
   testing_support::DrainEvents();
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_EQ(Answer(), nullptr) << "answered before the wait after the runner";
   clock_.Advance(milliseconds(999));
-  Settle();
+  AwaitClockTurn(clock_);
   EXPECT_EQ(Answer(), nullptr) << "answered before the wait after the runner was over";
   clock_.Advance(milliseconds(1));
   ASSERT_TRUE(WaitForAnswer());
@@ -147,7 +147,7 @@ TEST_F(ActionProcessIdleTasksTest, LongWaitsAreNotCutShort) {
   for (const char* preIdle : {"3000", "2147483647"}) {
     Reset();
     Request(preIdle, "0");
-    Settle();
+    AwaitTimerTurn();
     EXPECT_TRUE(launcher_.pids.empty()) << preIdle;
     EXPECT_EQ(Answer(), nullptr) << preIdle;
     SendToHarness(MessageData(INTERRUPT_HALT));
@@ -180,7 +180,7 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
     if (c.runnerEnded) {
       ASSERT_TRUE(launcher.End(launcher.pids.back(), 0)) << c.name;
     }
-    Settle();
+    AwaitTimerTurn();
     ASSERT_EQ(Answer(), nullptr) << c.name;
     SendToHarness(MessageData(INTERRUPT_HALT));
     ASSERT_TRUE(WaitForAnswer()) << c.name;
@@ -194,7 +194,7 @@ TEST_F(ActionProcessIdleTasksTest, AHaltAnswersOnceWithTheStatusOfThatMoment) {
     }
     // Past the end of every wait nothing starts and nothing answers again.
     clock_.Advance(hours(1));
-    Settle();
+    AwaitTimerTurn();
     EXPECT_EQ(launcher.pids.size(), c.runnerStarted ? 1u : 0u) << c.name;
     EXPECT_EQ(CountOf(0x2009), 1) << c.name;
     EXPECT_FALSE(harness_->IsBusy()) << c.name;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "tests/harness/ActionRunScenarioFixture.h"
 
@@ -254,7 +255,7 @@ TEST_F(ActionRunScenarioTest, ThePauseIsTheIdleTimeScaledLessTheTimeAlreadyTaken
     EXPECT_TRUE(log_.Contains("ActionRunScenario::KillAll: killed foreground script  [-1]")) << log_.Dump();
     EXPECT_FALSE(blocker_.blocked) << c.name;
     fakeClock_.Advance(std::chrono::hours(1));
-    Settle();
+    AwaitTimerTurn();
     EXPECT_EQ(CountOf(GetResponseId(REQUEST_SCENARIO)), 1) << c.name;
     EXPECT_EQ(Read("second"), "") << c.name;
   }
@@ -387,8 +388,19 @@ TEST_F(ActionRunScenarioTest, AHaltStopsTheRunningScriptAndAnswersOnce) {
   EXPECT_EQ(Text(response, "errormessage"), "<absent>");
   EXPECT_TRUE(WaitUntilDead(PidIn("script")));
   EXPECT_TRUE(WaitUntilDead(PidIn("child")));
-  Settle();
+  // Once the launcher has reaped the script its end has been handled, on
+  // this thread, and started nothing; nor has any timer that was due.
+  const std::string scriptEntry = "/proc/" + std::to_string(PidIn("script"));
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return !std::filesystem::exists(scriptEntry); }))
+      << "the script was never reaped";
+  AwaitTimerTurn();
   EXPECT_EQ(CountOf(GetResponseId(REQUEST_SCENARIO)), 1);
+  const std::string log = log_.Dump();
+  size_t launches = 0;
+  for (size_t at = log.find("ActionRunScenario::Launch: launched script"); at != std::string::npos;
+       at = log.find("ActionRunScenario::Launch: launched script", at + 1))
+    ++launches;
+  EXPECT_EQ(launches, 1u) << log;
   EXPECT_EQ(Read("next"), "");
   EXPECT_FALSE(harness_->IsBusy());
 }

@@ -218,7 +218,14 @@ TEST_F(SuspendNoticeTest, NoticesFromTheBus) {
     } else {
       ASSERT_TRUE(WaitForRecord(0x2005)) << c.name;
     }
-    Settle();
+    // The login manager's resume, sent after, arrives after anything the
+    // notice led to.
+    log_.Clear();
+    ASSERT_TRUE(login_.Announce(false)) << c.name;
+    ASSERT_TRUE(testing_support::RunLoopUntil(
+        [&] { return log_.Contains("Harness::OnSuspendNotice: system resumed operation"); }))
+        << c.name << log_.Dump();
+    AwaitHandled();
     EXPECT_EQ(machine_.calls, c.machineCalls) << c.name;
     if (c.answeredStatus == nullptr) {
       EXPECT_EQ(halts, 0) << c.name;
@@ -303,7 +310,7 @@ TEST_F(SuspendNoticeTest, ANoticeFromAnImpostorIsIgnored) {
   ASSERT_TRUE(testing_support::RunLoopUntil(
       [&] { return log_.Contains("Harness::OnSuspendNotice: system resumed operation"); }))
       << log_.Dump();
-  Settle();
+  AwaitHandled();
   EXPECT_EQ(halts, 0);
   EXPECT_EQ(CountOf(0x2005), 0);
   harness_.reset();

@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 
 #include "common/LocalMessage.h"
 #include "harness/Harness.h"
 #include "platform/Platform.h"
 #include "platform/SysfsPowerSupply.h"
+#include "platform/fake/FakeSteadyClock.h"
 #include "platform/fake/RecordingInputBlocker.h"
 #include "platform/fake/RecordingMachinePower.h"
 #include "tests/support/CapturingLog.h"
@@ -77,10 +80,32 @@ class HarnessFixture : public testing::Test {
     harness_->CallAfter([this, passed] { controllerOwner_.CallAfter([passed] { *passed = true; }); });
     ASSERT_TRUE(testing_support::RunLoopUntil([passed] { return *passed; }));
   }
-  // Lets the loop run a while, so that a poll on a real timer that would
-  // wrongly send has had its turns.
-  void Settle() {
-    testing_support::RunLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+  // Returns once a wait paced by `clock` has taken a turn since the call (its
+  // timer woke, read the time to see whether the wait is over and, as it was
+  // not, read it again to sleep for the rest) and what that turn sent has
+  // arrived: a wait that would wrongly end on the time it read has ended.
+  // For a wait the test knows is running.
+  void AwaitClockTurn(const platform::FakeSteadyClock& clock) {
+    const uint64_t before = clock.Reads();
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return clock.Reads() >= before + 2; }))
+        << "no wait read the clock";
+    AwaitHandled();
+  }
+  // Returns once every timer the harness had running when called and that
+  // is due within the fake clock's longest wake has fired, and what it sent
+  // has arrived. The toolkit fires due timers in the order of their ends, so
+  // a marker timer that ends just after them fires after them. A wait that
+  // should have stopped but runs on, or a timer that fires at once when it
+  // should not, has shown itself by then.
+  void AwaitTimerTurn() {
+    AwaitHandled();
+    struct Marker : wxTimer {
+      bool fired = false;
+      void Notify() override { fired = true; }
+    } marker;
+    marker.StartOnce(static_cast<int>(platform::FakeSteadyClock::kLongestWake.count()) + 1);
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return marker.fired; }));
+    AwaitHandled();
   }
 
   const MessageData* Find(uint32_t type) const {

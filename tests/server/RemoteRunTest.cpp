@@ -31,6 +31,7 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -125,15 +126,7 @@ class RemoteRunTest : public testing::Test {
   // Signs the plan whose measure list is `measure` and saves it as the
   // benchmark program's aggregation file.
   static bool WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-        "selected=\"true\" overall=\"true\"/><group id=\"DV\" displayname=\"Development\" type=\"workload\" "
-        "required=\"true\" selected=\"true\" overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
+    return testing_support::WriteShortPlan(measure, {"DA", "DV"});
   }
 
   // The results file of the benchmark program's run of `project`; empty
@@ -205,7 +198,17 @@ class RemoteRunTest : public testing::Test {
   OurProgram server_;
 };
 
-TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
+// A run of every kind of step through the server: the system description
+// and one scenario from its security check to its encrypt step.
+TEST_F(RemoteRunTest, RunThroughTheServerCompletesDespiteAStrayConnection) {
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      "<systeminfo/><security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+          "</decrypt><scenario section=\"initialize\" group=\"DV\">" + compile +
+          "</scenario><checkpoint/><iteration><checkpoint/><scenario section=\"scripts\" group=\"DV\">" + compile +
+          "</scenario></iteration><scenario section=\"verify\" group=\"DV\">" + compile + "</scenario><encrypt group=\"DV\">" +
+          compile + "</encrypt>",
+      {"DV"}));
   StartServer();
   OurProgram benchmark;
   ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Remote", "-i", "1", "-n", "-v"},
@@ -241,7 +244,7 @@ TEST_F(RemoteRunTest, SamplePlanRunsThroughTheServerDespiteAStrayConnection) {
   ResultsFile read;
   ASSERT_TRUE(read.Read(wxString::FromUTF8(resultsFile.string()), true)) << "signature or schema: " << log;
   EXPECT_EQ(read.GetErrorCode(), 0) << log;
-  EXPECT_EQ(read.GetResults().size(), 3u) << log;
+  EXPECT_EQ(read.GetResults().size(), 1u) << log;
   for (const auto& result : read.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << log;
   EXPECT_GT(read.GetOverallScore(), 0.0) << log;
   EXPECT_NE(ReadText(resultsFile).find(kProxy), std::string::npos) << "the system description arrived whole";

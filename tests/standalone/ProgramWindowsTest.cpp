@@ -28,6 +28,7 @@
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -63,17 +64,8 @@ class ProgramWindowsTest : public testing::Test {
   }
   void TearDown() override { program_.Kill(); }
 
-  static std::string PlanText(const std::string& measure) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-           "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-           "selected=\"true\" overall=\"true\"/></groups><measure>" +
-           measure + "</measure></aggregation>\n";
-  }
-  bool WritePlan(const std::string& measure) {
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(PlanText(measure)), "aggregation") &&
-           plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
-  }
+  static std::string PlanText(const std::string& measure) { return testing_support::ShortPlanText(measure); }
+  bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Starts the program with `arguments` (each one word), its output going
   // to a file.
@@ -298,10 +290,12 @@ class Layout {
 // and sees it go on in the progress display, then opens the About box and
 // leaves by the exit button.
 TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + sort +
+  // The measured script waits until the test has seen the run go on.
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
+  const std::string quick = testing_support::kQuickScenario;
+  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
                               "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              sort + "</scenario></iteration>";
+                              quick + "</scenario></iteration>";
   ASSERT_TRUE(WritePlan(measure));
   const Layout layout(PlanText(measure));
   ASSERT_TRUE(layout.IsOk());
@@ -318,6 +312,7 @@ TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   Xdo({"type", "--delay", "20", "Fresh"});
   click(layout.Centre(5024));
   ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
+  ASSERT_TRUE(folder_.WriteFile("seen-running", ""));
   // The run ends by itself and the main window comes back.
   ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && screen_input::WindowOrigin(kMainTitle, pid_) != wxDefaultPosition; }))
       << Output();

@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -41,21 +40,10 @@ class UnattendedRunTest : public testing::Test {
 
   void TearDown() override { fs::remove(logonEntry_); }
 
-  bool WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-        "selected=\"true\" overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
-  }
+  bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   static bool WriteScenario(const std::string& text, const wxString& file) {
-    ConfigFile scenario;
-    return scenario.Load(wxString::FromUTF8(text), "scenario") &&
-           scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
+    return testing_support::WriteSignedFile(text, "scenario", std::string(file.utf8_str()));
   }
 
   // The README's run command on this folder and program, its output (both

@@ -18,8 +18,6 @@
 
 #include <wx/gdicmn.h>
 
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
@@ -27,6 +25,7 @@
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -50,23 +49,12 @@ class WholeProgramTest : public testing::Test {
         "printf '%s\\n' \"$@\" > \"" + folder_.File("browser-arguments") + "\"\n"));
   }
 
-  bool WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>short</name><version>1.0</version>"
-        "<automation/><groups><group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" "
-        "selected=\"true\" overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
-    ConfigFile plan;
-    return plan.Load(wxString::FromUTF8(text), "aggregation") && plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) &&
-           plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt");
-  }
+  bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Signs the scenario `text` and saves it as `file` (a path with
   // %BENCHMARK_DIR%).
   static bool WriteScenario(const std::string& text, const wxString& file) {
-    ConfigFile scenario;
-    return scenario.Load(wxString::FromUTF8(text), "scenario") &&
-           scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && scenario.Save(file);
+    return testing_support::WriteSignedFile(text, "scenario", std::string(file.utf8_str()));
   }
 
   // Runs the program with `arguments` and the `environment` entries
@@ -124,9 +112,10 @@ class WholeProgramTest : public testing::Test {
 };
 
 TEST_F(WholeProgramTest, CommandLineRunEndsWithAResultsFileAndTheBrowser) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
-                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const std::string quick = testing_support::kQuickScenario;
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario></iteration>"));
   ASSERT_EQ(RunProgram({"-p", "Short", "-i", "1", "-n", "-v"}), 0) << folder_.ReadFile("program-output");
 
   std::string resultsFile;
@@ -210,9 +199,10 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
 // Earlier runs of the project in this minute (and the next, should the
 // minute turn meanwhile) keep their results: the run takes a folder of its own.
 TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
-  const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/>" +
-                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario></iteration>"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const std::string quick = testing_support::kQuickScenario;
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick + "</scenario><checkpoint/>" +
+                        "<iteration><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario></iteration>"));
   const wxDateTime now = wxDateTime::Now();
   std::vector<std::string> earlier;
   for (const wxDateTime& minute : {now, now + wxTimeSpan::Minute()}) {
@@ -236,10 +226,18 @@ TEST_F(WholeProgramTest, RunInTheSameMinuteAsAnotherKeepsBothResults) {
 // outside debug mode); it then ends the program and starts it again as the
 // log-on entry does.
 TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const auto prepare = [](const std::string& scenario) {
+    return "<scenario section=\"initialize\" group=\"DA\">" + scenario + "</scenario>";
+  };
+  const auto measured = [](const std::string& scenario) {
+    return "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + scenario +
+           "</scenario></iteration>";
+  };
+  const std::string quick = testing_support::kQuickScenario;
+  // The script notices a reboot by looking every second: the run after it
+  // must still be going then, as the sort workload is.
   const std::string sort = "%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml";
-  const std::string prepare = "<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario>";
-  const std::string measured = "<iteration><checkpoint/><scenario section=\"scripts\" group=\"DA\">" + sort +
-                               "</scenario></iteration>";
   const char* source = std::getenv("VANTORA_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
   const struct {
@@ -249,10 +247,10 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
     bool restarted;
     const char* said;
   } cases[] = {
-      {"Plain", prepare + measured, 0, false, "the run completed"},
-      {"Rebooted", prepare + "<reboot/>" + measured, 0, true, "the run completed"},
+      {"Plain", prepare(quick) + measured(quick), 0, false, "the run completed"},
+      {"Rebooted", prepare(sort) + "<reboot/>" + measured(sort), 0, true, "the run completed"},
       // No work files prepared: the measured script fails.
-      {"Failing", measured, 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
+      {"Failing", measured(quick), 2, true, "the run failed with error 3000: 3000 (input) cannot enter"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.project);
