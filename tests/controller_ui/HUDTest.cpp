@@ -151,20 +151,19 @@ TEST_F(HUDTest, RepeatedValuesCostNoRepaintAndABurstIsRepaintedOnce) {
   ASSERT_TRUE(RunLoopUntil([&] { return paints > 0; })) << "a changed value is painted";
   settle();
 
+  const auto sendRepeatedRecords = [&] {
+    for (int record = 0; record < 200; ++record) {
+      hud->SetProgress(10);
+      hud->SetStatus("Running");
+      hud->SetIteration(1, 3, false);
+    }
+    settle();
+  };
+  // The first stream brings a new status and iteration; the second only
+  // repeats them.
+  sendRepeatedRecords();
   paints = 0;
-  for (int record = 0; record < 200; ++record) {
-    hud->SetProgress(10);
-    hud->SetStatus("Running");
-    hud->SetIteration(1, 3, false);
-  }
-  settle();
-  paints = 0;
-  for (int record = 0; record < 200; ++record) {
-    hud->SetProgress(10);
-    hud->SetStatus("Running");
-    hud->SetIteration(1, 3, false);
-  }
-  settle();
+  sendRepeatedRecords();
   EXPECT_EQ(paints, 0) << "unchanged values repainted";
 
   for (int value = 11; value <= 60; ++value) {

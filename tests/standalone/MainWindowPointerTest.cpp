@@ -32,6 +32,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using screen_input::Centre;
 using screen_input::ClickAt;
 using screen_input::MoveTo;
 using screen_input::PixelAt;
@@ -39,8 +40,6 @@ using screen_input::Xdo;
 using testing_support::RunLoopUntil;
 
 constexpr auto kLong = 20000ms;
-
-wxPoint Centre(const wxRect& rect) { return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2); }
 
 // Lets the event loop run for a moment, for checks that something did not
 // happen.

@@ -167,4 +167,6 @@ bool PressCloseBox(const std::string& title, long pid) {
   return sent;
 }
 
+wxPoint Centre(const wxRect& rect) { return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2); }
+
 }  // namespace screen_input

@@ -32,6 +32,8 @@ double TextContrast(const wxImage& area);
 wxPoint WindowOrigin(const std::string& title, long pid = 0);
 // Its rectangle on the screen; an empty one when there is none.
 wxRect WindowRect(const std::string& title, long pid = 0);
+// The middle of `rect`, where a click on a control lands.
+wxPoint Centre(const wxRect& rect);
 // What a window manager's close box does to that window: asks it to close
 // (WM_DELETE_WINDOW). False when there is none.
 bool PressCloseBox(const std::string& title, long pid = 0);
