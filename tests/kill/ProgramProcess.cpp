@@ -169,8 +169,7 @@ std::vector<pid_t> ProgramProcess::ProcessesWithBenchmarkDir(const std::string& 
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || pid <= 1 || pid == getpid() || !IsAlive(pid)) continue;
-    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    const std::string text = testing_support::ReadProcEntry(pid, "environ");
     std::istringstream variables(text);
     std::string variable;
     while (std::getline(variables, variable, '\0')) {

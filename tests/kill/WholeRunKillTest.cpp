@@ -38,6 +38,7 @@
 #include "controller/ResultsFile.h"
 #include "harness/Scenario.h"
 #include "tests/kill/ProgramProcess.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -277,12 +278,19 @@ class WholeRunKillTest : public testing::Test {
     }
   }
 
-  // No process started for this benchmark folder outlives the program.
+  // No process started for this benchmark folder outlives the program. The
+  // stand-in result browser is started on its own and may still be ending
+  // as the program ends; a workload left behind is still there seconds on.
   void ExpectNoLeftoverProcess(const std::string& context) {
-    const std::vector<pid_t> leftovers = ProgramProcess::ProcessesWithBenchmarkDir(folder_->Path());
+    std::vector<pid_t> leftovers = ProgramProcess::ProcessesWithBenchmarkDir(folder_->Path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!leftovers.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+      leftovers = ProgramProcess::ProcessesWithBenchmarkDir(folder_->Path());
+    }
     std::string listed;
     for (pid_t pid : leftovers) {
-      std::string command = ReadBytes("/proc/" + std::to_string(pid) + "/cmdline");
+      std::string command = testing_support::ReadProcEntry(pid, "cmdline");
       for (char& c : command)
         if (c == '\0') c = ' ';
       listed += "\n  " + std::to_string(pid) + ": " + command.substr(0, 160);
@@ -485,8 +493,7 @@ TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResu
     EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("terminated-output");
   }
   for (const long pid : {script, child})
-    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid) + "/cmdline") &&
-                 ReadBytes("/proc/" + std::to_string(pid) + "/cmdline").find("sleep") != std::string::npos)
+    EXPECT_EQ(testing_support::ReadProcEntry(pid, "cmdline").find("sleep"), std::string::npos)
         << pid << " still runs";
   EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml")));
   EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << "the workload is encrypted again";

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "common/Xml2Document.h"
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -42,7 +44,7 @@ const char kDigestOfNothing[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
 // A figure of /proc/PID/status in bytes ("VmHWM", "VmRSS"); -1 when missing.
 long long StatusBytes(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(testing_support::ReadProcEntry(pid, "status"));
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field + ":", 0) != 0) continue;
     return std::stoll(line.substr(field.size() + 1)) * 1024;

@@ -22,6 +22,7 @@
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
@@ -280,13 +281,7 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
 
 namespace {
 
-// Whether `pid` runs (an ended process not yet reaped counts as ended).
-bool Runs(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && text.size() > close + 2 && text[close + 2] != 'Z';
-}
+using testing_support::IsAlive;
 
 // A generous bound for a loaded machine.
 bool WaitFor(const std::function<bool()>& done) {
@@ -322,12 +317,12 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
   });
   program.Kill();
   ASSERT_TRUE(started) << folder_.ReadFile("killed-output");
-  EXPECT_TRUE(Runs(script) && Runs(child)) << "the script outlives the killed program";
+  EXPECT_TRUE(IsAlive(script) && IsAlive(child)) << "the script outlives the killed program";
 
   // Even a start that goes no further than its command line ends them.
   EXPECT_EQ(RunProgram({"-p", "Again", "-i", "0"}), 255) << folder_.ReadFile("program-output");
-  EXPECT_TRUE(WaitFor([&] { return !Runs(script) && !Runs(child); })) << folder_.ReadFile("program-output");
-  EXPECT_TRUE(Runs(sentinel.Pid())) << "a process the run did not start is left alone";
+  EXPECT_TRUE(WaitFor([&] { return !IsAlive(script) && !IsAlive(child); })) << folder_.ReadFile("program-output");
+  EXPECT_TRUE(IsAlive(sentinel.Pid())) << "a process the run did not start is left alone";
   sentinel.Kill();
   kill(static_cast<pid_t>(script), SIGKILL);
   kill(static_cast<pid_t>(child), SIGKILL);

@@ -1,16 +1,30 @@
 #pragma once
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace testing_support {
 
+// The text of /proc/<pid>/<entry>, as far as it could be read. A process
+// may end, and be reaped, between the open and the reads: its entries then
+// fail with ESRCH, which reads as the end of the text, never as an error.
+inline std::string ReadProcEntry(long pid, const char* entry) {
+  std::string text;
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + entry;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
 // Whether a process is running: a zombie nobody has reaped yet is dead.
 inline bool IsAlive(long pid) {
   if (pid <= 1) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ReadProcEntry(pid, "stat");
   const size_t close = text.rfind(')');
   if (close == std::string::npos || close + 2 >= text.size()) return false;
   const char state = text[close + 2];
