@@ -26,6 +26,7 @@
 #include "common/Xml2Document.h"
 #include "harness/Scenario.h"
 #include "tests/harness/HarnessFixture.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
@@ -561,9 +562,9 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
           const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
           if (index < from) continue;
           // Stopped, then checked: the file is still there when the kill comes.
-          ::kill(child->Pid(), SIGSTOP);
+          const bool stopped = testing_support::StopChild(child->Pid());
           std::error_code error;
-          if (std::filesystem::file_size(temporary, error) > 0 && !error) {
+          if (stopped && std::filesystem::file_size(temporary, error) > 0 && !error) {
             caught = temporary;
             break;
           }

@@ -28,6 +28,7 @@
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -428,9 +429,9 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
   while (caught.empty()) {
     for (const std::string& temporary : testing_support::TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
       if (std::atoi(temporary.c_str() + temporary.rfind("part") + 4) < 7) continue;
-      ::kill(server_, SIGSTOP);
+      const bool stopped = testing_support::StopChild(server_);
       std::error_code error;
-      if (std::filesystem::file_size(temporary, error) > 0 && !error) {
+      if (stopped && std::filesystem::file_size(temporary, error) > 0 && !error) {
         caught = temporary;
         break;
       }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -29,6 +31,16 @@ inline bool IsAlive(long pid) {
   if (close == std::string::npos || close + 2 >= text.size()) return false;
   const char state = text[close + 2];
   return state != 'Z' && state != 'X';
+}
+
+// Stops `child`, a child of this process, and waits until every thread of it
+// has stopped. kill() only sends the signal: a system call under way (a
+// rename, say) still ends before the child stops, so what the child leaves
+// is looked at only once this returns true.
+inline bool StopChild(pid_t child) {
+  if (child <= 1 || child == getpid() || kill(child, SIGSTOP) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
 }
 
 }  // namespace testing_support
