@@ -95,7 +95,11 @@ exec_words() {
 run_once() {
   local lines_before status=0
   lines_before="$(wc -l < "$machine_log")"
-  setsid timeout "$run_timeout" xvfb-run -a -s "-screen 0 1280x1024x24" "$@" &
+  # -noreset: the X server signals xvfb-run each time it resets, which is
+  # when its last client (the program) has gone. Arriving while xvfb-run
+  # removes its folder, that signal makes the removal read as failed, and
+  # xvfb-run ends with 5 instead of the program's status.
+  setsid timeout "$run_timeout" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@" &
   running=$!
   while kill -0 "$running" 2>/dev/null; do
     if tail -n "+$((lines_before + 1))" "$machine_log" | grep -qE '^(reboot|poweroff)'; then

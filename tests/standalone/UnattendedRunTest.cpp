@@ -112,6 +112,40 @@ TEST_F(UnattendedRunTest, RunCommandEndsAtOnceWithTheStatusOfARefusedCommandLine
   }
 }
 
+// The private X server resets when its last client, the program, has gone,
+// and signals the run command's xvfb-run then. On a loaded machine that
+// signal came while xvfb-run removed its folder, the removal read as failed
+// and the run ended with 5 instead of the program's 255. Stand-ins for the
+// two tools xvfb-run ends with put one more client, and so the reset,
+// inside that removal.
+TEST_F(UnattendedRunTest, RunCommandKeepsTheProgramsStatusWhenItsXServerResetsAsItEnds) {
+  const std::string tools = folder_.File("tools");
+  ASSERT_TRUE(folder_.WriteFile("tools/xauth",
+                                "#!/bin/sh\n"
+                                "if [ \"$1\" = remove ]; then\n"
+                                "  cp \"$XAUTHORITY\" \"$XAUTHORITY.kept\" && echo \"$2\" > \"$XAUTHORITY.display\"\n"
+                                "fi\n"
+                                "exec /usr/bin/xauth \"$@\"\n"));
+  ASSERT_TRUE(folder_.WriteFile("tools/rm",
+                                "#!/bin/sh\n"
+                                "for word in \"$@\"; do\n"
+                                "  [ -f \"$word/Xauthority.display\" ] || continue\n"
+                                "  DISPLAY=\"$(cat \"$word/Xauthority.display\")\" XAUTHORITY=\"$word/Xauthority.kept\" "
+                                "xdotool getdisplaygeometry >/dev/null 2>&1 && echo reset >> \"$RESET_MARK\"\n"
+                                "  sleep 0.5\n"
+                                "done\n"
+                                "exec /usr/bin/rm \"$@\"\n"));
+  for (const char* tool : {"xauth", "rm"})
+    fs::permissions(tools + "/" + tool, fs::perms::owner_all, fs::perm_options::replace);
+  const char* path = std::getenv("PATH");
+  const int status = RunScript({"PROJECT=a/b", "RUN_TIMEOUT=300", "RESET_MARK=" + folder_.File("resets"),
+                                "PATH=" + tools + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+  ASSERT_EQ(folder_.ReadFile("resets"), "reset\n") << "no client came while xvfb-run removed its folder\n"
+                                                   << ScriptOutput();
+  EXPECT_EQ(status, 255) << ScriptOutput();
+  EXPECT_NE(ScriptOutput().find("the program ended with status 255"), std::string::npos) << ScriptOutput();
+}
+
 // Without the system-information library the description step fails with
 // a text naming the library and the loader's reason, in the log, the
 // results file and the run command's last line; without a result browser
