@@ -26,7 +26,6 @@
 #include "common/Xml2Document.h"
 #include "harness/Scenario.h"
 #include "tests/harness/HarnessFixture.h"
-#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
@@ -557,20 +556,8 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
       }
       child = std::make_unique<DecryptingChild>(scenario);
       ASSERT_TRUE(child->IsStarted()) << point;
-      while (caught.empty() && child->Said(0).empty()) {
-        for (const std::string& temporary : testing_support::TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
-          const int index = std::atoi(temporary.c_str() + temporary.rfind("part") + 4);
-          if (index < from) continue;
-          // Stopped, then checked: the file is still there when the kill comes.
-          const bool stopped = testing_support::StopChild(child->Pid());
-          std::error_code error;
-          if (stopped && std::filesystem::file_size(temporary, error) > 0 && !error) {
-            caught = temporary;
-            break;
-          }
-          ::kill(child->Pid(), SIGCONT);
-        }
-      }
+      while (caught.empty() && child->Said(0).empty())
+        caught = testing_support::StopWhileWriting(child->Pid(), benchmarkDir_.File("Bulk"), from);
     }
     ASSERT_FALSE(caught.empty()) << point << ": the decrypt always ended first";
     EXPECT_EQ(Mode(caught), 0600u) << point;

@@ -28,7 +28,6 @@
 #include "tests/common/SocketMessageFixture.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/LoopbackPorts.h"
-#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -427,16 +426,7 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
   // written, then killed.
   std::string caught;
   while (caught.empty()) {
-    for (const std::string& temporary : testing_support::TemporaryFilesBelow(benchmarkDir_.File("Bulk"))) {
-      if (std::atoi(temporary.c_str() + temporary.rfind("part") + 4) < 7) continue;
-      const bool stopped = testing_support::StopChild(server_);
-      std::error_code error;
-      if (stopped && std::filesystem::file_size(temporary, error) > 0 && !error) {
-        caught = temporary;
-        break;
-      }
-      ::kill(server_, SIGCONT);
-    }
+    caught = testing_support::StopWhileWriting(server_, benchmarkDir_.File("Bulk"), 7);
     if (!caught.empty()) break;
     testing_support::DrainEvents();
     for (const MessageData& record : controller_.records)

@@ -1,8 +1,13 @@
 #include "tests/support/ProgramFolder.h"
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "tests/support/ProcessProbe.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +33,23 @@ std::vector<std::string> TemporaryFilesBelow(const std::string& folder) {
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     if (it->path().filename().string().find(".tmp.") != std::string::npos) found.push_back(it->path().string());
   return found;
+}
+
+std::string StopWhileWriting(pid_t child, const std::string& folder, int fromPart) {
+  for (const std::string& temporary : TemporaryFilesBelow(folder)) {
+    const size_t part = temporary.rfind("part");
+    if (part == std::string::npos || std::atoi(temporary.c_str() + part + 4) < fromPart) continue;
+    std::error_code error;
+    const uintmax_t written = fs::file_size(temporary, error);
+    if (error || written == 0) continue;
+    // The name is looked at again once the child has stopped: a rename
+    // under way when the signal came still ends first.
+    if (StopChild(child)) {
+      if (fs::exists(temporary, error)) return temporary;
+      kill(child, SIGCONT);
+    }
+  }
+  return "";
 }
 
 }  // namespace testing_support

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -22,5 +24,14 @@ bool InstallProgramFolder(const std::string& folder, const BuiltProgram& built, 
 // Every name below `folder` that holds ".tmp.": what a killed writer left.
 // Names may come and go while it looks.
 std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
+
+// One look below `folder` for a temporary file that `child` (a child of
+// this process) has begun to write, of a name "partNN..." with NN at least
+// `fromPart`. When there is one, the child is stopped with it still there
+// and its name is returned; else "" and the child runs on. A file is only
+// stopped on once something is in it, so that a child continued after a
+// look always gets on with its work: stopped at once again, a child on a
+// loaded machine might never run between two looks.
+std::string StopWhileWriting(pid_t child, const std::string& folder, int fromPart);
 
 }  // namespace testing_support
