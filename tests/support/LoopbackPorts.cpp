@@ -5,9 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
+
+#include "platform/AbstractSocketName.h"
 
 namespace testing_support {
 
@@ -27,10 +31,34 @@ bool TableHasListener(const char* tableName, const Match& matches) {
   return false;
 }
 
-}  // namespace
+// A port whose bind by a listener would succeed now: nothing listens on it
+// and no connection's own end holds it.
+bool CanListenOn(unsigned short port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return bound;
+}
 
-unsigned short FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// The first port of the kernel's range for the local ends of outgoing
+// connections.
+unsigned LocalPortRangeStart() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  unsigned start = 0;
+  return range >> start ? start : 32768;
+}
+
+// A port the kernel picks itself, as before ports were handed out from a
+// range of their own.
+unsigned short KernelPickedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -42,6 +70,31 @@ unsigned short FreeLoopbackPort() {
     port = ntohs(address.sin_port);
   ::close(fd);
   return port;
+}
+
+}  // namespace
+
+// Ports come from below the kernel's range for outgoing connections, so
+// that no connection's own end takes one between this look and the
+// program's bind; and each is held for the life of this process under an
+// abstract socket name, so that no other test process is given it too.
+// (A port the kernel picked could go to a second test at once: its server
+// then failed to listen, and its client reached this test's server.)
+unsigned short FreeLoopbackPort() {
+  constexpr unsigned kFirst = 10000;
+  const unsigned end = std::min(LocalPortRangeStart(), 65536u);
+  if (end <= kFirst + 100) return KernelPickedPort();
+  const unsigned count = end - kFirst;
+  const unsigned start = std::random_device()() % count;
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned short port = static_cast<unsigned short>(kFirst + (start + i) % count);
+    bool taken = false;
+    const int reservation = platform::BindAbstractName("vantora-test-port-" + std::to_string(port), &taken);
+    if (reservation < 0) continue;
+    if (CanListenOn(port)) return port;  // the reservation stays open until this process ends
+    ::close(reservation);
+  }
+  return 0;
 }
 
 bool IsListening(unsigned short port) {

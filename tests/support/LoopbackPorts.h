@@ -6,8 +6,9 @@
 
 namespace testing_support {
 
-// A port on 127.0.0.1 that nobody listens on at the moment; 0 when none
-// could be had.
+// A port on 127.0.0.1 that nobody listens on at the moment and that no
+// other test process is given while this one runs; 0 when none could be
+// had.
 unsigned short FreeLoopbackPort();
 
 // Whether something listens on 127.0.0.1:`port`.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace testing_support {
@@ -40,7 +41,10 @@ inline bool IsAlive(long pid) {
 inline bool StopChild(pid_t child) {
   if (child <= 1 || child == getpid() || kill(child, SIGSTOP) != 0) return false;
   int status = 0;
-  return waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status);
+  pid_t waited;
+  while ((waited = waitpid(child, &status, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  return waited == child && WIFSTOPPED(status);
 }
 
 }  // namespace testing_support

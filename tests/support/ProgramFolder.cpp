@@ -44,10 +44,8 @@ std::string StopWhileWriting(pid_t child, const std::string& folder, int fromPar
     if (error || written == 0) continue;
     // The name is looked at again once the child has stopped: a rename
     // under way when the signal came still ends first.
-    if (StopChild(child)) {
-      if (fs::exists(temporary, error)) return temporary;
-      kill(child, SIGCONT);
-    }
+    if (StopChild(child) && fs::exists(temporary, error)) return temporary;
+    kill(child, SIGCONT);
   }
   return "";
 }

@@ -28,10 +28,10 @@ std::vector<std::string> TemporaryFilesBelow(const std::string& folder);
 // One look below `folder` for a temporary file that `child` (a child of
 // this process) has begun to write, of a name "partNN..." with NN at least
 // `fromPart`. When there is one, the child is stopped with it still there
-// and its name is returned; else "" and the child runs on. A file is only
-// stopped on once something is in it, so that a child continued after a
-// look always gets on with its work: stopped at once again, a child on a
-// loaded machine might never run between two looks.
+// and its name is returned; else "" and the child runs on. The child is
+// stopped only once the file has something in it, so every stop either
+// catches it or follows the child's progress: stopped again at once after
+// each look, a child on a loaded machine might never run between two.
 std::string StopWhileWriting(pid_t child, const std::string& folder, int fromPart);
 
 }  // namespace testing_support
