@@ -50,6 +50,36 @@ constexpr std::chrono::seconds kProgramLimit(300);
 
 using Words = std::vector<std::string>;
 
+// The record of `type` that reached `owner`, awaited up to the programs'
+// limit; nullptr when none came.
+const MessageData* AwaitRecord(const ChannelOwner& owner, uint32_t type) {
+  const MessageData* found = nullptr;
+  RunLoopUntil(
+      [&] {
+        for (const MessageData& record : owner.records)
+          if (record.GetType() == type) found = &record;
+        return found != nullptr;
+      },
+      kProgramLimit);
+  return found;
+}
+
+// The signed text of a scenario named `name` whose one script, `script`
+// (XML text), runs in its initialize section; empty when it could not be
+// signed.
+wxString SignedScenario(const std::string& name, int timeout, const std::string& script) {
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
+                           "</name><version>1.0</version><timeout>" + std::to_string(timeout) +
+                           "</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+                           "<initialize><script>" + script + "</script></initialize>"
+                           "<scripts/><verify/><security/></scenario>\n";
+  ConfigFile scenario;
+  const bool signedText =
+      scenario.Load(wxString::FromUTF8(text), "scenario") && scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString());
+  EXPECT_TRUE(signedText) << text;
+  return signedText ? scenario.GetDocument()->ToString(true) : wxString();
+}
+
 // A program of ours as a process of its own. When the test is done with it,
 // it is asked to end (SIGTERM) and killed only when it does not; the event
 // loop runs while it is waited for.
@@ -282,23 +312,11 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
     ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
     controller.channel = &channel;
     ASSERT_TRUE(channel.Connect()) << row.name;
-    const auto answer = [&](uint32_t type) -> const MessageData* {
-      const MessageData* found = nullptr;
-      RunLoopUntil(
-          [&] {
-            for (const MessageData& record : controller.records)
-              if (record.GetType() == type) found = &record;
-            return found != nullptr;
-          },
-          kProgramLimit);
-      return found;
-    };
-
     MessageData settings(REQUEST_SET_OPTIONS);
     settings.SetBool("debug", true);
     settings.SetBool("verbose", true);
     ASSERT_TRUE(channel.Send(settings, true, 0)) << row.name;
-    const MessageData* settingsAnswer = answer(GetResponseId(REQUEST_SET_OPTIONS));
+    const MessageData* settingsAnswer = AwaitRecord(controller, GetResponseId(REQUEST_SET_OPTIONS));
     ASSERT_NE(settingsAnswer, nullptr) << row.name;
     wxString status;
     settingsAnswer->GetString("status", status);
@@ -308,7 +326,7 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
     request.SetString("scenario", wxString::FromUTF8(scenario));
     request.SetString("section", "initialize");
     ASSERT_TRUE(channel.Send(request, true, 0)) << row.name;
-    const MessageData* scenarioAnswer = answer(GetResponseId(REQUEST_SCENARIO));
+    const MessageData* scenarioAnswer = AwaitRecord(controller, GetResponseId(REQUEST_SCENARIO));
     ASSERT_NE(scenarioAnswer, nullptr) << row.name;
     scenarioAnswer->GetString("status", status);
     EXPECT_EQ(status == "0", row.runs) << row.name << ": status " << status;
@@ -336,31 +354,19 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
 TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
   StartServer();
   const std::string mark = folder_.File("signed-script-ran");
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Percent</name><version>1.0</version>"
-      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
-      "<initialize><script>/usr/bin/touch \"" + mark + "\" \"" + folder_.File("100%%") + "\"</script></initialize>"
-      "<scripts/><verify/><security/></scenario>\n";
-  ConfigFile scenario;
-  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
-  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const wxString scenario =
+      SignedScenario("Percent", 60, "/usr/bin/touch \"" + mark + "\" \"" + folder_.File("100%%") + "\"");
+  ASSERT_FALSE(scenario.empty());
 
   ChannelOwner controller;
   ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
   controller.channel = &channel;
   ASSERT_TRUE(channel.Connect());
   MessageData request(REQUEST_SCENARIO);
-  request.SetString("scenario", scenario.GetDocument()->ToString(true));
+  request.SetString("scenario", scenario);
   request.SetString("section", "initialize");
   ASSERT_TRUE(channel.Send(request, true, 0));
-  const MessageData* answer = nullptr;
-  RunLoopUntil(
-      [&] {
-        for (const MessageData& record : controller.records)
-          if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) answer = &record;
-        return answer != nullptr;
-      },
-      kProgramLimit);
+  const MessageData* answer = AwaitRecord(controller, GetResponseId(REQUEST_SCENARIO));
   ASSERT_NE(answer, nullptr);
   wxString status;
   answer->GetString("status", status);
@@ -376,14 +382,8 @@ TEST_F(RemoteRunTest, WirelessAddressCannotBendASignedScriptOverThePort) {
   StartServer();
   const std::string said = folder_.File("address-said");
   const std::string injected = folder_.File("injected");
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Address</name><version>1.0</version>"
-      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
-      "<initialize><script>/bin/sh -c \"echo $IPADDRESS &gt; '" + said + "'\"</script></initialize>"
-      "<scripts/><verify/><security/></scenario>\n";
-  ConfigFile scenario;
-  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
-  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const wxString scenario = SignedScenario("Address", 60, "/bin/sh -c \"echo $IPADDRESS &gt; '" + said + "'\"");
+  ASSERT_FALSE(scenario.empty());
 
   ChannelOwner controller;
   ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
@@ -403,18 +403,11 @@ TEST_F(RemoteRunTest, WirelessAddressCannotBendASignedScriptOverThePort) {
     controller.records.clear();
     fs::remove(said);
     MessageData request(REQUEST_SCENARIO);
-    request.SetString("scenario", scenario.GetDocument()->ToString(true));
+    request.SetString("scenario", scenario);
     request.SetString("section", "initialize");
     request.SetString("wirelessipaddress", wxString::FromUTF8(row.address));
     ASSERT_TRUE(channel.Send(request, true, 0)) << row.name;
-    const MessageData* answer = nullptr;
-    RunLoopUntil(
-        [&] {
-          for (const MessageData& record : controller.records)
-            if (record.GetType() == GetResponseId(REQUEST_SCENARIO)) answer = &record;
-          return answer != nullptr;
-        },
-        kProgramLimit);
+    const MessageData* answer = AwaitRecord(controller, GetResponseId(REQUEST_SCENARIO));
     ASSERT_NE(answer, nullptr) << row.name;
     wxString status;
     answer->GetString("status", status);
@@ -433,13 +426,8 @@ TEST_F(RemoteRunTest, WirelessAddressCannotBendASignedScriptOverThePort) {
 // the controller that comes next is served and never gets its answer.
 TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
   StartServer();
-  const std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
-      "<timeout>600</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
-      "<initialize><script>/bin/sleep 600</script></initialize><scripts/><verify/><security/></scenario>\n";
-  ConfigFile scenario;
-  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
-  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const wxString scenario = SignedScenario("Long", 600, "/bin/sleep 600");
+  ASSERT_FALSE(scenario.empty());
   const auto hasRecord = [](const ChannelOwner& owner, uint32_t type) {
     for (const MessageData& record : owner.records)
       if (record.GetType() == type) return true;
@@ -452,7 +440,7 @@ TEST_F(RemoteRunTest, ControllerThatGoesMidRequestLeavesTheServerFree) {
     first.channel = &channel;
     ASSERT_TRUE(channel.Connect());
     MessageData request(REQUEST_SCENARIO);
-    request.SetString("scenario", scenario.GetDocument()->ToString(true));
+    request.SetString("scenario", scenario);
     request.SetString("section", "initialize");
     ASSERT_TRUE(channel.Send(request, true, 0));
     // The script runs once the harness reports its status.
