@@ -1,6 +1,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include "common/Utils.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -49,8 +50,9 @@ TEST(UtilsTest, ExpandPathFollowsTheExpansionRule) {
       {"names are case-sensitive", "%benchmark_dir%/bin", "%benchmark_dir%/bin"},
       {"empty value exists", "%EMPTY%x", "x"},
       {"adjacent references", "%BENCHMARK_DIR%%HOME%", "C:\\Bench/home/u"},
-      {"value holding a reference", "%NESTED%/y", "C:\\Bench/x/y"},
-      {"value with percent joins the next pass", "%PERCENT%/%HOME%", "50%/%HOME%"},
+      {"value holding a reference is not expanded again", "%NESTED%/y", "%BENCHMARK_DIR%/x/y"},
+      {"value with percent leaves the next reference alone", "%PERCENT%/%HOME%", "50%//home/u"},
+      {"value with percent before a name", "%PERCENT%HOME%", "50%HOME%"},
       {"reference without closing percent", "abc%HOME", "abc%HOME"},
       {"value that is its own reference", "%SAME%/z", "%SAME%/z"},
       {"empty text", "", ""},
@@ -81,6 +83,20 @@ TEST(UtilsTest, ExpandFileNameUsesTheProcessEnvironmentAndSlashes) {
   EXPECT_EQ(ExpandFileName("%BENCHMARK_DIR%\\bin\\applog.txt"), dir.PathText() + "/bin/applog.txt");
   EXPECT_EQ(ExpandFileName("data\\b.dll"), "data/b.dll");
   EXPECT_EQ(ExpandPath("%BENCHMARK_DIR%\\bin"), dir.PathText() + "\\bin");
+}
+
+// What an expansion put in is a name: a folder or project name holding
+// references or "\\" comes back as it is, once expanded and after.
+TEST(UtilsTest, ExpandFileNameTakesValuesAndExpandedPathsAsNames) {
+  testing_support::TempBenchmarkDir dir;
+  const wxString folder = wxString::FromUTF8(dir.File("a%VANTORA_NAME%b\\c"));
+  ASSERT_TRUE(wxSetEnv("BENCHMARK_DIR", folder));
+  ASSERT_TRUE(wxSetEnv("VANTORA_NAME", "n"));
+  EXPECT_EQ(ExpandFileName("%BENCHMARK_DIR%\\Results\\x.fdr"), folder + "/Results/x.fdr");
+  EXPECT_EQ(ExpandPath("%BENCHMARK_DIR%/bin/%VANTORA_NAME%"), folder + "/bin/n");
+  const wxString expanded = folder + "/Results/%VANTORA_NAME%-1/%VANTORA_NAME%.fdr";
+  EXPECT_EQ(ExpandFileName(expanded), expanded);
+  wxUnsetEnv("VANTORA_NAME");
 }
 
 TEST(UtilsTest, ExpandedFileExistsOnlyForFiles) {
