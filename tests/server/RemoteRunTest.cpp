@@ -723,16 +723,7 @@ TEST_F(RemoteRunTest, HugeLogLineFromTheHarnessIsDroppedAsItComes) {
   ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
       << folder_.ReadFile("program-output");
   ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
-  // The frame of one record: its 4-byte length, then its text.
-  const auto readFrame = [&] {
-    const std::string header = harness.Read(4);
-    if (header.size() != 4) return std::string();
-    const size_t length = static_cast<unsigned char>(header[0]) | static_cast<unsigned char>(header[1]) << 8 |
-                          static_cast<unsigned char>(header[2]) << 16 |
-                          static_cast<size_t>(static_cast<unsigned char>(header[3])) << 24;
-    return harness.Read(length);
-  };
-  ASSERT_EQ(readFrame().rfind("4121%%", 0), 0u) << "the settings request";
+  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
   const long long before = testing_support::StatusBytes(benchmark.Pid(), "VmHWM");
   ASSERT_GT(before, 0);
 
@@ -746,7 +737,7 @@ TEST_F(RemoteRunTest, HugeLogLineFromTheHarnessIsDroppedAsItComes) {
                             socket_testing::Frame("32769%%msg%%after the large lines") +
                             socket_testing::Frame("8217%%status%%0")));
   // The answer was taken: the next request comes.
-  const std::string next = readFrame();
+  const std::string next = harness.ReadFrame();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(next.empty()) << folder_.ReadFile("program-output");
   const long long after = testing_support::StatusBytes(benchmark.Pid(), "VmHWM");
