@@ -6,9 +6,13 @@
 
 namespace run_inputs {
 
+namespace {
+
 // File names are bytes: a name of letters outside ASCII makes a longer one
 // than its count of characters says.
 int NameBytes(const wxString& text) { return static_cast<int>(text.utf8_str().length()); }
+
+}  // namespace
 
 int MaxProjectNameLength() {
   wxString folder;

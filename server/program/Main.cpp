@@ -26,8 +26,8 @@ std::string TakeListenAddress(ServerApp& app) {
   const char* value = std::getenv("VANTORA_SERVER_LISTEN");
   if (value == nullptr) return "";
   const std::string text = value;
-  const std::string notHostAndPort =
-      "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"" + std::string(ShownInLog(wxString::FromUTF8(text)).utf8_str()) + "\"";
+  const std::string shown(ShownInLog(wxString::FromUTF8(text)).utf8_str());
+  const std::string notHostAndPort = "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"" + shown + "\"";
   // A line break would let the value pass as a host, and make a message
   // of its own where it is shown.
   for (const char c : text)
@@ -42,13 +42,13 @@ std::string TakeListenAddress(ServerApp& app) {
   }
   if (port == 0 || port > 65535) return notHostAndPort;
   const wxString host = wxString::FromUTF8(text.substr(0, colon));
-  // An address the toolkit cannot resolve would leave it listening on every
-  // address instead.
   // A host of digits and dots is an address, and only the plain dotted form
   // of one: the resolver reads 0127.0.0.1 as octal and 127.1 as 127.0.0.1.
   const bool numeric = !host.empty() && host.find_first_not_of("0123456789.") == wxString::npos;
   if (numeric && !IsDottedIpv4Address(host))
     return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" is not a plain dotted IPv4 address";
+  // An address the toolkit cannot resolve would leave it listening on every
+  // address instead.
   wxIPV4address resolved;
   if (host.empty() || !resolved.Hostname(host))
     return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" does not resolve to an IPv4 address";
