@@ -147,4 +147,36 @@ TEST(UtilsTest, JoinLinesEndsEveryLine) {
   EXPECT_EQ(JoinLines(lines), "a\nb\n\n");
 }
 
+TEST(UtilsTest, ShownInLogEscapesWhatWouldBreakTheLine) {
+  const struct {
+    const char* name;
+    wxString text;
+    size_t most;
+    wxString shown;
+  } cases[] = {
+      {"plain", "scripts", 64, "scripts"},
+      {"line break and carriage return", "a\r\n07:00:00: FORGED", 64, "a\\r\\n07:00:00: FORGED"},
+      {"tab and escape", wxString("\t\x1b[2J"), 64, "\\t\\x1B[2J"},
+      {"nul and delete", wxString("a\0b\x7f", 4), 64, "a\\x00b\\x7F"},
+      {"C1 control and line separator", wxString(L"\x85\x2028"), 64, "\\x85\\u2028"},
+      {"letters outside ASCII stay", wxString::FromUTF8("caf\xc3\xa9 \xe2\x82\xac"), 64,
+       wxString::FromUTF8("caf\xc3\xa9 \xe2\x82\xac")},
+      {"cut before escaping", "abc\ndef", 4, "abc\\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownInLog(c.text, c.most), c.shown) << c.name;
+}
+
+TEST(UtilsTest, DottedAddressesArePlainDecimal) {
+  const struct {
+    const char* text;
+    bool dotted;
+  } cases[] = {
+      {"127.0.0.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"10.0.100.9", true},
+      {"01.002.3.4", false}, {"0127.0.0.1", false}, {"10.00.1.1", false},      {"127.1", false},
+      {"256.1.1.1", false},  {"1.2.3.4.5", false},  {"1.2.3.", false},         {"127.0.0.1\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDottedIpv4Address(c.text), c.dotted) << c.text;
+}
+
 }  // namespace
