@@ -8,7 +8,7 @@
 
 #include "common/NumberText.h"
 #include "common/SubstringTokenizer.h"
-#include "common/XmlPercentReferences.h"
+#include "common/PercentEscape.h"
 
 namespace {
 const wxString kSeparator = "%%";
@@ -146,25 +146,27 @@ bool MessageData::SetBool(const wxString& key, bool value) {
 }
 
 bool MessageData::Serialize(wxString& text) const {
-  // An XML value holding "%%" would be split; it travels with its "%" as
-  // character references, which leave no "%%" behind. A value may be a
+  // An XML value holding "%%" would be split; it travels escaped
+  // (common/PercentEscape.h) and arrives byte for byte. A value may be a
   // whole document: each is searched once, and the text is reserved once.
   // A document's search comes first, to know its length; any other value
   // is searched while it is copied.
-  enum Shape : unsigned char { kUnsearched, kDocument, kReferencedDocument };
-  std::vector<Shape> shapes;  // by entry, once some value is a document
+  enum Shape : unsigned char { kUnsearched, kDocument, kEscaped };
+  std::vector<Shape> shapes;  // by entry, once some value is a document or escaped
   size_t length = 12;
   size_t index = 0;
   for (const auto& [key, value] : entries_) {
     size_t written = value.length();
-    if (LooksLikeXmlDocument(value)) {
+    Shape shape = kUnsearched;
+    if (StartsWithEscapeMark(value))
+      shape = kEscaped;
+    else if (LooksLikeXmlDocument(value))
+      shape = value.find(kSeparator) != wxString::npos ? kEscaped : kDocument;
+    if (shape != kUnsearched) {
       shapes.resize(entries_.size(), kUnsearched);
-      shapes[index] = kDocument;
-      if (value.find(kSeparator) != wxString::npos) {
-        shapes[index] = kReferencedDocument;
-        written = PercentReferencesLength(value);
-      }
+      shapes[index] = shape;
     }
+    if (shape == kEscaped) written = PercentEscapedLength(value);
     length += key.length() + written + 4;
     ++index;
   }
@@ -177,9 +179,8 @@ bool MessageData::Serialize(wxString& text) const {
   // that way. A separator inside a key or a plain value would shift every
   // key after it: it is written apart as "% %", and a second value ending
   // in "%" gets a blank after it, so the peer still gets every entry with
-  // its text as near to the original as the format allows. A referenced
-  // document ends as it did, in ">" or a blank, and holds no separator any
-  // more.
+  // its text as near to the original as the format allows. An escaped value
+  // holds no separator and does not end in "%".
   const auto warnWrittenApart = [](const wxString& key) {
     wxLogWarning("%s: entry \"%s\" cannot be carried unchanged: \"%s\" is written \"%s\"", "MessageData::Serialize",
                  key, kSeparator, "% %");
@@ -188,17 +189,17 @@ bool MessageData::Serialize(wxString& text) const {
   index = 0;
   for (const auto& entry : entries_) {
     const auto& [key, value] = entry;
-    const bool endsInPercent = EndsInPercent(value);
-    const bool writtenLast = endsInPercent && trailing == nullptr;
     const Shape shape = shapes.empty() ? kUnsearched : shapes[index];
+    const bool endsInPercent = shape != kEscaped && EndsInPercent(value);
+    const bool writtenLast = endsInPercent && trailing == nullptr;
     bool keyChanged = false;
     bool valueChanged = false;
     if (writtenLast) {
       trailing = &entry;
     } else {
       text << kSeparator << CarriedKey(key, keyChanged) << kSeparator;
-      if (shape == kReferencedDocument)
-        AppendPercentsAsReferences(value, text);
+      if (shape == kEscaped)
+        AppendPercentEscaped(value, text);
       else if (shape == kDocument)
         text << value;
       else
@@ -234,6 +235,7 @@ bool MessageData::Parse(const wxString& text) {
   while (tokenizer.HasMoreTokens()) {
     tokenizer.GetNextToken(key);
     tokenizer.GetNextToken(value);
+    UnescapeReceivedValue(value);
     // Swapped in, not copied: a value may be a whole document. A repeated
     // key keeps its last value.
     entries_[key].swap(value);

@@ -15,8 +15,8 @@ class Xml2Document;
 // Text form: the type word in decimal, then for every entry "%%", the key,
 // "%%" and the value. There is no escaping, so a key or value holding "%%",
 // or ending in "%" before another entry, does not come back unchanged;
-// only an XML document among the values is written so that it does
-// (common/XmlPercentReferences.h).
+// only an XML document among the values (and a value starting with "%!")
+// is written so that it does, escaped (common/PercentEscape.h).
 class MessageData {
  public:
   using Entries = std::map<wxString, wxString>;

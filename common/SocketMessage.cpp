@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "common/Utf8Text.h"
+#include "common/Utils.h"
 #include "platform/SocketDescriptor.h"
 
 namespace {
@@ -107,7 +108,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
     if (refusal.badTypeWord)
       wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
                  "SocketMessage::ReadFrame", index,
-                 DecodeUtf8Leniently(refusal.typeWord.data(), refusal.typeWord.size()));
+                 ShownInLog(DecodeUtf8Leniently(refusal.typeWord.data(), refusal.typeWord.size())));
     else
       wxLogError("%s: connection %d sent a record of type %u of %u bytes, more than the %u its kind may have; it is "
                  "ignored",
@@ -121,7 +122,7 @@ bool SocketMessage::ReadFrame(int index, MessageData& record) {
         // The frame is consumed and the connection stays: the next record
         // may well be sound.
         wxLogError("%s: connection %d sent a record with the bad type word \"%s\"; it is ignored",
-                   "SocketMessage::ReadFrame", index, typeWord.Left(32));
+                   "SocketMessage::ReadFrame", index, ShownInLog(typeWord, 32));
         return false;
       }
       record.Parse(text);

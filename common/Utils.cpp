@@ -1,5 +1,7 @@
 #include "common/Utils.h"
 
+#include <vector>
+
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
@@ -7,8 +9,8 @@
 
 namespace {
 
-// A reference that keeps coming back (X=%X%a) would otherwise grow the text
-// for ever, one that doubles itself (X=%X%%X%) exponentially.
+// Each pass expands one name; a text with more references than this is no
+// file name of ours.
 constexpr int kMaxExpansionPasses = 64;
 constexpr size_t kMaxExpandedLength = 65536;
 
@@ -28,29 +30,87 @@ bool IsAllWhiteSpace(const wxString& characters) {
 
 wxString ExpandPath(const wxString& text) { return ExpandPath(text, LookupProcessEnvironment); }
 
-wxString ExpandPath(const wxString& text, const EnvLookup& lookup) {
-  wxString result = text;
+namespace {
+
+// A text during expansion: pieces of the caller's own text, which may still
+// hold references, and values put in, which are never looked at again.
+struct Piece {
+  wxString text;
+  bool inserted;
+};
+
+// The pieces of `text` after expansion, as ExpandPath describes it.
+std::vector<Piece> ExpandPieces(const wxString& text, const EnvLookup& lookup) {
+  std::vector<Piece> pieces{{text, false}};
   for (int pass = 0; pass < kMaxExpansionPasses; ++pass) {
-    const int first = result.Find('%');
-    if (first == wxNOT_FOUND) break;
-    const wxString rest = result.Mid(first + 1);
-    if (rest.empty()) break;
-    const wxString name = rest.BeforeFirst('%');
-    if (name.empty()) break;
+    // The first reference of the caller's text; a value put in never
+    // closes one.
+    wxString name;
+    bool found = false;
+    for (const Piece& piece : pieces) {
+      if (piece.inserted) continue;
+      const size_t first = piece.text.find('%');
+      if (first == wxString::npos) continue;
+      const size_t closing = piece.text.find('%', first + 1);
+      if (closing == wxString::npos) return pieces;
+      name = piece.text.substr(first + 1, closing - first - 1);
+      found = true;
+      break;
+    }
+    if (!found || name.empty()) return pieces;
     wxString value;
-    if (!lookup(name, &value)) break;
-    wxString next = result;
-    if (next.Replace(L"%" + name + L"%", value) == 0) break;
-    if (next == result || next.length() > kMaxExpandedLength) break;
-    result = next;
+    if (!lookup(name, &value)) return pieces;
+    const wxString reference = L"%" + name + L"%";
+    std::vector<Piece> next;
+    size_t nextLength = 0;
+    for (const Piece& piece : pieces) {
+      if (piece.inserted) {
+        next.push_back(piece);
+        nextLength += piece.text.length();
+        continue;
+      }
+      size_t at = 0;
+      for (size_t hit = piece.text.find(reference); hit != wxString::npos;
+           hit = piece.text.find(reference, at)) {
+        if (hit > at) next.push_back({piece.text.substr(at, hit - at), false});
+        next.push_back({value, true});
+        nextLength += hit - at + value.length();
+        at = hit + reference.length();
+      }
+      if (at < piece.text.length()) next.push_back({piece.text.substr(at), false});
+      nextLength += piece.text.length() - at;
+    }
+    if (nextLength > kMaxExpandedLength) return pieces;
+    pieces.swap(next);
   }
-  return result;
+  return pieces;
+}
+
+wxString JoinPieces(const std::vector<Piece>& pieces, bool slashes) {
+  wxString joined;
+  for (const Piece& piece : pieces) {
+    if (!slashes || piece.inserted) {
+      joined << piece.text;
+      continue;
+    }
+    wxString own = piece.text;
+    own.Replace(L"\\", L"/");
+    joined << own;
+  }
+  return joined;
+}
+
+}  // namespace
+
+wxString ExpandPath(const wxString& text, const EnvLookup& lookup) {
+  return JoinPieces(ExpandPieces(text, lookup), false);
 }
 
 wxString ExpandFileName(const wxString& fileName) {
-  wxString expanded = ExpandPath(fileName);
-  expanded.Replace(L"\\", L"/");
-  return expanded;
+  // A name that is already a path was expanded when it was made: its
+  // folder's value, or a project name in it, is a name, not a reference.
+  if (fileName.StartsWith("/")) return fileName;
+  return JoinPieces(ExpandPieces(fileName, LookupProcessEnvironment), true);
 }
 
 bool ExpandedFileExists(const wxString& fileName) { return wxFileExists(ExpandFileName(fileName)); }
@@ -78,6 +138,29 @@ wxString JoinLines(const wxArrayString& lines) {
   return joined;
 }
 
+wxString ShownInLog(const wxString& text, size_t maxCharacters) {
+  wxString shown;
+  size_t count = 0;
+  for (wxUniChar c : text) {
+    if (count++ == maxCharacters) break;
+    const wxUint32 code = c.GetValue();
+    if (code == '\n') {
+      shown << "\\n";
+    } else if (code == '\r') {
+      shown << "\\r";
+    } else if (code == '\t') {
+      shown << "\\t";
+    } else if (code < 0x20 || (code >= 0x7f && code < 0xa0)) {
+      shown << wxString::Format("\\x%02X", static_cast<unsigned>(code));
+    } else if (code == 0x2028 || code == 0x2029) {
+      shown << wxString::Format("\\u%04X", static_cast<unsigned>(code));
+    } else {
+      shown << c;
+    }
+  }
+  return shown;
+}
+
 bool IsDottedIpv4Address(const wxString& text) {
   int parts = 0;
   int digits = 0;
@@ -88,6 +171,8 @@ bool IsDottedIpv4Address(const wxString& text) {
       digits = 0;
       value = 0;
     } else if (c >= '0' && c <= '9') {
+      // A leading zero is read as octal by some tools: 010 would be 8.
+      if (digits == 1 && value == 0) return false;
       if (++digits > 3) return false;
       value = value * 10 + static_cast<int>(c.GetValue() - '0');
       if (value > 255) return false;

@@ -10,20 +10,23 @@
 using EnvLookup = std::function<bool(const wxString& name, wxString* value)>;
 
 // Replaces references to environment variables, each a name between two "%".
-// Every pass expands the first reference of the whole text, all its
-// occurrences at once, so a value that itself holds "%" takes part in the
-// next pass. Expansion stops at the first reference whose name is not
-// defined, which stays in the text with everything after it. Names are
+// Every pass expands the first reference left in the caller's text, all its
+// occurrences at once. Expansion happens once: a value put in is never
+// looked at again, so a "%" in a value (BENCHMARK_DIR's, say) stays as it
+// is. Expansion stops at the first reference whose name is not defined,
+// which stays in the text with everything after it. Names are
 // case-sensitive here: "%benchmark_dir%" is not "%BENCHMARK_DIR%".
 //
-// Always ends: a reference without a closing "%", a value that brings its own
-// reference back, and a text that would grow past 64 Ki characters stop the
-// expansion where it stands.
+// Always ends: a reference without a closing "%", more than 64 references
+// and a text that would grow past 64 Ki characters stop the expansion where
+// it stands.
 wxString ExpandPath(const wxString& text);
 wxString ExpandPath(const wxString& text, const EnvLookup& lookup);
 
-// ExpandPath of a stored file name, with every "\" made a "/": names written
-// for the original platform use "\" between folders.
+// ExpandPath of a stored file name, with every "\" of the stored name made a
+// "/": names written for the original platform use "\" between folders. A
+// name that starts with "/" is a path already expanded and comes back as it
+// is: expanding it again would read what the values put in as references.
 wxString ExpandFileName(const wxString& fileName);
 // Whether a regular file exists at ExpandFileName(fileName).
 bool ExpandedFileExists(const wxString& fileName);
@@ -38,8 +41,15 @@ wxArrayString SplitString(const wxString& text, const wxString& delimiters = " \
 // Every element followed by "\n"; the empty array gives "".
 wxString JoinLines(const wxArrayString& lines);
 
+// A peer's or the environment's text as part of one log line: its first
+// `maxCharacters` characters, with control characters (and the Unicode line
+// and paragraph separators) shown escaped, "\n", "\x1B", so that it can
+// neither begin lines of its own nor steer the window that shows the log.
+wxString ShownInLog(const wxString& text, size_t maxCharacters = 64);
+
 // Whether `text` is an IPv4 address in dotted form and nothing else: four
-// decimal parts of one to three digits, each at most 255, joined by ".".
+// decimal parts of one to three digits without a leading zero, each at most
+// 255, joined by ".".
 // Such a text holds no blank, quote, sign or other character that could
 // change a command line it is put into.
 bool IsDottedIpv4Address(const wxString& text);

@@ -61,9 +61,10 @@ bool ReadTypeWord(const std::string& bytes, std::string& word, uint32_t& type) {
 
 uint32_t MaxRecordBytes(uint32_t type, ReceivingEnd end) {
   if (end == ReceivingEnd::kHarness) return MAX_REQUEST_RECORD_BYTES;
-  const bool large = (type & (MESSAGE_TYPE_REQUEST | MESSAGE_TYPE_INTERRUPT)) == 0 &&
-                     ((type & MESSAGE_TYPE_RESPONSE) != 0 || (type & MESSAGE_TYPE_LOG) != 0);
-  return large ? FRAME_MAX_PAYLOAD_BYTES : MAX_REQUEST_RECORD_BYTES;
+  if ((type & (MESSAGE_TYPE_REQUEST | MESSAGE_TYPE_INTERRUPT)) != 0) return MAX_REQUEST_RECORD_BYTES;
+  if ((type & MESSAGE_TYPE_RESPONSE) != 0) return FRAME_MAX_PAYLOAD_BYTES;
+  if ((type & MESSAGE_TYPE_LOG) != 0) return MAX_LOG_RECORD_BYTES;
+  return MAX_REQUEST_RECORD_BYTES;
 }
 
 size_t FrameReader::GetBytesWanted() const {

@@ -22,6 +22,12 @@ constexpr uint32_t FRAME_MAX_PAYLOAD_BYTES = 64u * 1024u * 1024u;
 // beside a few short keys.
 constexpr uint32_t MAX_REQUEST_RECORD_BYTES = static_cast<uint32_t>(MAX_SCENARIO_FILE_BYTES) + 64u * 1024u;
 
+// Log lines: one line of the harness's log, which the controller appends to
+// its own. A line is short; a longer record is refused like an oversized
+// request, so that no peer can make the controller hold, copy and write out
+// one line of many megabytes.
+constexpr uint32_t MAX_LOG_RECORD_BYTES = 64u * 1024u;
+
 // Which end a frame reaches. The harness end takes requests and interrupts
 // only; the controller end also takes responses and log lines, which may
 // carry whole documents and screen captures.
@@ -29,8 +35,8 @@ enum class ReceivingEnd { kController, kHarness };
 
 // The most bytes the text form of a record of `type` may have at `end`:
 // MAX_REQUEST_RECORD_BYTES for the small kinds and for anything at the
-// harness end, FRAME_MAX_PAYLOAD_BYTES for responses and log lines at the
-// controller end.
+// harness end, MAX_LOG_RECORD_BYTES for log lines and
+// FRAME_MAX_PAYLOAD_BYTES for responses at the controller end.
 uint32_t MaxRecordBytes(uint32_t type, ReceivingEnd end);
 
 // The complete frame of `record`; empty when its text does not fit below

@@ -12,6 +12,7 @@
 
 #include "common/SystemNamespace.h"
 #include "common/FileSizeLimits.h"
+#include "common/Utils.h"
 #include "common/Xml2Schema.h"
 #include "common/XmlText.h"
 #include "platform/AtomicFile.h"
@@ -93,7 +94,8 @@ bool CanWriteEncoding(const xmlChar* name) {
 wxString LastParserError(const xmlParserCtxt* parser) {
   wxString message = FromCString(parser->lastError.message);
   message.Trim();
-  return message.empty() ? wxString("no document") : message;
+  // The message may quote the text, which may be a peer's.
+  return message.empty() ? wxString("no document") : ShownInLog(message, 256);
 }
 
 bool IsElementNameStep(const wxString& step) {
@@ -207,7 +209,7 @@ bool Xml2Document::Load(Source source, const wxString& input, bool validate) {
   // A declared encoding that libxml2 cannot write would make the document
   // impossible to save or send; the file reader refuses it likewise.
   if (document != nullptr && document->encoding != nullptr && !CanWriteEncoding(document->encoding)) {
-    wxLogWarning("%s: unsupported encoding '%s'", method, FromCString(document->encoding));
+    wxLogWarning("%s: unsupported encoding '%s'", method, ShownInLog(FromCString(document->encoding)));
     return false;
   }
 

@@ -131,7 +131,7 @@ int Scenario::SectionIndex(const char* method, const wxString& section) {
   for (size_t i = 0; i < std::size(kSectionNames); ++i) {
     if (section == kSectionNames[i]) return static_cast<int>(i);
   }
-  wxLogVerbose("%s: invalid script section %s", method, section);
+  wxLogVerbose("%s: invalid script section %s", method, ShownInLog(section));
   return -1;
 }
 

@@ -11,7 +11,9 @@ namespace platform {
 // case one first), and all_proxy for every protocol when none of those is
 // set. A proxy for any protocol turns the proxy flag on; the direct flag is
 // always on. Nothing in the environment asks for automatic detection or a
-// configuration script, so those flags stay off.
+// configuration script, so those flags stay off. Each address keeps its
+// scheme, host and port only: credentials in a proxy URL never leave the
+// machine.
 class EnvironmentProxySettings : public IProxySettings {
  public:
   // Looks a variable up: true with its value when it is set.

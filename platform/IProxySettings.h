@@ -15,7 +15,9 @@ struct ProxySettings {
 
   uint32_t flags = 0;
   // "host:port" when one proxy serves every protocol, else
-  // "http=host:port;https=host:port;..." for those that have one.
+  // "http=host:port;https=host:port;..." for those that have one; each
+  // address with its scheme, host and port only, never a user name or
+  // password, since the settings go into the system description.
   wxString proxyServer;
   wxString autoConfigUrl;
 };

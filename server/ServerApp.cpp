@@ -59,8 +59,11 @@ bool ServerApp::OnInit() {
     return false;
   }
 
-  wxString benchmarkDir;
-  if (!platform::GetEnvironmentText("BENCHMARK_DIR", benchmarkDir)) {
+  // An empty, undecodable or relative folder would have the claim below
+  // guard one folder while the work, once the current folder changes,
+  // happens in another: refused like a missing one.
+  const wxString benchmarkDir = BenchmarkFolderFromEnvironment();
+  if (benchmarkDir.empty()) {
     ShowMessageBox(wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
                    wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;

@@ -2,15 +2,25 @@
 
 #include <climits>
 
-#include "common/Utils.h"
+#include "platform/EnvironmentText.h"
 
 namespace run_inputs {
 
+namespace {
+
+// File names are bytes: a name of letters outside ASCII makes a longer one
+// than its count of characters says.
+int NameBytes(const wxString& text) { return static_cast<int>(text.utf8_str().length()); }
+
+}  // namespace
+
 int MaxProjectNameLength() {
-  const wxString folder = ExpandPath("%BENCHMARK_DIR%");
-  const int length = folder == "%BENCHMARK_DIR%" ? 0 : static_cast<int>(folder.length());
-  return (220 - length) / 2;
+  wxString folder;
+  if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder)) folder.clear();
+  return (220 - NameBytes(folder)) / 2;
 }
+
+bool IsProjectNameTooLong(const wxString& name) { return NameBytes(name) > MaxProjectNameLength(); }
 
 wxString CheckProjectName(const wxString& name) {
   if (name.empty() || name.find_first_not_of(" \t\r") == wxString::npos) return "Invalid project name";
@@ -21,7 +31,7 @@ wxString CheckProjectName(const wxString& name) {
   // line it would make a folder name no one can type either.
   for (const wxUniChar character : name)
     if (character < 32 || character == 127) return "Invalid project name";
-  if (static_cast<int>(name.length()) > MaxProjectNameLength()) return "Project name is too long";
+  if (IsProjectNameTooLong(name)) return "Project name is too long";
   return wxString();
 }
 

@@ -11,8 +11,10 @@ namespace run_inputs {
 inline constexpr char kInvalidProjectCharacters[] = "\\/:*?\"|<>";
 inline constexpr int kMaxIterations = 100;
 
-// (220 - the length of BENCHMARK_DIR) / 2, read at each call.
+// (220 - the length of BENCHMARK_DIR) / 2, both in bytes of UTF-8 as the
+// file names they make; BENCHMARK_DIR read at each call.
 int MaxProjectNameLength();
+bool IsProjectNameTooLong(const wxString& name);
 wxString CheckProjectName(const wxString& name);
 wxString CheckIterations(long long iterations);
 // Retries and the wait before a retry (seconds): 0 or more.

@@ -341,7 +341,7 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
   if (wxFileExists(program)) {
     std::vector<wxString> arguments{program};
     if (!resultsFileName.empty()) {
-      wxFileName results(ExpandPath(resultsFileName));
+      wxFileName results(resultsFileName);
       results.MakeAbsolute();
       arguments.push_back(results.GetFullPath());
     }
@@ -381,7 +381,8 @@ void StandAloneApp::LaunchSystemConfig() {
 void StandAloneApp::MoveApplicationLogToResult() {
   if (!controller_) return;
   const wxString source = ExpandPath(wxString(app::kLogFolder) + app::kLogFileName);
-  const wxString target = ExpandPath(controller_->GetControllerState()->GetResultsDir() + app::kLogFileName);
+  // The run's folder is a path already: its project name is a name.
+  const wxString target = controller_->GetControllerState()->GetResultsDir() + app::kLogFileName;
   // Copied whole or not at all: a full disk leaves the log where it was.
   if (CopyFileWhole(source, target)) {
     wxRemoveFile(source);

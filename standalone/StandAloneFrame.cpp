@@ -23,11 +23,11 @@
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
+#include "standalone/RunInputRules.h"
 #include "standalone/Taskbar.h"
 #include "standalone/wxImagePanel.h"
 #include "standalone/wxStaticBitmapTransparent.h"
 #include "standalone/wxStaticTextTransparent.h"
-#include "platform/EnvironmentText.h"
 
 namespace {
 
@@ -303,11 +303,7 @@ void StandAloneFrame::ApplyOutline() {
   borderY_ = (full.GetHeight() - client.GetHeight()) - borderX_;
 }
 
-int StandAloneFrame::GetMaxProjectNameLength() {
-  wxString folder;
-  platform::GetEnvironmentText("BENCHMARK_DIR", folder);
-  return (220 - static_cast<int>(folder.length())) / 2;
-}
+int StandAloneFrame::GetMaxProjectNameLength() { return run_inputs::MaxProjectNameLength(); }
 
 void StandAloneFrame::FillFromState(const ControllerState& state, Aggregation& plan) {
   projectField_->ChangeValue(state.GetProjectName());
@@ -371,7 +367,7 @@ bool StandAloneFrame::ValidateProjectName() {
     Warn(wxString::Format("Invalid Project name:\n%s\nInvalid characters include: %s", name, kInvalidCharacters));
     return false;
   }
-  if (static_cast<int>(name.length()) > GetMaxProjectNameLength()) {
+  if (run_inputs::IsProjectNameTooLong(name)) {
     Warn("Project name is too long");
     return false;
   }

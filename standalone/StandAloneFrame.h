@@ -36,7 +36,7 @@ class StandAloneFrame : public wxFrame {
   bool ValidateProjectName();
   bool ValidateScenarios();
   bool ValidateIterations();
-  // (220 - length of BENCHMARK_DIR) / 2, read afresh each time.
+  // (220 - length of BENCHMARK_DIR) / 2 in bytes, read afresh each time.
   static int GetMaxProjectNameLength();
 
   Taskbar* GetTaskbar() { return taskbar_.get(); }

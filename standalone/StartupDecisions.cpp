@@ -1,10 +1,10 @@
 #include "standalone/StartupDecisions.h"
 
-#include <cstdlib>
 
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include "common/BenchmarkFolderClaim.h"
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/Utils.h"
@@ -22,13 +22,7 @@ constexpr char kMethod[] = "StandAloneApp::OnInit";
 
 }  // namespace
 
-wxString StartupDecisions::BenchmarkDir() {
-  const char* raw = std::getenv("BENCHMARK_DIR");
-  if (raw == nullptr || *raw == '\0') return wxString();
-  const wxString folder = wxString::FromUTF8(raw);
-  if (folder.empty() || !folder.StartsWith("/")) return wxString();
-  return folder;
-}
+wxString StartupDecisions::BenchmarkDir() { return BenchmarkFolderFromEnvironment(); }
 
 StartupDecisions::StartupDecisions(ControllerState& state, Aggregation& plan, ResultsFile& results,
                                    CommandLine& commandLine)

@@ -18,6 +18,16 @@ shift || true
 fuzz="$PWD/build-fuzz/fuzz"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$fuzz/fuzzers.txt"
+# Each target once, in the order first named: two runs of one target would
+# share its corpus, log and status file.
+declare -A named=()
+unique=()
+for target in "${targets[@]}"; do
+  [ -n "$target" ] && [ -z "${named[$target]:-}" ] || continue
+  named[$target]=1
+  unique+=("$target")
+done
+targets=("${unique[@]}")
 mkdir -p "$fuzz/artifacts" "$fuzz/tmp"
 # Each target's private benchmark folder; one left by a crash stays here.
 export TMPDIR="$fuzz/tmp"

@@ -245,7 +245,7 @@ uint32_t ErrorState::RetryFromCheckpoint() {
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   if (!state.Save(stateFile)) wxLogWarning("%s: failed to save controller state %s", kRetry, stateFile);
   wxLogVerbose("%s: copy the controller state file to the error folder", kRetry);
-  SaveFile(ExpandPath("%BENCHMARK_DIR%/bin"), GetErrorDir(), "ctrstate.xml");
+  SaveFile("%BENCHMARK_DIR%/bin", GetErrorDir(), "ctrstate.xml");
   Controller().FlushLog();
   return TRANSITION_RUNNING;
 }

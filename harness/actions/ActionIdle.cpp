@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include "common/Utils.h"
+
 ActionIdle::ActionIdle(wxEvtHandler* owner, int completionEventId) : ActionThread(owner, completionEventId) {
   requestId_ = REQUEST_IDLE;
 }
@@ -14,7 +16,7 @@ void ReadSeconds(const char* method, const MessageData& request, const char* key
   if (!request.HasKey(key) || request.GetLong(key, seconds)) return;
   wxString text;
   request.GetString(key, text);
-  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; taken as 0", method, key, text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; taken as 0", method, key, ShownInLog(text));
   seconds = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "common/ErrorTable.h"
+#include "common/Utils.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
 
@@ -36,7 +37,7 @@ void ReadSeconds(const char* method, const MessageData& request, const char* key
   if (!request.HasKey(key) || request.GetInt(key, seconds)) return;
   wxString text;
   request.GetString(key, text);
-  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; no wait", method, key, text);
+  wxLogWarning("%s: \"%s\" is not a number of seconds: '%s'; no wait", method, key, ShownInLog(text));
   seconds = 0;
 }
 

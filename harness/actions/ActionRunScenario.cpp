@@ -34,19 +34,6 @@ constexpr int32_t kLastCodeWithText = 0x40000000;
 // Error codes from here on are the workload scripts' own, retried by the
 // controller.
 constexpr int32_t kFirstScriptErrorCode = 3000;
-// A refused address is shown this far in its log line.
-constexpr size_t kMaxAddressShown = 64;
-
-// The peer's text as one log line: its start, with control characters shown
-// as "?" so that it cannot begin lines of its own.
-wxString ShownInLog(const wxString& text) {
-  wxString shown = text.Left(kMaxAddressShown);
-  for (wxString::iterator c = shown.begin(); c != shown.end(); ++c) {
-    if (*c < 0x20 || *c == 0x7f) *c = '?';
-  }
-  return shown;
-}
-
 // PATH for the scripts: the program's own folder first, where the logging
 // command lies, then the folders they would find anyway.
 wxString ScriptSearchPath() {
@@ -139,7 +126,7 @@ void ActionRunScenario::DoWork() {
   // A mistyped section would otherwise look like an empty one and pass
   // without running or scoring anything.
   if (scenario_->GetScriptCount(section_) < 0) {
-    wxLogError("%s: invalid script section %s", "ActionRunScenario::DoWork", section_);
+    wxLogError("%s: invalid script section %s", "ActionRunScenario::DoWork", ShownInLog(section_));
     Fail(ERROR_LOAD_SCENARIO);
     Done();
     return;

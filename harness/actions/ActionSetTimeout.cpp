@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include "common/Utils.h"
+
 void ActionSetTimeout::ReadRequest(const MessageData& request) {
   if (!request.GetString("timeout", requestText_)) requestText_ = "<absent>";
   long seconds = 0;
@@ -12,6 +14,6 @@ void ActionSetTimeout::ReadRequest(const MessageData& request) {
 bool ActionSetTimeout::HasValidTimeout(const char* caller) const {
   if (!valid_)
     wxLogError("%s: \"timeout\" is not a number of seconds: '%s'; nothing is changed", caller,
-               requestText_);
+               ShownInLog(requestText_));
   return valid_;
 }

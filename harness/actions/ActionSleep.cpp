@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "common/Utils.h"
 #include "platform/IMachineSleep.h"
 #include "platform/ISuspendNotices.h"
 #include "platform/Platform.h"
@@ -25,7 +26,7 @@ void ActionSleep::PostWork() {
 
 bool ActionSleep::Sleep() {
   if (!badWakeTime_.empty()) {
-    wxLogError("%s: invalid wake time '%s'", "ActionSleep::Sleep", badWakeTime_);
+    wxLogError("%s: invalid wake time '%s'", "ActionSleep::Sleep", ShownInLog(badWakeTime_));
     return false;
   }
   if (wakeTime_ < 1) {

@@ -8,6 +8,7 @@
 #include <wx/socket.h>
 
 #include "common/UnattendedBoxes.h"
+#include "common/Utils.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11WindowActivator.h"
@@ -25,7 +26,12 @@ std::string TakeListenAddress(ServerApp& app) {
   const char* value = std::getenv("VANTORA_SERVER_LISTEN");
   if (value == nullptr) return "";
   const std::string text = value;
-  const std::string notHostAndPort = "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"" + text + "\"";
+  const std::string shown(ShownInLog(wxString::FromUTF8(text)).utf8_str());
+  const std::string notHostAndPort = "VANTORA_SERVER_LISTEN must be HOST:PORT, not \"" + shown + "\"";
+  // A line break would let the value pass as a host, and make a message
+  // of its own where it is shown.
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return notHostAndPort;
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() || colon + 6 < text.size())
     return notHostAndPort;
@@ -36,6 +42,11 @@ std::string TakeListenAddress(ServerApp& app) {
   }
   if (port == 0 || port > 65535) return notHostAndPort;
   const wxString host = wxString::FromUTF8(text.substr(0, colon));
+  // A host of digits and dots is an address, and only the plain dotted form
+  // of one: the resolver reads 0127.0.0.1 as octal and 127.1 as 127.0.0.1.
+  const bool numeric = !host.empty() && host.find_first_not_of("0123456789.") == wxString::npos;
+  if (numeric && !IsDottedIpv4Address(host))
+    return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" is not a plain dotted IPv4 address";
   // An address the toolkit cannot resolve would leave it listening on every
   // address instead.
   wxIPV4address resolved;

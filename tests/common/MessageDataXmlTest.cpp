@@ -40,7 +40,8 @@ TEST(MessageDataXmlTest, AbsentMalformedOrInvalidValuesFail) {
 
 // Values that hold "%%" among XML: a proxy with "%%" in its path, text
 // that reads like environment variables, and the same in an attribute, a
-// CDATA section and a comment.
+// CDATA section, a comment and a processing instruction. Each arrives byte
+// for byte, as a signature over its text needs.
 TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
   struct Case {
     const char* name;
@@ -56,6 +57,8 @@ TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
       {"attribute", "<a><b v=\"50%%\">%</b></a>", "/a/b/@v", "50%%"},
       {"CDATA", "<a><b><![CDATA[<%%>%]]></b></a>", "/a/b", "<%%>%"},
       {"comment", "<a><!-- 100%% sure --><b>%%%</b></a>", "/a/b", "%%%"},
+      {"processing instruction", "<a><?note 50%% off?><b>%!</b></a>", "/a/b", "%!"},
+      {"CDATA of percent signs", "<a><b><![CDATA[%%%%]]></b><c>%!%%!</c></a>", "/a/c", "%!%%!"},
   };
   for (const Case& row : cases) {
     Xml2Document document;
@@ -68,7 +71,7 @@ TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
 
     wxString text;
     record.Serialize(text);
-    EXPECT_FALSE(text.Contains("%%%")) << row.name;
+    EXPECT_TRUE(text.Contains("%%doc%%%!<")) << row.name << ": travels escaped";
     MessageData received;
     received.Parse(text);
     EXPECT_EQ(received.GetEntries().size(), 3u) << row.name << ": " << text.utf8_str();
@@ -76,6 +79,9 @@ TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
     EXPECT_TRUE(received.GetInt("status", status)) << row.name;
     wxString after;
     EXPECT_TRUE(received.GetString("zz", after) && after == "after") << row.name;
+    wxString carriedText;
+    EXPECT_TRUE(received.GetString("doc", carriedText)) << row.name;
+    EXPECT_EQ(carriedText, document.ToString(true)) << row.name << ": not byte for byte";
     Xml2Document carried;
     ASSERT_TRUE(received.GetXml("doc", carried)) << row.name;
     const Xml2NodeArray nodes = carried.SelectDocumentNodes(row.path);
@@ -84,20 +90,26 @@ TEST(MessageDataXmlTest, XmlWithPercentRunsArrivesWhole) {
   }
 }
 
-// Only an XML document takes character references; plain text with a
-// percent run has its "%%" written apart instead, as "% %".
-TEST(MessageDataXmlTest, OnlyDocumentsTakeReferences) {
+// Only an XML document with a percent run, and a value that starts with
+// the escape's mark, travel escaped; plain text with a percent run has its
+// "%%" written apart instead, as "% %".
+TEST(MessageDataXmlTest, OnlyDocumentsWithPercentRunsAndMarkedValuesTravelEscaped) {
   const wxString xml = "<?xml version=\"1.0\"?>\n<a v=\"5%\"><b>%PATH%</b></a>\n";
   struct Case {
     const char* name;
     wxString key;
     wxString value;
     wxString expected;
+    bool exact;  // the value comes back unchanged
   };
   const Case cases[] = {
-      {"XML with single percents", "doc", xml, "8218%%doc%%" + xml},
-      {"text with a percent run", "msg", "100%% <b>", "8218%%msg%%100% % <b>"},
-      {"text in angle brackets", "msg", "<50%%>x", "8218%%msg%%<50% %>x"},
+      {"XML with single percents", "doc", xml, "8218%%doc%%" + xml, true},
+      {"XML with a percent run", "doc", "<a>%%</a>", "8218%%doc%%%!<a>%!%!</a>", true},
+      {"XML ending in blanks", "doc", " <a b='%%'/>\n", "8218%%doc%%%! <a b='%!%!'/>\n", true},
+      {"text starting with the mark", "msg", "%!x%", "8218%%msg%%%!%!!x%!", true},
+      {"mark alone", "msg", "%!", "8218%%msg%%%!%!!", true},
+      {"text with a percent run", "msg", "100%% <b>", "8218%%msg%%100% % <b>", false},
+      {"text in angle brackets", "msg", "<50%%>x", "8218%%msg%%<50% %>x", false},
   };
   for (const Case& row : cases) {
     testing_support::CapturingLog log;
@@ -106,6 +118,11 @@ TEST(MessageDataXmlTest, OnlyDocumentsTakeReferences) {
     wxString text;
     record.Serialize(text);
     EXPECT_EQ(text, row.expected) << row.name;
+    MessageData received;
+    received.Parse(text);
+    wxString value;
+    EXPECT_TRUE(received.GetString(row.key, value)) << row.name;
+    EXPECT_EQ(value == row.value, row.exact) << row.name << ": " << value;
   }
 }
 

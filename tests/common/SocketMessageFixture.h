@@ -74,6 +74,15 @@ class RawPeer {
     }
     return bytes;
   }
+  // The text of the next frame; "" when none came whole.
+  std::string ReadFrame() {
+    const std::string header = Read(4);
+    if (header.size() != 4) return std::string();
+    const size_t length = static_cast<unsigned char>(header[0]) | static_cast<unsigned char>(header[1]) << 8 |
+                          static_cast<unsigned char>(header[2]) << 16 |
+                          static_cast<size_t>(static_cast<unsigned char>(header[3])) << 24;
+    return Read(length);
+  }
   // Whether the other side closed the connection (within two seconds).
   bool SeesClosed() {
     pollfd entry{connectionFd_, POLLIN, 0};

@@ -1,6 +1,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include "common/Utils.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -49,8 +50,9 @@ TEST(UtilsTest, ExpandPathFollowsTheExpansionRule) {
       {"names are case-sensitive", "%benchmark_dir%/bin", "%benchmark_dir%/bin"},
       {"empty value exists", "%EMPTY%x", "x"},
       {"adjacent references", "%BENCHMARK_DIR%%HOME%", "C:\\Bench/home/u"},
-      {"value holding a reference", "%NESTED%/y", "C:\\Bench/x/y"},
-      {"value with percent joins the next pass", "%PERCENT%/%HOME%", "50%/%HOME%"},
+      {"value holding a reference is not expanded again", "%NESTED%/y", "%BENCHMARK_DIR%/x/y"},
+      {"value with percent leaves the next reference alone", "%PERCENT%/%HOME%", "50%//home/u"},
+      {"value with percent before a name", "%PERCENT%HOME%", "50%HOME%"},
       {"reference without closing percent", "abc%HOME", "abc%HOME"},
       {"value that is its own reference", "%SAME%/z", "%SAME%/z"},
       {"empty text", "", ""},
@@ -81,6 +83,20 @@ TEST(UtilsTest, ExpandFileNameUsesTheProcessEnvironmentAndSlashes) {
   EXPECT_EQ(ExpandFileName("%BENCHMARK_DIR%\\bin\\applog.txt"), dir.PathText() + "/bin/applog.txt");
   EXPECT_EQ(ExpandFileName("data\\b.dll"), "data/b.dll");
   EXPECT_EQ(ExpandPath("%BENCHMARK_DIR%\\bin"), dir.PathText() + "\\bin");
+}
+
+// What an expansion put in is a name: a folder or project name holding
+// references or "\\" comes back as it is, once expanded and after.
+TEST(UtilsTest, ExpandFileNameTakesValuesAndExpandedPathsAsNames) {
+  testing_support::TempBenchmarkDir dir;
+  const wxString folder = wxString::FromUTF8(dir.File("a%VANTORA_NAME%b\\c"));
+  ASSERT_TRUE(wxSetEnv("BENCHMARK_DIR", folder));
+  ASSERT_TRUE(wxSetEnv("VANTORA_NAME", "n"));
+  EXPECT_EQ(ExpandFileName("%BENCHMARK_DIR%\\Results\\x.fdr"), folder + "/Results/x.fdr");
+  EXPECT_EQ(ExpandPath("%BENCHMARK_DIR%/bin/%VANTORA_NAME%"), folder + "/bin/n");
+  const wxString expanded = folder + "/Results/%VANTORA_NAME%-1/%VANTORA_NAME%.fdr";
+  EXPECT_EQ(ExpandFileName(expanded), expanded);
+  wxUnsetEnv("VANTORA_NAME");
 }
 
 TEST(UtilsTest, ExpandedFileExistsOnlyForFiles) {
@@ -129,6 +145,38 @@ TEST(UtilsTest, JoinLinesEndsEveryLine) {
   EXPECT_EQ(JoinLines(lines), "a\nb\n");
   lines.Add("");
   EXPECT_EQ(JoinLines(lines), "a\nb\n\n");
+}
+
+TEST(UtilsTest, ShownInLogEscapesWhatWouldBreakTheLine) {
+  const struct {
+    const char* name;
+    wxString text;
+    size_t most;
+    wxString shown;
+  } cases[] = {
+      {"plain", "scripts", 64, "scripts"},
+      {"line break and carriage return", "a\r\n07:00:00: FORGED", 64, "a\\r\\n07:00:00: FORGED"},
+      {"tab and escape", wxString("\t\x1b[2J"), 64, "\\t\\x1B[2J"},
+      {"nul and delete", wxString("a\0b\x7f", 4), 64, "a\\x00b\\x7F"},
+      {"C1 control and line separator", wxString(L"\x85\x2028"), 64, "\\x85\\u2028"},
+      {"letters outside ASCII stay", wxString::FromUTF8("caf\xc3\xa9 \xe2\x82\xac"), 64,
+       wxString::FromUTF8("caf\xc3\xa9 \xe2\x82\xac")},
+      {"cut before escaping", "abc\ndef", 4, "abc\\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownInLog(c.text, c.most), c.shown) << c.name;
+}
+
+TEST(UtilsTest, DottedAddressesArePlainDecimal) {
+  const struct {
+    const char* text;
+    bool dotted;
+  } cases[] = {
+      {"127.0.0.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"10.0.100.9", true},
+      {"01.002.3.4", false}, {"0127.0.0.1", false}, {"10.00.1.1", false},      {"127.1", false},
+      {"256.1.1.1", false},  {"1.2.3.4.5", false},  {"1.2.3.", false},         {"127.0.0.1\n", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDottedIpv4Address(c.text), c.dotted) << c.text;
 }
 
 }  // namespace

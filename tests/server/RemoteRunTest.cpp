@@ -22,6 +22,7 @@
 #include "common/ClientMessage.h"
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
+#include "common/WireFrame.h"
 #include "common/Xml2Document.h"
 #include "controller/ResultsFile.h"
 #include "tests/common/SocketMessageFixture.h"
@@ -29,6 +30,7 @@
 #include "tests/standalone/WindowManager.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/SignedTestFiles.h"
@@ -67,8 +69,10 @@ const MessageData* AwaitRecord(const ChannelOwner& owner, uint32_t type) {
 // The signed text of a scenario named `name` whose one script, `script`
 // (XML text), runs in its initialize section; empty when it could not be
 // signed.
-wxString SignedScenario(const std::string& name, int timeout, const std::string& script) {
-  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
+wxString SignedScenario(const std::string& name, int timeout, const std::string& script,
+                        const std::string& rootAttributes = "", const std::string& before = "") {
+  const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario" + rootAttributes + ">" + before +
+                           "<name>" + name +
                            "</name><version>1.0</version><timeout>" + std::to_string(timeout) +
                            "</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
                            "<initialize><script>" + script + "</script></initialize>"
@@ -96,6 +100,7 @@ class OurProgram {
     return RunLoopUntil([&] { return process_.Ended(); }, limit);
   }
   bool IsRunning() { return process_.Pid() > 0 && !process_.Ended(); }
+  pid_t Pid() const { return process_.Pid(); }
   int ExitCode() const { return process_.ExitCode(); }
   // Killed at once, as a crash or a power cut would end it.
   void Kill() { process_.Kill(); }
@@ -220,7 +225,8 @@ class RemoteRunTest : public testing::Test {
     }
   }
 
-  static constexpr char kProxy[] = "http://p:8080/%%a";
+  // Credentials and a path that the system description must not carry.
+  static constexpr char kProxy[] = "http://alice:S3cret%%Pw@p:8080/%%a";
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
   std::string serverRoot_;
@@ -277,7 +283,10 @@ TEST_F(RemoteRunTest, RunThroughTheServerCompletesDespiteAStrayConnection) {
   EXPECT_EQ(read.GetResults().size(), 1u) << log;
   for (const auto& result : read.GetResults()) EXPECT_GT(result->GetScore(), 0.0) << log;
   EXPECT_GT(read.GetOverallScore(), 0.0) << log;
-  EXPECT_NE(ReadText(resultsFile).find(kProxy), std::string::npos) << "the system description arrived whole";
+  const std::string resultsText = ReadText(resultsFile);
+  EXPECT_NE(resultsText.find("http=http://p:8080<"), std::string::npos) << "the server's proxy";
+  EXPECT_EQ(resultsText.find("S3cret"), std::string::npos) << "the proxy's password left the server";
+  EXPECT_EQ(resultsText.find("alice"), std::string::npos) << "the proxy's user left the server";
 
   // The server's log reached the controller and its log.
   EXPECT_NE(log.find(": Server: Harness::SetOptions: running in VERBOSE mode"), std::string::npos) << log;
@@ -349,29 +358,50 @@ TEST_F(RemoteRunTest, DebugModeFromTheNetworkNeedsTheServersSwitch) {
   }
 }
 
-// A signed scenario whose text holds "%%" reaches the server whole: its
-// signature holds there and its script runs.
+// A signed scenario that holds "%%" anywhere reaches the server byte for
+// byte: its signature holds there and its script runs, with the file name
+// it was given.
 TEST_F(RemoteRunTest, SignedScenarioHoldingPercentRunsArrivesWhole) {
   StartServer();
-  const std::string mark = folder_.File("signed-script-ran");
-  const wxString scenario =
-      SignedScenario("Percent", 60, "/usr/bin/touch \"" + mark + "\" \"" + folder_.File("100%%") + "\"");
-  ASSERT_FALSE(scenario.empty());
-
   ChannelOwner controller;
   ClientMessage channel(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
   controller.channel = &channel;
   ASSERT_TRUE(channel.Connect());
-  MessageData request(REQUEST_SCENARIO);
-  request.SetString("scenario", scenario);
-  request.SetString("section", "initialize");
-  ASSERT_TRUE(channel.Send(request, true, 0));
-  const MessageData* answer = AwaitRecord(controller, GetResponseId(REQUEST_SCENARIO));
-  ASSERT_NE(answer, nullptr);
-  wxString status;
-  answer->GetString("status", status);
-  EXPECT_EQ(status, "0");
-  EXPECT_TRUE(fs::exists(mark));
+  const struct {
+    const char* name;
+    std::string script;  // {} stands for the file the script makes
+    std::string rootAttributes;
+    std::string before;  // markup before the scenario's name
+  } cases[] = {
+      {"text", "/usr/bin/touch \"{}\"", "", ""},
+      {"attribute", "/usr/bin/touch \"{}\"", " note=\"50%% off\"", ""},
+      {"comment", "/usr/bin/touch \"{}\"", "", "<!-- 100%% sure -->"},
+      {"processing instruction", "/usr/bin/touch \"{}\"", "", "<?note 50%% off?>"},
+      {"CDATA", "<![CDATA[/usr/bin/touch \"{}\"]]>", "", ""},
+      {"CDATA ending in percent", "<![CDATA[/usr/bin/touch \"{}\" 100%]]>", "", "<!--%%-->"},
+      {"escape mark", "/usr/bin/touch \"{}\"", " note=\"%!%%!\"", "<?note %!?>"},
+  };
+  int row = 0;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string made = folder_.File("made-" + std::to_string(++row) + "-50%%!%");
+    std::string script = test.script;
+    script.replace(script.find("{}"), 2, made);
+    const wxString scenario = SignedScenario("Percent", 60, script, test.rootAttributes, test.before);
+    ASSERT_FALSE(scenario.empty());
+    ASSERT_TRUE(scenario.Contains("%%")) << scenario;
+    controller.records.clear();
+    MessageData request(REQUEST_SCENARIO);
+    request.SetString("scenario", scenario);
+    request.SetString("section", "initialize");
+    ASSERT_TRUE(channel.Send(request, true, 0));
+    const MessageData* answer = AwaitRecord(controller, GetResponseId(REQUEST_SCENARIO));
+    ASSERT_NE(answer, nullptr);
+    wxString status;
+    answer->GetString("status", status);
+    EXPECT_EQ(status, "0") << folder_.ReadFile("server-output");
+    EXPECT_TRUE(fs::exists(made));
+  }
   controller.channel = nullptr;
 }
 
@@ -397,6 +427,8 @@ TEST_F(RemoteRunTest, WirelessAddressCannotBendASignedScriptOverThePort) {
   } rows[] = {
       {"a shell command after the address", "127.0.0.1; touch '" + injected + "'; echo", "1002", nullptr},
       {"an address in backquotes", "`touch '" + injected + "'`", "1002", nullptr},
+      {"leading zeros, read as octal by some tools", "01.002.3.4", "1002", nullptr},
+      {"a line break after the address", "127.0.0.1\n", "1002", nullptr},
       {"a plain address", "127.0.0.1", "0", "127.0.0.1\n"},
   };
   for (const Row& row : rows) {
@@ -642,6 +674,89 @@ TEST_F(RemoteRunTest, ListenHostThatDoesNotResolveIsRefused) {
     EXPECT_NE(output.find("host \"" + host + "\" does not resolve"), std::string::npos) << listen << ": " << output;
     EXPECT_FALSE(IsListeningAnywhere(port_)) << listen;
   }
+}
+
+// A listening value with a control character, or a host of digits and dots
+// that is not a plain dotted address (leading zeros that the resolver reads
+// as octal, or a shortened form), ends the start with its reason: the server
+// listens on no address it was not plainly given.
+TEST_F(RemoteRunTest, ListenValueWithControlCharactersOrAnUnplainAddressIsRefused) {
+  const std::string port = std::to_string(port_);
+  const struct {
+    const char* name;
+    std::string listen;
+    const char* said;
+  } cases[] = {
+      {"line break before the port", "127.0.0.1\n:" + port, "must be HOST:PORT, not \"127.0.0.1\\n:"},
+      {"tab in the host", "local\thost:" + port, "must be HOST:PORT"},
+      {"leading zero", "0127.0.0.1:" + port, "host \"0127.0.0.1\" is not a plain dotted IPv4 address"},
+      {"leading zeros in every part", "01.002.03.04:" + port, "is not a plain dotted IPv4 address"},
+      {"shortened address", "127.1:" + port, "host \"127.1\" is not a plain dotted IPv4 address"},
+      {"address as one number", "2130706433:" + port, "is not a plain dotted IPv4 address"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    OurProgram server;
+    ASSERT_TRUE(server.Start(ServerCommand(test.listen, {})));
+    ASSERT_TRUE(server.WaitForExit(kProgramLimit));
+    EXPECT_EQ(server.ExitCode(), 2);
+    const std::string output = folder_.ReadFile("server-output");
+    EXPECT_NE(output.find(test.said), std::string::npos) << output;
+    EXPECT_FALSE(IsListeningAnywhere(port_));
+  }
+}
+
+// A harness that sends the benchmark program a log line of the largest
+// frame the wire carries: the program drops it as it comes, with one line
+// that says so, and its peak memory and its main loop do not notice; the
+// short line after it, and the answer it waits for, are taken at once.
+TEST_F(RemoteRunTest, HugeLogLineFromTheHarnessIsDroppedAsItComes) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  socket_testing::RawPeer harness;
+  OurProgram benchmark;
+  testing_support::ProgramCommand command;
+  command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Lines", "-i", "1", "-n"};
+  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
+                         "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
+  command.outputFile = folder_.File("program-output");
+  ASSERT_TRUE(benchmark.Start(command));
+  ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
+      << folder_.ReadFile("program-output");
+  ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
+  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+  const long long before = testing_support::StatusBytes(benchmark.Pid(), "VmHWM");
+  ASSERT_GT(before, 0);
+
+  std::string huge = "32769%%msg%%";  // LOG_MESSAGE_INFO
+  huge.resize(FRAME_MAX_PAYLOAD_BYTES, 'x');
+  std::string kept = "32769%%msg%%";
+  kept.resize(MAX_LOG_RECORD_BYTES - 5, 'k');
+  kept += "-kept";
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(harness.Write(socket_testing::Frame(huge) + socket_testing::Frame(kept) +
+                            socket_testing::Frame("32769%%msg%%after the large lines") +
+                            socket_testing::Frame("8217%%status%%0")));
+  // The answer was taken: the next request comes.
+  const std::string next = harness.ReadFrame();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(next.empty()) << folder_.ReadFile("program-output");
+  const long long after = testing_support::StatusBytes(benchmark.Pid(), "VmHWM");
+  std::printf("a %u-byte log line took %.2f s; peak memory grew by %lld bytes\n", FRAME_MAX_PAYLOAD_BYTES, seconds,
+              after - before);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(after - before, 4LL * MAX_LOG_RECORD_BYTES + 16LL * 1024 * 1024);
+  harness.CloseConnection();
+  ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << folder_.ReadFile("program-output");
+
+  const fs::path resultsFile = FindResultsFile("Lines");
+  ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
+  const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
+  EXPECT_NE(log.find("sent a record of type 32769 of 67108864 bytes, more than the 65536 its kind may have"),
+            std::string::npos)
+      << log.substr(0, 4096);
+  EXPECT_NE(log.find("k-kept"), std::string::npos);
+  EXPECT_NE(log.find(": after the large lines"), std::string::npos) << log.substr(0, 4096);
+  EXPECT_LT(log.size(), 1u << 20);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,15 +41,7 @@ constexpr std::chrono::seconds kProgramLimit(300);
 // SHA-1 of nothing: what a digest over an empty serialisation comes to.
 const char kDigestOfNothing[] = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
-// A figure of /proc/PID/status in bytes ("VmHWM", "VmRSS"); -1 when missing.
-long long StatusBytes(pid_t pid, const std::string& field) {
-  std::istringstream status(testing_support::ReadProcEntry(pid, "status"));
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) != 0) continue;
-    return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
+using testing_support::StatusBytes;
 
 std::string Frame(const std::string& text) {
   std::string frame;
@@ -225,6 +216,37 @@ TEST_F(ServerHostileInputTest, OneMaximumSizeFrameCostsLessThanFourTimesItsSize)
               static_cast<double>(growth) / FRAME_MAX_PAYLOAD_BYTES);
   EXPECT_LT(growth, 4LL * FRAME_MAX_PAYLOAD_BYTES);
   EXPECT_TRUE(Logged("SocketMessage::ReadFrame: connection 0 sent a record of type 4101")) << LogText();
+}
+
+// Text a peer sends that the server writes to its log (and forwards to the
+// controller's) stays on its one line: a section name, a type word and a
+// time-out text with line breaks and escape sequences are shown escaped.
+TEST_F(ServerHostileInputTest, PeerTextReachesTheLogWithItsControlCharactersEscaped) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ASSERT_EQ(Value(Ask("4121%%verbose%%true%%debug%%false", "8217"), "status"), "0") << LogText();
+  const std::string forged = "\r\n07:00:00: FORGED\x1b[2J";
+  const std::string shown = "\\r\\n07:00:00: FORGED\\x1B[2J";
+
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(ScenarioText("UTF-8", folder_.File("never-made"), "x")), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const std::string text(scenario.GetDocument()->ToString(true).utf8_str());
+  const std::string sectionAnswer = Ask("4101%%section%%bogus" + forged + "%%scenario%%" + text, "8197");
+  EXPECT_NE(Value(sectionAnswer, "status"), "0") << sectionAnswer;
+  EXPECT_TRUE(Logged("invalid script section bogus" + shown)) << LogText();
+
+  ASSERT_TRUE(client_->Write(Frame("41" + forged.substr(0, 6) + "%%a%%b")));
+  ASSERT_EQ(Value(Ask("4118", "8214"), "status"), "0") << LogText();
+  EXPECT_TRUE(Logged("bad type word \"41\\r\\n07:0\"")) << LogText();
+
+  const std::string timeoutAnswer = Ask("4115%%timeout%%5" + forged, "8211");  // REQUEST_SET_SCREENSAVER_TIMEOUT
+  EXPECT_FALSE(timeoutAnswer.empty()) << LogText();
+  EXPECT_TRUE(Logged("is not a number of seconds: '5" + shown + "'")) << LogText();
+
+  for (const std::string& line : logLines_) {
+    EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+  }
+  EXPECT_FALSE(fs::exists(folder_.File("never-made")));
 }
 
 }  // namespace

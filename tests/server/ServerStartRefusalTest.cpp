@@ -37,4 +37,39 @@ TEST(ServerStartRefusalTest, FolderInPlaceOfTheHarnessStateStopsTheStart) {
   EXPECT_EQ(folder.ReadFile("machine-control.log"), "");
 }
 
+// A benchmark folder the server cannot take as one folder, whatever its
+// current folder, is refused as the benchmark program refuses it: the
+// server says so and ends before it claims, cleans or listens anywhere.
+TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheStart) {
+  testing_support::TempBenchmarkDir folder;
+  const unsigned short port = FreeLoopbackPort();
+  ASSERT_NE(port, 0);
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"empty", ""},
+      {"relative", "relative-bench"},
+      {"dot", "."},
+      {"not UTF-8", folder.File("bench-\xff\xfe")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const int status = testing_support::RunProgram(
+        {{"timeout", "300", VANTORA_SERVER_PROGRAM},
+         {"BENCHMARK_DIR=" + test.value, "VANTORA_UNATTENDED=1",
+          "VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port),
+          "VANTORA_MACHINE_CONTROL=record:" + folder.File("machine-control.log")},
+         folder.File("server-output")});
+    const std::string output = folder.ReadFile("server-output");
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(status, 124) << output;
+    EXPECT_NE(output.find("Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("listening on"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists("relative-bench"));
+  }
+}
+
 }  // namespace

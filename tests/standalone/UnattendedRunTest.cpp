@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/utils.h>
 
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
@@ -19,6 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ProgramCommand;
 using Words = std::vector<std::string>;
+
+// `count` euro signs: three bytes each in UTF-8.
+std::string Euros(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xe2\x82\xac";
+  return text;
+}
 
 // The built program in a folder of its own, without the system-information
 // library and without a result browser, on a copy of the generated sample
@@ -77,6 +85,9 @@ TEST_F(UnattendedRunTest, RefusedCommandLineEndsAtOnceWithItsMessageOnStandardEr
       {"folder in the project name", {"-p", "a/b"}, "Vantora 2012: Invalid Project name:"},
       {"no iterations", {"-p", "P", "-i", "0"}, "Vantora 2012: Invalid iteration value (0)"},
       {"unknown scenario", {"-p", "P", "-s", "XX"}, "Vantora 2012: Invalid scenario specified: XX"},
+      // Fewer characters than the limit, but more bytes than file names of
+      // that many may have.
+      {"project name too long in bytes", {"-p", Euros(40)}, "Vantora 2012: Project name is too long"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -90,6 +101,7 @@ TEST_F(UnattendedRunTest, RefusedCommandLineEndsAtOnceWithItsMessageOnStandardEr
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_NE(output.find("Vantora 2012: Usage: "), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(folder_.File("Results"))) << "nothing is written";
+    EXPECT_FALSE(fs::exists(folder_.File("bin/applog.txt"))) << "nothing is written";
   }
 }
 
@@ -188,6 +200,51 @@ TEST_F(UnattendedRunTest, ScriptsFindTheLoggingCommandByItsName) {
   EXPECT_EQ(status, 2) << ScriptOutput();
   EXPECT_NE(ScriptOutput().find("the run failed with error 3000: 3000 (cannot write) disk full"), std::string::npos)
       << ScriptOutput();
+}
+
+// A benchmark folder and a project whose names hold a reference to another
+// variable are names: the run reads its plan, writes its results, state
+// and log in that folder, under a folder and file of that project name, and
+// nothing appears in the folder the reference names.
+TEST_F(UnattendedRunTest, FolderAndProjectNamesHoldingReferencesAreTakenAsNames) {
+  const std::string bench = folder_.File("bench%HOME%");
+  fs::create_directories(bench);
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(bench));
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  const std::string elsewhere = folder_.File("bench") + home;
+  const wxString saved = wxString::FromUTF8(folder_.Path());
+  ASSERT_TRUE(wxSetEnv("BENCHMARK_DIR", wxString::FromUTF8(bench)));
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Names</name><version>1.0</version>"
+      "<timeout>60</timeout><miniters>1</miniters><opcount>0</opcount><calibration>1</calibration>"
+      "<initialize><script>/bin/true</script></initialize><scripts/><verify/></scenario>\n";
+  const bool written =
+      WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Names.xml") &&
+      WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Names.xml</scenario>");
+  ASSERT_TRUE(wxSetEnv("BENCHMARK_DIR", saved));
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(fs::exists(bench + "/Scenarios/Names.xml"));
+
+  ProgramCommand command{{"timeout", "300", programDir_ + "/Vantora 2012", "-p", "%HOME%", "-i", "1", "-n"},
+                         {"BENCHMARK_DIR=" + bench, "VANTORA_UNATTENDED=1",
+                          "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                         folder_.File("program-output")};
+  const int status = testing_support::RunProgram(command);
+  const std::string output = folder_.ReadFile("program-output");
+  EXPECT_EQ(status, 0) << output;
+  fs::path resultsFile;
+  std::error_code error;
+  for (auto entry = fs::recursive_directory_iterator(bench + "/Results", error); !error && entry != fs::end(entry);
+       entry.increment(error))
+    if (entry->path().filename() == "%HOME%.fdr") resultsFile = entry->path();
+  ASSERT_FALSE(resultsFile.empty()) << output;
+  EXPECT_EQ(resultsFile.parent_path().filename().string().rfind("%HOME%-", 0), 0u) << resultsFile;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 0) << output;
+  EXPECT_TRUE(fs::exists(resultsFile.parent_path() / "applog.txt")) << output;
+  EXPECT_FALSE(fs::exists(elsewhere)) << elsewhere;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -22,6 +23,19 @@ inline std::string ReadProcEntry(long pid, const char* entry) {
   for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
   close(fd);
   return text;
+}
+
+// A figure of /proc/<pid>/status in bytes ("VmHWM", "VmRSS"); -1 when
+// missing.
+inline long long StatusBytes(long pid, const std::string& field) {
+  const std::string text = ReadProcEntry(pid, "status");
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, field.size() + 1, field + ":") == 0)
+      return std::stoll(text.substr(at + field.size() + 1, end - at - field.size() - 1)) * 1024;
+    at = end + 1;
+  }
+  return -1;
 }
 
 // Whether a process is running: a zombie nobody has reaped yet is dead.

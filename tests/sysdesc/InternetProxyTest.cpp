@@ -87,6 +87,15 @@ TEST(InternetProxyTest, TakesTheProxyFromTheEnvironment) {
        server + "{Address=socks5://a:1080}"},
       {"all_proxy beside a protocol proxy", {{"all_proxy", "a:1"}, {"ftp_proxy", "f:21"}},
        server + "{Address=ftp=f:21}"},
+      {"user and password", {{"http_proxy", "http://alice:S3cretPw@proxy.example:3128"}},
+       server + "{Address=http=http://proxy.example:3128}"},
+      {"user only, without scheme", {{"https_proxy", "alice@p:1"}}, server + "{Address=https=p:1}"},
+      {"password holding @ and /, and a path", {{"all_proxy", "socks5://u:p@s/s@a:1080/x?y#z"}},
+       server + "{Address=socks5://a:1080}"},
+      {"same proxy with other credentials",
+       {{"http_proxy", "http://a:1@p:3128"}, {"https_proxy", "http://b:2@p:3128"}, {"ftp_proxy", "http://p:3128/"}},
+       server + "{Address=http://p:3128}"},
+      {"address in brackets", {{"http_proxy", "http://u:p@[::1]:3128"}}, server + "{Address=http=http://[::1]:3128}"},
   };
   for (const Case& c : cases) {
     platform::EnvironmentProxySettings source([&c](const wxString& name, wxString& value) {
@@ -133,7 +142,7 @@ TEST(InternetProxyTest, TakesNonAsciiValuesFromTheProcessEnvironmentWhateverTheL
   }
   EXPECT_EQ(added,
             "InternetProxy{AutoDetect=Disabled,AutoProxy=Disabled,ProxyServer=Enabled,ProxyServerSettings{Address="
-            "http=http://pr\xc3\xb8xy.example:8080/;https=http://caf\xc3\xa9.example:3128/}}");
+            "http=http://pr\xc3\xb8xy.example:8080;https=http://caf\xc3\xa9.example:3128}}");
 }
 
 }  // namespace
