@@ -23,11 +23,22 @@ constexpr char kMethod[] = "StandAloneApp::OnInit";
 }  // namespace
 
 wxString StartupDecisions::BenchmarkDir() {
+  return BenchmarkDirProblem().empty() ? wxString::FromUTF8(std::getenv("BENCHMARK_DIR")) : wxString();
+}
+
+wxString StartupDecisions::BenchmarkDirProblem() {
   const char* raw = std::getenv("BENCHMARK_DIR");
-  if (raw == nullptr || *raw == '\0') return wxString();
+  if (raw == nullptr || *raw == '\0')
+    return wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR");
   const wxString folder = wxString::FromUTF8(raw);
-  if (folder.empty() || !folder.StartsWith("/")) return wxString();
-  return folder;
+  if (folder.empty())
+    return wxString::Format("Environment variable %s is not valid UTF-8: it must name the benchmark folder in UTF-8",
+                            "BENCHMARK_DIR");
+  if (!folder.StartsWith("/"))
+    return wxString::Format("Environment variable %s is the relative path \"%s\": it must name the benchmark folder "
+                            "by its absolute path, starting with /",
+                            "BENCHMARK_DIR", folder);
+  return wxString();
 }
 
 StartupDecisions::StartupDecisions(ControllerState& state, Aggregation& plan, ResultsFile& results,
@@ -158,6 +169,14 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
     return kept;
   }
   if (!resumed_ && !commandLine_.Parse(&state_, argc, argv)) return Decision{Outcome::kRefused, wxString()};
+  if (resumed_ && argc > 1) {
+    // The earlier run's settings hold; whoever typed this expects a new run.
+    wxString given;
+    for (int index = 1; index < argc && argv[index] != nullptr; ++index)
+      given += (index > 1 ? " " : "") + wxString::FromUTF8(argv[index]);
+    wxLogWarning("%s: the earlier run resumes from the state file %s; the command line \"%s\" is ignored", kMethod,
+                 ExpandPath(CONTROLLER_STATE_FILE), given);
+  }
   if (!state_.GetDebug()) {
     state_.SetInstrument(false);
     state_.SetNoReboot(false);
