@@ -165,13 +165,13 @@ newest_results() {
   local file found=""
   shopt -s nullglob dotglob
   for file in "$benchmark/Results"/*/*.fdr; do
-    [ -f "$file" ] && [ "$file" -nt "$state_home/started" ] || continue
+    if [ ! -f "$file" ] || [ ! "$file" -nt "$state_home/started" ]; then continue; fi
     if [ -n "$resumed_results" ]; then
       [ "$file" -ef "$resumed_results" ] || continue
     elif [ -z "$resumed" ]; then
       [ "${file##*/}" = "$project.fdr" ] || continue
     fi
-    [ -n "$found" ] && [ ! "$file" -nt "$found" ] || found="$file"
+    if [ -z "$found" ] || [ "$file" -nt "$found" ]; then found="$file"; fi
   done
   shopt -u nullglob dotglob
   printf '%s' "$found"
