@@ -274,9 +274,8 @@ TEST_F(UnattendedRunTest, MissingSystemInformationLibraryNamesItAndWhy) {
   EXPECT_EQ(output.substr(lastLine + 1), "the run failed with error 1: " + why + "\n") << output;
   EXPECT_NE(output.find("Unable to launch Result Browser, not installed"), std::string::npos) << output;
 
-  const size_t named = output.find("results file: ");
-  ASSERT_NE(named, std::string::npos) << output;
-  const std::string resultsFile = output.substr(named + 14, output.find('\n', named) - named - 14);
+  const std::string resultsFile = ResultsFilePrinted();
+  ASSERT_FALSE(resultsFile.empty()) << output;
   ResultsFile results;
   ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
   EXPECT_EQ(results.GetErrorCode(), 1);
