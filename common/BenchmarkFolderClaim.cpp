@@ -8,14 +8,25 @@
 #include "common/ProductInfo.h"
 #include "platform/FolderClaim.h"
 
-wxString BenchmarkFolderFromEnvironment() {
+wxString BenchmarkFolderProblem() {
   // Read as bytes: the toolkit's reading decodes with the locale, and a
   // value that is not UTF-8 must be refused, not read as something else.
   const char* raw = std::getenv("BENCHMARK_DIR");
-  if (raw == nullptr || *raw == '\0') return wxString();
+  if (raw == nullptr || *raw == '\0')
+    return wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR");
   const wxString folder = wxString::FromUTF8(raw);
-  if (folder.empty() || !folder.StartsWith("/")) return wxString();
-  return folder;
+  if (folder.empty())
+    return wxString::Format("Environment variable %s is not valid UTF-8: it must name the benchmark folder in UTF-8",
+                            "BENCHMARK_DIR");
+  if (!folder.StartsWith("/"))
+    return wxString::Format("Environment variable %s is the relative path \"%s\": it must name the benchmark folder "
+                            "by its absolute path, starting with /",
+                            "BENCHMARK_DIR", folder);
+  return wxString();
+}
+
+wxString BenchmarkFolderFromEnvironment() {
+  return BenchmarkFolderProblem().empty() ? wxString::FromUTF8(std::getenv("BENCHMARK_DIR")) : wxString();
 }
 
 std::unique_ptr<platform::FolderClaim> ClaimBenchmarkFolder(const wxString& folder, const wxString& program,

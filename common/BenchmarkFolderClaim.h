@@ -8,9 +8,14 @@ namespace platform {
 class FolderClaim;
 }
 
-// The benchmark folder from BENCHMARK_DIR; empty when the variable is unset,
-// empty, not UTF-8 or not an absolute path, all of which would put every
-// file of a run somewhere else. Both programs refuse to start without one.
+// Why BENCHMARK_DIR cannot serve as the benchmark folder, as the text for
+// the user; empty when it can. Unset, empty, not UTF-8 or not an absolute
+// path would each put every file of a run somewhere else, so both programs
+// refuse to start with it.
+wxString BenchmarkFolderProblem();
+
+// The benchmark folder from BENCHMARK_DIR; empty whenever
+// BenchmarkFolderProblem() names a problem.
 wxString BenchmarkFolderFromEnvironment();
 
 // Claims the benchmark folder for `program` (one of the product's programs).

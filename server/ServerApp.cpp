@@ -62,12 +62,12 @@ bool ServerApp::OnInit() {
   // An empty, undecodable or relative folder would have the claim below
   // guard one folder while the work, once the current folder changes,
   // happens in another: refused like a missing one.
-  const wxString benchmarkDir = BenchmarkFolderFromEnvironment();
-  if (benchmarkDir.empty()) {
-    ShowMessageBox(wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
-                   wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
+  const wxString folderProblem = BenchmarkFolderProblem();
+  if (!folderProblem.empty()) {
+    ShowMessageBox(folderProblem, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR);
     return false;
   }
+  const wxString benchmarkDir = BenchmarkFolderFromEnvironment();
 
   // Until the window shows the log, lines go to the console. The toolkit's
   // own default would hold them for a modal box that waits for a click,

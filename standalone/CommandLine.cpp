@@ -125,11 +125,12 @@ bool CommandLine::Parse(ControllerState* state, int argc, char** argv) {
   if (!ReadCount(kParse, *parser_, "iterations", run_inputs::CheckIterations, &number, &found)) return false;
   if (found) state->SetIteration(number);
   if (!ReadCount(kParse, *parser_, "retries", run_inputs::CheckRetries, &number, &found)) return false;
-  if (found) {
-    state->SetRetryMax(number);
-    if (!ReadCount(kParse, *parser_, "retrywait", run_inputs::CheckRetryWait, &number, &found)) return false;
-    if (found) state->SetRetryWait(number);
-  }
+  const bool retriesFound = found;
+  if (found) state->SetRetryMax(number);
+  // The wait counts only beside a number of retries, but a bad one is
+  // refused in any case: whoever gave it expected it to count.
+  if (!ReadCount(kParse, *parser_, "retrywait", run_inputs::CheckRetryWait, &number, &found)) return false;
+  if (found && retriesFound) state->SetRetryWait(number);
   if (state->GetNoReboot()) {
     state->SetRetryMax(0);
     state->SetRetryWait(0);

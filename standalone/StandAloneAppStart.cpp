@@ -150,11 +150,11 @@ bool StandAloneApp::OnInit() {
     return false;
   }
   // An empty, undecodable or relative folder would put every file of the
-  // run below another folder: refused like a missing one.
-  if (StartupDecisions::BenchmarkDir().empty()) {
-    app::ShowMessageBox(
-        wxString::Format("Environment variable %s not defined, please reinstall benchmark", "BENCHMARK_DIR"),
-        wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+  // run below another folder: refused before anything is written, with
+  // what is wrong with it.
+  const wxString folderProblem = StartupDecisions::BenchmarkDirProblem();
+  if (!folderProblem.empty()) {
+    app::ShowMessageBox(folderProblem, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
     return false;
   }
   // Log lines go to the buffer and on to the standard error output, never

@@ -24,6 +24,8 @@ constexpr char kMethod[] = "StandAloneApp::OnInit";
 
 wxString StartupDecisions::BenchmarkDir() { return BenchmarkFolderFromEnvironment(); }
 
+wxString StartupDecisions::BenchmarkDirProblem() { return BenchmarkFolderProblem(); }
+
 StartupDecisions::StartupDecisions(ControllerState& state, Aggregation& plan, ResultsFile& results,
                                    CommandLine& commandLine)
     : state_(state), plan_(plan), results_(results), commandLine_(commandLine) {}
@@ -152,6 +154,14 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
     return kept;
   }
   if (!resumed_ && !commandLine_.Parse(&state_, argc, argv)) return Decision{Outcome::kRefused, wxString()};
+  if (resumed_ && argc > 1) {
+    // The earlier run's settings hold; whoever typed this expects a new run.
+    wxString given;
+    for (int index = 1; index < argc && argv[index] != nullptr; ++index)
+      given += (index > 1 ? " " : "") + wxString::FromUTF8(argv[index]);
+    wxLogWarning("%s: the earlier run resumes from the state file %s; the command line \"%s\" is ignored", kMethod,
+                 ExpandPath(CONTROLLER_STATE_FILE), given);
+  }
   if (!state_.GetDebug()) {
     state_.SetInstrument(false);
     state_.SetNoReboot(false);

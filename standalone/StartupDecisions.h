@@ -36,11 +36,14 @@ class StartupDecisions {
   // unset, empty, not UTF-8 or not an absolute path, all of which would put
   // every file of a run somewhere else.
   static wxString BenchmarkDir();
+  // Why BENCHMARK_DIR names no benchmark folder, as the person who set it
+  // should read it; empty when it names one.
+  static wxString BenchmarkDirProblem();
 
   StartupDecisions(ControllerState& state, Aggregation& plan, ResultsFile& results, CommandLine& commandLine);
 
   // Fills the state and the plan for the outcome. `argv` holds UTF-8 texts;
-  // a resumed run never looks at it.
+  // a resumed run only warns that it is ignored.
   Decision Decide(int argc, char** argv);
   bool IsResumed() const { return resumed_; }
 

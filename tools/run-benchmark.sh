@@ -5,8 +5,10 @@
 # (reboot, power off, clock, input grab) only recorded. When the program
 # asks for a reboot, the script ends it as the reboot would and starts it
 # again as the log-on entry does, so a run goes on (or ends) as it would on
-# a real machine. Prints where the results file is, and the run's error when
-# it failed.
+# a real machine. Prints where the results file and the log are (each only
+# when it exists), and the run's error when it failed. A state file of an
+# earlier run in the folder makes the program take that run up instead of
+# this command line; the script says so and names that run's results file.
 #
 # Environment: PROJECT (default Demo), ITERATIONS (default 1), EXTRA_SWITCHES
 # (default "-n -v": no retries, verbose log; signatures and hashes are
@@ -118,7 +120,19 @@ run_once() {
   return "$status"
 }
 
-started="$(date +%s)"
+# Marks the start: the run's results file is the one written after it.
+touch "$state_home/started"
+# A state file left by an earlier run makes the program resume that run and
+# ignore this command line; its results file is the one the state names.
+state_file="$benchmark/bin/ctrstate.xml"
+resumed=""
+resumed_results=""
+if [ -f "$state_file" ]; then
+  resumed=1
+  echo "an earlier run's state file is there, $state_file: the program takes that run up instead of this command line"
+  resumed_results="$(xmllint --xpath "string(//*[local-name()='configdata']/*[local-name()='resultsfilename'])" \
+                     "$state_file" 2>/dev/null || true)"
+fi
 status=0
 # shellcheck disable=SC2086
 run_once "$program_dir/Vantora 2012" -p "$project" -i "$iterations" $switches || status=$?
@@ -144,9 +158,33 @@ while [ "$status" = 3 ] || [ "$status" = 4 ]; do
 done
 [ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
-results="$(find "$benchmark/Results" -name "$project.fdr" -newermt "@$started" -print 2>/dev/null | sort | tail -n 1 || true)"
+# The newest results file written since the start, of the project named on
+# the command line, or of the resumed run. Names are compared as strings:
+# a project name may hold [, %, non-ASCII letters or start with a dot.
+newest_results() {
+  local file found=""
+  shopt -s nullglob dotglob
+  for file in "$benchmark/Results"/*/*.fdr; do
+    if [ ! -f "$file" ] || [ ! "$file" -nt "$state_home/started" ]; then continue; fi
+    if [ -n "$resumed_results" ]; then
+      [ "$file" -ef "$resumed_results" ] || continue
+    elif [ -z "$resumed" ]; then
+      [ "${file##*/}" = "$project.fdr" ] || continue
+    fi
+    if [ -z "$found" ] || [ "$file" -nt "$found" ]; then found="$file"; fi
+  done
+  shopt -u nullglob dotglob
+  printf '%s' "$found"
+}
+results="$(newest_results)"
 if [ -z "$results" ]; then
-  echo "no results file was written; see $benchmark/bin/applog.txt" >&2
+  # The log stays in bin/ until a run's end moves it to the run's folder; a
+  # refused command line writes none.
+  if [ -f "$benchmark/bin/applog.txt" ]; then
+    echo "no results file was written; see $benchmark/bin/applog.txt" >&2
+  else
+    echo "no results file was written" >&2
+  fi
   # The program said why on the standard error output; its status ends the
   # script (255: the command line was refused).
   case "$status" in
@@ -154,8 +192,13 @@ if [ -z "$results" ]; then
     *) exit "$status" ;;
   esac
 fi
+[ -z "$resumed" ] || echo "the earlier run resumed instead of this command line"
 echo "results file: $results"
-echo "application log: $(dirname "$results")/applog.txt"
+if [ -f "$(dirname "$results")/applog.txt" ]; then
+  echo "application log: $(dirname "$results")/applog.txt"
+elif [ -f "$benchmark/bin/applog.txt" ]; then
+  echo "application log: $benchmark/bin/applog.txt"
+fi
 echo "machine operations recorded in: $machine_log"
 code="$(grep -o 'errorcode>[^<]*<' "$results" | head -n 1 | sed 's/^errorcode>//; s/<$//')"
 if [ -n "$code" ] && [ "$code" != 0 ]; then

@@ -179,7 +179,11 @@ double ActionRunScenario::ReadTimeoutMultiplier(const wxString* value) {
 
 long ActionRunScenario::TimeoutMilliseconds(int seconds, double multiplier) {
   const int64_t base = static_cast<int64_t>(seconds) * 1000;
-  return ClampToTimer(std::trunc(static_cast<double>(base) * multiplier));
+  const long milliseconds = ClampToTimer(std::trunc(static_cast<double>(base) * multiplier));
+  // A scenario's time-out scaled by a tiny multiplier is the shortest
+  // time-out there is, not none: 0 ms would start no timer at all.
+  if (base > 0 && milliseconds < 1) return 1;
+  return milliseconds;
 }
 
 void ActionRunScenario::StartTimeout() {

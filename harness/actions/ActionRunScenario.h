@@ -73,7 +73,8 @@ class ActionRunScenario : public ActionNormal {
   // warning; trailing text after the number is ignored with a warning.
   static double ReadTimeoutMultiplier(const wxString* value);
   // The time-out in milliseconds: seconds x 1000 x multiplier, truncated and
-  // held to what a timer can take. 0 or less means no time-out.
+  // held to what a timer can take, and at least 1 for a positive number of
+  // seconds. 0 or less means no time-out.
   static long TimeoutMilliseconds(int seconds, double multiplier);
 
  private:

@@ -151,6 +151,8 @@ TEST(ActionRunScenarioTimeoutTest, TheMultiplierScalesTheTimeoutOrWarnsAndLeaves
       {"unset", nullptr, 600, 600000, false},
       {"2.5", "2.5", 600, 1500000, false},
       {"a fraction", "0.25", 3, 750, false},
+      {"tiny, still a timeout", "1e-9", 600, 1, false},
+      {"below a millisecond", "0.0001", 1, 1, false},
       {"not a number", "abc", 600, 600000, true},
       {"negative", "-1", 600, 600000, true},
       {"zero", "0", 600, 600000, true},

@@ -47,11 +47,12 @@ TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheSt
   const struct {
     const char* name;
     std::string value;
+    const char* reason;
   } cases[] = {
-      {"empty", ""},
-      {"relative", "relative-bench"},
-      {"dot", "."},
-      {"not UTF-8", folder.File("bench-\xff\xfe")},
+      {"empty", "", "Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"},
+      {"relative", "relative-bench", "is the relative path \"relative-bench\""},
+      {"dot", ".", "is the relative path \".\""},
+      {"not UTF-8", folder.File("bench-\xff\xfe"), "is not valid UTF-8"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -64,9 +65,7 @@ TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheSt
     const std::string output = folder.ReadFile("server-output");
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(status, 124) << output;
-    EXPECT_NE(output.find("Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"),
-              std::string::npos)
-        << output;
+    EXPECT_NE(output.find(test.reason), std::string::npos) << output;
     EXPECT_EQ(output.find("listening on"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists("relative-bench"));
   }

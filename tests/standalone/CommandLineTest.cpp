@@ -158,7 +158,12 @@ TEST(CommandLineTest, BadValuesAreRefusedWithTheirMessage) {
       {"negative retries", {"-r", "-1"}, "Invalid number of retries (-1)"},
       {"no retries", {"-r", "0", "-w", "0"}, ""},
       {"negative wait", {"-r", "2", "-w", "-5"}, "Invalid retry wait (-5)"},
+      {"negative wait without retries", {"-w", "-5"}, "Invalid retry wait (-5)"},
+      {"negative wait before its retries", {"-w", "-1", "-r", "2"}, "Invalid retry wait (-1)"},
+      {"negative wait beside noreboot", {"-n", "-w", "-5"}, "Invalid retry wait (-5)"},
       {"huge wait", {"-r", "2", "-w", "99999999999"}, "Invalid retry wait (99999999999)"},
+      {"huge wait without retries", {"-w", "99999999999"}, "Invalid retry wait (99999999999)"},
+      {"wait without retries", {"-w", "30"}, ""},
       {"empty address", {"-a", ""}, "Invalid ip address ''"},
       {"blank address", {"-a", " "}, "Invalid ip address ' '"},
   };

@@ -12,6 +12,7 @@
 #include "standalone/CommandLine.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StartupDecisions.h"
+#include "tests/support/CapturingLog.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/TempBenchmarkDir.h"
 
@@ -155,6 +156,31 @@ TEST_F(StartupDecisionsTest, StateFileDecidesBetweenFreshAndResumed) {
   }
 }
 
+// A command line given while a run resumes is not taken up; the person who
+// gave it reads why in the log instead of wondering where the new run went.
+TEST_F(StartupDecisionsTest, AResumedRunSaysTheCommandLineIsIgnored) {
+  QuietOutput output;
+  app::ScopedMessageBoxSink boxes([](const wxString&, const wxString&, long) {});
+  const wxString ignored = "StandAloneApp::OnInit: the earlier run resumes from the state file " +
+                           wxString::FromUTF8(folder_.File("bin/ctrstate.xml")) +
+                           "; the command line \"-p New -i 2\" is ignored";
+  SaveRunState(true, false);
+  {
+    testing_support::CapturingLog log;
+    ControllerState state;
+    Aggregation plan;
+    EXPECT_EQ(Decide({"-p", "New", "-i", "2"}, state, plan).outcome, Outcome::kResume);
+    EXPECT_EQ(state.GetProjectName(), "Stored");
+    EXPECT_TRUE(log.Contains(ignored)) << log.Dump();
+  }
+  SaveRunState(true, false);
+  testing_support::CapturingLog log;
+  ControllerState state;
+  Aggregation plan;
+  EXPECT_EQ(Decide({}, state, plan).outcome, Outcome::kResume);
+  EXPECT_FALSE(log.Contains("is ignored")) << "a restart from the log-on entry gives no command line\n" << log.Dump();
+}
+
 // What a start that cannot go on with a run leaves: only a run that is over
 // (no restart was expected) gives up its files, and every results file ends
 // up telling how its run ended.
@@ -228,23 +254,39 @@ TEST_F(StartupDecisionsTest, SwitchesOfDebugModeAreClearedOutsideIt) {
   }
 }
 
+// Each refusal says what is wrong with the folder: only an unset one calls
+// for a new installation.
 TEST(StartupBenchmarkDirTest, OnlyAnAbsoluteUtf8FolderCounts) {
   testing_support::TempBenchmarkDir folder;
   const struct {
     const char* value;  // nullptr: unset
-    bool accepted;
+    const char* problem;  // empty: accepted
   } cases[] = {
-      {nullptr, false}, {"", false}, {"relative/folder", false}, {"/data/\xff\xfe", false},
-      {"/data/bench", true}, {"/data/caf\xc3\xa9 \"q\" $x", true},
+      {nullptr, "Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"},
+      {"", "Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"},
+      {"relative/folder",
+       "Environment variable BENCHMARK_DIR is the relative path \"relative/folder\": it must name the benchmark "
+       "folder by its absolute path, starting with /"},
+      {".", "Environment variable BENCHMARK_DIR is the relative path \".\""},
+      {"~/bench", "Environment variable BENCHMARK_DIR is the relative path \"~/bench\""},
+      {"/data/\xff\xfe",
+       "Environment variable BENCHMARK_DIR is not valid UTF-8: it must name the benchmark folder in UTF-8"},
+      {"rel\xff", "Environment variable BENCHMARK_DIR is not valid UTF-8"},
+      {"/data/bench", ""},
+      {"/data/caf\xc3\xa9 \"q\" $x", ""},
   };
   for (const auto& test : cases) {
+    SCOPED_TRACE(test.value ? test.value : "(unset)");
     if (test.value == nullptr)
       unsetenv("BENCHMARK_DIR");
     else
       setenv("BENCHMARK_DIR", test.value, 1);
     const wxString folderName = StartupDecisions::BenchmarkDir();
-    EXPECT_EQ(!folderName.empty(), test.accepted) << (test.value ? test.value : "(unset)");
-    if (test.accepted) {
+    const wxString problem = StartupDecisions::BenchmarkDirProblem();
+    EXPECT_EQ(folderName.empty(), *test.problem != '\0');
+    EXPECT_TRUE(problem.StartsWith(test.problem)) << problem;
+    EXPECT_EQ(problem.empty(), *test.problem == '\0') << problem;
+    if (*test.problem == '\0') {
       EXPECT_EQ(folderName, wxString::FromUTF8(test.value));
     }
   }

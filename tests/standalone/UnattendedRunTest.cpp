@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,28 @@ class UnattendedRunTest : public testing::Test {
 
   std::string ScriptOutput() const { return folder_.ReadFile("script-output"); }
 
+  // The paths the run command printed after "results file: ", "application
+  // log: ", "machine operations recorded in: " and "; see ".
+  std::vector<std::string> PrintedPaths() const {
+    std::vector<std::string> paths;
+    std::istringstream lines(ScriptOutput());
+    std::string line;
+    while (std::getline(lines, line)) {
+      for (const std::string lead : {"results file: ", "application log: ", "machine operations recorded in: "})
+        if (line.rfind(lead, 0) == 0) paths.push_back(line.substr(lead.size()));
+      const size_t see = line.find("; see ");
+      if (see != std::string::npos) paths.push_back(line.substr(see + 6));
+    }
+    return paths;
+  }
+
+  std::string ResultsFilePrinted() const {
+    const std::string output = ScriptOutput();
+    const size_t named = output.find("results file: ");
+    if (named == std::string::npos) return std::string();
+    return output.substr(named + 14, output.find('\n', named) - named - 14);
+  }
+
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
   fs::path logonEntry_;
@@ -113,7 +136,10 @@ TEST_F(UnattendedRunTest, RunCommandEndsAtOnceWithTheStatusOfARefusedCommandLine
     const char* said;
   } cases[] = {
       {"PROJECT=a/b", "Invalid Project name:"},
+      {"PROJECT=x*", "Invalid Project name:"},
+      {"PROJECT=why?", "Invalid Project name:"},
       {"ITERATIONS=0", "Invalid iteration value (0)"},
+      {"EXTRA_SWITCHES=-w -5", "Invalid retry wait (-5)"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.setting);
@@ -121,6 +147,93 @@ TEST_F(UnattendedRunTest, RunCommandEndsAtOnceWithTheStatusOfARefusedCommandLine
     EXPECT_EQ(status, 255) << ScriptOutput();
     EXPECT_NE(ScriptOutput().find(test.said), std::string::npos) << ScriptOutput();
     EXPECT_NE(ScriptOutput().find("the program ended with status 255"), std::string::npos) << ScriptOutput();
+    // A refused command line writes no log: the script points at none.
+    EXPECT_NE(ScriptOutput().find("no results file was written\n"), std::string::npos) << ScriptOutput();
+    for (const std::string& path : PrintedPaths()) EXPECT_TRUE(fs::exists(path)) << path << "\n" << ScriptOutput();
+  }
+}
+
+// The run command finds the results file by its exact name: a project name
+// may hold what a search pattern would read as one ([1] matches "1", %),
+// non-ASCII letters or a leading dot. Every path it prints exists.
+TEST_F(UnattendedRunTest, RunCommandFindsTheResultsFileOfAnyProjectNameTheProgramTakes) {
+  ASSERT_TRUE(WritePlan("<checkpoint/>"));
+  for (const std::string project : {"x[1]", "50%", "Caf\xc3\xa9 \xe6\x97\xa5", ".dot"}) {
+    SCOPED_TRACE(project);
+    const int status = RunScript({"PROJECT=" + project, "RUN_TIMEOUT=300"});
+    const std::string output = ScriptOutput();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("the run completed\n"), std::string::npos) << output;
+    const std::string resultsFile = ResultsFilePrinted();
+    ASSERT_FALSE(resultsFile.empty()) << output;
+    EXPECT_EQ(fs::path(resultsFile).filename().string(), project + ".fdr");
+    EXPECT_EQ(fs::path(resultsFile).parent_path().parent_path(), fs::path(folder_.File("Results")));
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
+    EXPECT_EQ(results.GetProjectName(), wxString::FromUTF8(project));
+    const std::vector<std::string> paths = PrintedPaths();
+    EXPECT_EQ(paths.size(), 3u) << output;
+    for (const std::string& path : paths) EXPECT_TRUE(fs::exists(path)) << path << "\n" << output;
+  }
+}
+
+// A run left to resume is taken up instead of the new command line: the
+// program says the command line is ignored, and the run command says which
+// run resumed and names its results file, not one of the new project.
+TEST_F(UnattendedRunTest, RunCommandSaysWhenTheEarlierRunResumedInstead) {
+  ASSERT_TRUE(WritePlan("<checkpoint/><reboot/><checkpoint/>"));
+  // The first run stops where the machine would reboot, its state file
+  // left for the next start; it waits to reconnect until the run command
+  // has ended it as the reboot would.
+  EXPECT_EQ(RunScript({"PROJECT=First", "MAX_STARTS=1", "RUN_TIMEOUT=300", "VANTORA_RECONNECT_WAIT_MS=600000"}), 2)
+      << ScriptOutput();
+  ASSERT_TRUE(fs::exists(folder_.File("bin/ctrstate.xml"))) << ScriptOutput();
+  const std::string firstResults = ResultsFilePrinted();
+  ASSERT_FALSE(firstResults.empty()) << ScriptOutput();
+
+  const int status = RunScript({"PROJECT=Second", "RUN_TIMEOUT=300"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("the command line \"-p Second -i 1 -n -v\" is ignored"), std::string::npos) << output;
+  EXPECT_NE(output.find("the earlier run resumed instead of this command line\n"), std::string::npos) << output;
+  EXPECT_EQ(ResultsFilePrinted(), firstResults) << output;
+  EXPECT_NE(output.find("the run completed\n"), std::string::npos) << output;
+  for (const std::string& path : PrintedPaths()) EXPECT_TRUE(fs::exists(path)) << path << "\n" << output;
+  for (const auto& entry : fs::directory_iterator(folder_.File("Results")))
+    EXPECT_NE(entry.path().filename().string().rfind("Second", 0), 0u) << entry.path();
+}
+
+// A benchmark folder named by a relative or non-UTF-8 path is refused with
+// what is wrong with it, with 255 and before anything is written, also
+// where the relative path would lead to a folder.
+TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_TRUE(fs::create_directories(folder_.File("start/bench/bin")));
+  const struct {
+    std::string folder;
+    const char* said;
+  } cases[] = {
+      {"bench", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"bench\": it must "
+                "name the benchmark folder by its absolute path, starting with /"},
+      {"./bench/", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"./bench/\""},
+      {folder_.File("start/bench\xff"),
+       "Vantora 2012 Error: Environment variable BENCHMARK_DIR is not valid UTF-8: it must name the benchmark "
+       "folder in UTF-8"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.folder);
+    ProgramCommand command{{"timeout", "300", "env", "-C", folder_.File("start"), programDir_ + "/Vantora 2012",
+                            "-p", "P"},
+                           {"BENCHMARK_DIR=" + test.folder, "VANTORA_UNATTENDED=1",
+                            "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("program-output")};
+    const int status = testing_support::RunProgram(command);
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(status, 255) << output;
+    EXPECT_NE(output.find(test.said), std::string::npos) << output;
+    EXPECT_EQ(output.find("please reinstall"), std::string::npos) << output;
+    EXPECT_TRUE(fs::is_empty(folder_.File("start/bench/bin"))) << "nothing is written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.File("start")), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(folder_.File("Results")));
   }
 }
 
@@ -173,9 +286,8 @@ TEST_F(UnattendedRunTest, MissingSystemInformationLibraryNamesItAndWhy) {
   EXPECT_EQ(output.substr(lastLine + 1), "the run failed with error 1: " + why + "\n") << output;
   EXPECT_NE(output.find("Unable to launch Result Browser, not installed"), std::string::npos) << output;
 
-  const size_t named = output.find("results file: ");
-  ASSERT_NE(named, std::string::npos) << output;
-  const std::string resultsFile = output.substr(named + 14, output.find('\n', named) - named - 14);
+  const std::string resultsFile = ResultsFilePrinted();
+  ASSERT_FALSE(resultsFile.empty()) << output;
   ResultsFile results;
   ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile), true)) << output;
   EXPECT_EQ(results.GetErrorCode(), 1);

@@ -189,7 +189,14 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   std::ifstream log(movedLog);
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
-  EXPECT_EQ(folder_.ReadFile("program-output").find("Ignored"), std::string::npos);
+  // The command line is not parsed (no word about --bogus, no usage, no run
+  // of its project); it is only named as ignored.
+  const std::string output = folder_.ReadFile("program-output");
+  EXPECT_NE(output.find("the command line \"-p Ignored --bogus\" is ignored"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Usage"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Ignored", output.find("is ignored") + 1), std::string::npos) << output;
+  for (const auto& entry : fs::directory_iterator(folder_.File("Results")))
+    EXPECT_NE(entry.path().filename().string().rfind("Ignored", 0), 0u) << entry.path();
   // Saved before the run's last save, the results were not final yet: the
   // end of the run makes them so.
   ResultsFile ended;
