@@ -447,6 +447,11 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
   const std::string refused = folder_->ReadFile("tampered-output");
   EXPECT_NE(refused.find("Invalid harness state file " + harnessState), std::string::npos) << refused;
   EXPECT_EQ(ReadBytes(harnessState), tampered) << "kept as it was";
+  // The record cannot be believed, but the signed scenario vouches for the
+  // encrypted form beside the workload: it is back, and nothing stays plain.
+  EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << refused;
+  EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << refused;
+  EXPECT_TRUE(fs::exists(autostart_)) << "the run stays resumable\n" << refused;
 
   std::ofstream(harnessState, std::ios::binary | std::ios::trunc) << original;
   ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "mended-output"));
