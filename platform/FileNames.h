@@ -74,7 +74,9 @@ class OpenedFile {
 // A new file written in an opened folder under a temporary name beside its
 // final one ("<name>.tmp.<pid>.<counter>", which AtomicFile::RemoveLeftovers
 // takes away after a kill), readable by the owner only until Commit. The
-// temporary file is removed unless Commit succeeded. Not copyable.
+// temporary file is removed unless Commit succeeded. It acts through the
+// folder's descriptor and must not outlive the OpenedFolder that made it.
+// Not copyable.
 class FolderFileWriter {
  public:
   ~FolderFileWriter();
