@@ -28,6 +28,7 @@
 #include "harness/Scenario.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
 
@@ -130,34 +131,22 @@ class SecurityActionTest : public HarnessFixture {
 
   // The digest of a shipped file's encrypted form, as a scenario lists it.
   std::string ShippedDigest(const std::string& relative) const {
-    const std::string& cipher = shipped_.at(relative).cipher;
-    size_t offset = 0;
-    const wxString digest = HashBytes([&](uint8_t* data, size_t size) -> long {
-      const size_t count = std::min(size, cipher.size() - offset);
-      std::copy_n(cipher.data() + offset, count, data);
-      offset += count;
-      return static_cast<long>(count);
-    });
-    return std::string(digest.utf8_str());
+    return testing_support::DigestOf(shipped_.at(relative).cipher);
   }
 
   // The fixture `name` with the digests of the shipped files it names listed
   // under "hash" (the encrypted forms as shipped, so that they can be put
   // back), signed anew.
   std::string Listed(const std::string& name) const {
-    std::string text = Fixture(name);
-    std::string hashes;
+    const std::string text = Fixture(name);
+    std::map<std::string, std::string> digests;
     for (const auto& [relative, form] : shipped_) {
       std::string backslashed = relative;
       std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-      if (text.find(relative) == std::string::npos && text.find(backslashed) == std::string::npos) continue;
-      hashes += "<hash sha=\"" + ShippedDigest(relative) + "\">%BENCHMARK_DIR%/" + relative + "</hash>";
+      if (text.find(relative) != std::string::npos || text.find(backslashed) != std::string::npos)
+        digests["%BENCHMARK_DIR%/" + relative] = ShippedDigest(relative);
     }
-    text.insert(text.find("<encrypt>"), hashes);
-    Scenario scenario;
-    if (!scenario.Load(wxString::FromUTF8(text), false) || !scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()))
-      return "";
-    return std::string(scenario.GetDocument()->ToString(true).utf8_str());
+    return testing_support::ScenarioWithHashes(text, digests);
   }
   std::string GuardedWithHashes() const { return Listed("Guarded.xml"); }
 
