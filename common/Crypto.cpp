@@ -249,6 +249,22 @@ wxString HashFile(const wxString& fileName) {
   return hex;
 }
 
+wxString HashBytes(const ByteSource& read) {
+  try {
+    CryptoPP::SHA1 sha;
+    std::vector<byte> chunk(kChunkBytes);
+    long count = 0;
+    while ((count = read(chunk.data(), chunk.size())) > 0) sha.Update(chunk.data(), static_cast<size_t>(count));
+    if (count < 0) return wxString();
+    byte digest[CryptoPP::SHA1::DIGESTSIZE];
+    sha.Final(digest);
+    return BytesToHex(digest, sizeof digest);
+  } catch (const std::exception& e) {
+    wxLogWarning("%s: %s", "HashBytes", e.what());
+    return wxString();
+  }
+}
+
 void StretchKey(const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
                 unsigned iterations) {
   constexpr size_t kDigest = CryptoPP::SHA1::DIGESTSIZE;
@@ -300,9 +316,7 @@ bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&
   return true;
 }
 
-bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
-                 const wxString& salt) {
-  if (!CheckFileSize("DecryptFile", encryptedFile, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
+bool DecryptBytes(const ByteSource& read, const ByteSink& write, const wxString& passphrase, const wxString& salt) {
   SecByteBlock key(AES_KEY_BYTES);
   SecByteBlock iv(AES_IV_BYTES);
   {
@@ -314,6 +328,25 @@ bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, cons
     CryptoPP::SecureWipeBuffer(keyBytes, sizeof keyBytes);
     CryptoPP::SecureWipeBuffer(ivBytes, sizeof ivBytes);
   }
+  try {
+    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption cipher(key, key.size(), iv);
+    std::vector<byte> chunk(kChunkBytes);
+    long count = 0;
+    while ((count = read(chunk.data(), chunk.size())) > 0) {
+      const size_t size = static_cast<size_t>(count);
+      cipher.ProcessData(chunk.data(), chunk.data(), size);
+      if (!write(chunk.data(), size)) return false;
+    }
+    return count == 0;
+  } catch (const std::exception& e) {
+    wxLogWarning("%s: %s", "DecryptBytes", e.what());
+    return false;
+  }
+}
+
+bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
+                 const wxString& salt) {
+  if (!CheckFileSize("DecryptFile", encryptedFile, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
   FileHandle input = OpenForReading(encryptedFile);
   if (!input) {
     wxLogWarning("%s: cannot open %s", "DecryptFile", encryptedFile);
@@ -326,23 +359,23 @@ bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, cons
     wxLogWarning("%s: cannot create %s", "DecryptFile", outputFile);
     return false;
   }
-  try {
-    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption cipher(key, key.size(), iv);
-    std::vector<byte> chunk(kChunkBytes);
-    size_t read = 0;
-    while ((read = std::fread(chunk.data(), 1, chunk.size(), input.get())) > 0) {
-      cipher.ProcessData(chunk.data(), chunk.data(), read);
-      if (!output.Write(chunk.data(), read)) {
-        wxLogWarning("%s: cannot write %s", "DecryptFile", outputFile);
-        return false;
-      }
+  bool readFailed = false;
+  bool writeFailed = false;
+  const ByteSource source = [&](uint8_t* data, size_t size) -> long {
+    const size_t count = std::fread(data, 1, size, input.get());
+    if (count == 0 && std::ferror(input.get())) {
+      readFailed = true;
+      return -1;
     }
-    if (std::ferror(input.get())) {
-      wxLogWarning("%s: cannot read %s", "DecryptFile", encryptedFile);
-      return false;
-    }
-  } catch (const std::exception& e) {
-    wxLogWarning("%s: %s: %s", "DecryptFile", encryptedFile, e.what());
+    return static_cast<long>(count);
+  };
+  const ByteSink sink = [&](const uint8_t* data, size_t size) {
+    writeFailed = !output.Write(data, size);
+    return !writeFailed;
+  };
+  if (!DecryptBytes(source, sink, passphrase, salt)) {
+    if (readFailed) wxLogWarning("%s: cannot read %s", "DecryptFile", encryptedFile);
+    if (writeFailed) wxLogWarning("%s: cannot write %s", "DecryptFile", outputFile);
     return false;
   }
   if (!output.Commit()) {

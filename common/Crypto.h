@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,15 @@ class Utf8TextSha1 {
 // SHA-1 of the file's bytes; the empty text when it cannot be read.
 wxString HashFile(const wxString& fileName);
 
+// Where bytes come from and go to when they are not a named file: a source
+// fills up to `size` bytes and returns the count, 0 at the end, -1 on a
+// failure; a sink takes all `size` bytes or returns false.
+using ByteSource = std::function<long(uint8_t* data, size_t size)>;
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+
+// SHA-1 of every byte the source gives; the empty text when it fails.
+wxString HashBytes(const ByteSource& read);
+
 // SHA-1 key stretching: `outputLength` bytes from `input` after `iterations`
 // rounds into `output`.
 void StretchKey(const uint8_t* input, size_t inputLength, uint8_t* output, size_t outputLength,
@@ -73,3 +83,6 @@ bool DeriveKeyAndIv(const wxString& passphrase, const wxString& salt, uint8_t (&
 // output is then left as it was.
 bool DecryptFile(const wxString& encryptedFile, const wxString& outputFile, const wxString& passphrase,
                  const wxString& salt);
+// The same from a source into a sink, which get exactly as many bytes; false
+// when the key cannot be derived, the source fails or the sink refuses.
+bool DecryptBytes(const ByteSource& read, const ByteSink& write, const wxString& passphrase, const wxString& salt);

@@ -14,6 +14,7 @@ namespace {
 
 const char kRootName[] = "state";
 const char kEntryName[] = "encrypt";
+const char kHashAttribute[] = "sha";
 
 }  // namespace
 
@@ -24,10 +25,25 @@ HarnessState::HarnessState() {
 
 HarnessState::~HarnessState() = default;
 
-void HarnessState::AddEncryptedFiles(const wxArrayString& fileNames) {
+void HarnessState::AddEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes) {
   if (document_ == nullptr) return;
   Xml2Node root = document_->GetRoot();
-  for (const wxString& name : fileNames) root.NewTextChild(kEntryName, name);
+  for (const wxString& name : fileNames) {
+    Xml2Node entry = root.NewTextChild(kEntryName, name);
+    const wxString sha = ListedHashFor(name, hashes);
+    if (!sha.empty()) entry.NewProp(kHashAttribute, sha);
+  }
+}
+
+ListedHashes HarnessState::GetRecordedHashes() {
+  ListedHashes hashes;
+  if (document_ == nullptr) return hashes;
+  for (Xml2Node child = document_->GetRoot().GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+    if (!child.IsElement() || child.GetName() != kEntryName) continue;
+    const wxString sha = child.GetProp(kHashAttribute);
+    if (!sha.empty()) hashes[child.GetContent()] = sha;
+  }
+  return hashes;
 }
 
 wxArrayString HarnessState::GetEncryptedFiles() {
@@ -72,7 +88,7 @@ bool HarnessState::Read(const wxString& fileName, bool verify) {
 
 bool HarnessState::CleanState(const wxString& fileName) {
   if (document_ == nullptr) return false;
-  if (!RestoreEncryptedFiles(GetEncryptedFiles())) {
+  if (!RestoreEncryptedFiles(GetEncryptedFiles(), GetRecordedHashes())) {
     wxLogVerbose("%s: unable to remove all encrypted files", "HarnessState::CleanState");
     return false;
   }

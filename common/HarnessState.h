@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include "common/ConfigFile.h"
+#include "common/EncryptedFiles.h"
 
 // Where the harness records the workload files it has decrypted (stored
 // form; expand with ExpandPath).
@@ -17,8 +18,13 @@ class HarnessState : public ConfigFile {
   HarnessState();
   ~HarnessState() override;
 
-  // Appends one "encrypt" element per name, holding the name as stored.
-  void AddEncryptedFiles(const wxArrayString& fileNames);
+  // Appends one "encrypt" element per name, holding the name as stored and,
+  // in its "sha" attribute, the hash `hashes` lists for it (none when none
+  // is listed): the digest its encrypted form must have to be put back.
+  void AddEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes = {});
+  // The hashes recorded with the names: name → "sha", names without one left
+  // out.
+  ListedHashes GetRecordedHashes();
   // The names of every "encrypt" element, in document order; empty without
   // a document.
   wxArrayString GetEncryptedFiles();
@@ -33,8 +39,9 @@ class HarnessState : public ConfigFile {
   template <typename T>
   bool Read(const wxString&, T) = delete;
   // After a successful Read: puts every listed file back in its encrypted
-  // form, then removes the state file. A file that could not be put back
-  // keeps the state file in place (false).
+  // form, checked against the hash recorded with it, then removes the state
+  // file. A file that could not be put back keeps the state file in place
+  // (false).
   bool CleanState(const wxString& fileName);
 
  private:

@@ -8,17 +8,15 @@
 #include "common/FileSizeLimits.h"
 #include "common/KeyTable.h"
 #include "common/NumberText.h"
+#include "common/ResultsDocumentRules.h"
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
-#include "common/Xml2Schema.h"
 
 namespace {
 
 const char kRootName[] = "results";
 const char kDataPath[] = "/results/data";
-const char kDataName[] = "data";
-const char kResultsSchema[] = "Results.xsd";
 const char kDateFormat[] = "%Y-%m-%d %H:%M:%S";
 
 wxString BoolText(bool value) { return value ? "true" : "false"; }
@@ -37,20 +35,6 @@ wxString IntText(int32_t value) {
   char digits[16];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   return wxString::FromAscii(digits, static_cast<size_t>(end.ptr - digits));
-}
-
-// The key a results file was signed with: files of two early versions used
-// an older one.
-wxString KeyForVersion(const wxString& version) {
-  if (version == "1.0.0.54" || version == "1.0.0.70") return GetKey(KEY_OLD_RESULTS);
-  return GetKey(KEY_DOCUMENT_SIGNING);
-}
-
-int CountDataElements(const Xml2Node& root) {
-  int count = 0;
-  for (Xml2Node child = root.GetFirstChild(); child.IsValid(); child = child.GetNext())
-    if (child.IsElement() && child.GetName() == kDataName) ++count;
-  return count;
 }
 
 }  // namespace
@@ -78,26 +62,12 @@ bool ResultsFile::Read(const wxString& path, bool verify) {
     wxLogVerbose("%s: unable to read results file %s", kMethod, path);
     return false;
   }
-  // The signature covers the first data element only, and a document that
-  // names no schema (or a lenient one of its own) passes the load's check:
-  // so the file is held to the results schema whatever it names, and
-  // anything beside the signed element that could be read in its place is
-  // refused.
-  const int dataElements = CountDataElements(GetDocument()->GetRoot());
-  if (dataElements != 1) {
-    wxLogWarning("%s: results file %s holds %d data elements, not one; it is not read", kMethod, path,
-                 dataElements);
+  wxString reason;
+  if (!CheckResultsDocumentRules(*GetDocument(), reason)) {
+    wxLogWarning("%s: results file %s is not read: %s", kMethod, path, reason);
     return false;
   }
-  Xml2Schema schema(*GetDocument());
-  // The load has already validated a file that names the results schema.
-  const bool namesResultsSchema = schema.HasSchema() && schema.GetSchemaFile() == kResultsSchema;
-  if (!namesResultsSchema && !schema.ValidateAgainst(kResultsSchema)) {
-    wxLogWarning("%s: results file %s does not satisfy the results schema %s; it is not read", kMethod, path,
-                 kResultsSchema);
-    return false;
-  }
-  const wxString key = KeyForVersion(GetDocument()->GetNodeContent("/results/data/version"));
+  const wxString key = ResultsKeyForVersion(GetDocument()->GetNodeContent("/results/data/version"));
   if (verify && !CheckSig(key, kDataPath)) {
     wxLogVerbose("%s: failed to validate results file signature", kMethod);
     return false;

@@ -1,5 +1,6 @@
 // The harness state reader, with and without its signature check. Only the
-// list is read: cleaning would act on the files it names.
+// list and the digests recorded with it are read: cleaning would act on the
+// files it names.
 #include "common/HarnessState.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HarnessState verified;
   if (verified.Read(path, true)) verified.GetEncryptedFiles();
   HarnessState state;
-  if (state.Read(path, false)) state.GetEncryptedFiles();
+  if (state.Read(path, false)) {
+    state.GetEncryptedFiles();
+    state.GetRecordedHashes();
+  }
   return 0;
 }

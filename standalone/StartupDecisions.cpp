@@ -15,6 +15,7 @@
 #include "controller/RunRecord.h"
 #include "standalone/AppConstants.h"
 #include "standalone/CommandLine.h"
+#include "standalone/ProtectedFilesOfPlan.h"
 
 namespace {
 
@@ -146,6 +147,9 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   if (!ReadStateFile(&decision)) return decision;
   const wxString harnessFile = ExpandPath(HARNESS_STATE_FILE);
   if (!CleanLeftoverHarnessState(harnessFile)) {
+    // Its record cannot be trusted, but the signed scenarios still say which
+    // files are protected and what their encrypted form is.
+    RestoreProtectedFilesOfPlan(ExpandPath(app::kAggregationFile));
     Decision kept = Kept(wxString::Format("Invalid harness state file %s", harnessFile));
     if (wxFileExists(harnessFile))
       kept.message += wxString::Format("\nIt was kept: it lists the protected files to put back. Restore it, or "

@@ -3,7 +3,10 @@
 // document-signing key unless told). PATH names the signed element: the root
 // when left out, /results/data for results files. A schema the file names
 // must lie on the schema search path: set BENCHMARK_DIR to the benchmark
-// folder whose Config/Schema holds it.
+// folder whose Config/Schema holds it. A results file is checked as the
+// program reads it: one "data" element, the results schema whatever the file
+// names, and (unless --role is given) the key its version calls for. A file
+// refused before its signature is looked at is said to be refused, and why.
 #include <cstdio>
 #include <cstring>
 
@@ -31,9 +34,11 @@ int main(int argc, char** argv) {
   wxString path;
   bool pathGiven = false;
   int role = KEY_DOCUMENT_SIGNING;
+  bool roleGiven = false;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--role") == 0) {
       if (i + 1 >= argc || !KeyRoleFromName(wxString::FromUTF8(argv[++i]), role)) return Usage(argv[0]);
+      roleGiven = true;
     } else if (!pathGiven) {
       path = wxString::FromUTF8(argv[i]);
       pathGiven = true;
@@ -46,10 +51,17 @@ int main(int argc, char** argv) {
   delete wxLog::SetActiveTarget(new wxLogStderr);
   wxLog::SetVerbose(true);
   if (sign) return SignFileWithRole(fileName, path, role) ? 0 : 1;
-  if (!CheckFileWithRole(fileName, path, role)) {
-    std::fprintf(stderr, "%s: signature not valid\n", argv[2]);
-    return 1;
+  const FileCheck check = CheckFileWithRole(fileName, path, role, roleGiven);
+  switch (check.verdict) {
+    case FileCheck::Verdict::kValid:
+      std::printf("%s: signature valid\n", argv[2]);
+      return 0;
+    case FileCheck::Verdict::kSignatureNotValid:
+      std::fprintf(stderr, "%s: signature not valid\n", argv[2]);
+      return 1;
+    case FileCheck::Verdict::kRefused:
+      break;
   }
-  std::printf("%s: signature valid\n", argv[2]);
-  return 0;
+  std::fprintf(stderr, "%s: refused: %s\n", argv[2], static_cast<const char*>(check.reason.utf8_str()));
+  return 1;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/EncryptedFiles.h"
 #include "common/ErrorTable.h"
 #include "common/Message.h"
 #include "common/MessageData.h"
@@ -172,7 +173,15 @@ void ErrorState::SaveScreenCapture() {
 }
 
 void ErrorState::RunProcessError() {
-  const wxString batch = ExpandPath(wxString::Format("%s/ProcessError.bat", "%BENCHMARK_DIR%/Automation"));
+  // Only what the signed plan names runs, and only from inside the
+  // benchmark folder: a plan that names no automation file runs none.
+  const wxString named = wxString(Controller().GetAggregation()->GetAutomation()).Trim(true).Trim(false);
+  if (named.empty()) return;
+  const wxString batch = ExpandFileName(named);
+  if (!IsBenchmarkFileName(named)) {
+    wxLogWarning("%s: the automation file %s does not lie inside BENCHMARK_DIR; it is not run", kRetry, batch);
+    return;
+  }
   if (!wxFileExists(batch)) return;
   const long exitCode = Controller().GetServices().processRunner->Run(batch);
   wxLogVerbose("%s: ProcessError.bat exited with %d exit code", kRetry, static_cast<int>(exitCode));

@@ -10,9 +10,9 @@
 
 namespace {
 
-bool SaveState(const wxArrayString& fileNames) {
+bool SaveState(const wxArrayString& fileNames, const ListedHashes& hashes) {
   HarnessState state;
-  state.AddEncryptedFiles(fileNames);
+  state.AddEncryptedFiles(fileNames, hashes);
   return state.Save(HARNESS_STATE_FILE);
 }
 
@@ -31,6 +31,7 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
   // decrypted then.
   const bool hadStateFile = wxFileExists(ExpandFileName(HARNESS_STATE_FILE));
   wxArrayString recorded;
+  ListedHashes recordedHashes;
   if (hadStateFile) {
     HarnessState earlier;
     if (!earlier.Read(HARNESS_STATE_FILE, true)) {
@@ -41,14 +42,19 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
       return;
     }
     recorded = earlier.GetEncryptedFiles();
+    recordedHashes = earlier.GetRecordedHashes();
   }
   wxArrayString merged = recorded;
+  // Each file keeps the hash its encrypted form must match to be put back.
+  ListedHashes mergedHashes = recordedHashes;
   for (const wxString& name : files) {
     if (merged.Index(name, true) == wxNOT_FOUND) merged.Add(name);
+    const wxString sha = ListedHashFor(name, scenario.GetHashes());
+    if (!sha.empty()) mergedHashes[name] = sha;
   }
 
-  if (!SaveState(merged)) {
-    RestoreEncryptedFiles(files);
+  if (!SaveState(merged, mergedHashes)) {
+    RestoreEncryptedFiles(files, scenario.GetHashes());
     SetStatus(ERROR_SAVE_HARNESS_STATE);
     SetErrorText("Failed to save state file");
     return;
@@ -56,7 +62,7 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
   if (!DecryptFiles(files, scenario.GetHashes())) {
     // Every file of ours is encrypted again: the record goes back to what it
     // was before.
-    const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded)
+    const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded, recordedHashes)
                                                              : wxRemoveFile(ExpandFileName(HARNESS_STATE_FILE));
     if (!restored) {
       wxLogWarning("%s: could not take the failed files out of %s", "ActionDecrypt::DoSecurityWork",

@@ -13,7 +13,7 @@ ActionEncrypt::ActionEncrypt(wxEvtHandler* owner, int completionEventId, bool de
 
 void ActionEncrypt::DoSecurityWork(Scenario& scenario) {
   const wxArrayString files = scenario.GetEncryptedFiles();
-  if (!RestoreEncryptedFiles(files)) {
+  if (!RestoreEncryptedFiles(files, scenario.GetHashes())) {
     SetStatus(ERROR_INTEGRITY_ENCRYPT);
     SetErrorText("Failed while encrypting files");
     return;
@@ -49,7 +49,7 @@ void ActionEncrypt::DoSecurityWork(Scenario& scenario) {
     return;
   }
   HarnessState rest;
-  rest.AddEncryptedFiles(remaining);
+  rest.AddEncryptedFiles(remaining, recorded.GetRecordedHashes());
   if (!rest.Save(HARNESS_STATE_FILE)) {
     SetStatus(ERROR_SAVE_HARNESS_STATE);
     SetErrorText("Failed to save state file");

@@ -90,7 +90,7 @@ TEST_F(EncryptedFilesTest, DecryptThenRestoreGivesEveryByteBack) {
     EXPECT_EQ(Mode(dir_.File(file.relative)), file.mode) << file.relative;
   }
 
-  ASSERT_TRUE(RestoreEncryptedFiles(names_));
+  ASSERT_TRUE(RestoreEncryptedFiles(names_, hashes_));
   ExpectAllEncrypted("after restore");
   for (const Shipped& file : files) EXPECT_EQ(Mode(dir_.File(file.relative)), file.mode) << file.relative;
 }
@@ -107,7 +107,7 @@ TEST_F(EncryptedFilesTest, StoredNamesWithBackslashesAreExpanded) {
   windowsNames.Add("%BENCHMARK_DIR%\\Scenarios\\C\\w.dat");
   ASSERT_TRUE(DecryptFiles(windowsNames, hashes_));
   EXPECT_EQ(dir_.ReadFile("Scenarios/C/w.dat"), "plain");
-  ASSERT_TRUE(RestoreEncryptedFiles(windowsNames));
+  ASSERT_TRUE(RestoreEncryptedFiles(windowsNames, hashes_));
   ExpectAllEncrypted("after restore");
 }
 
@@ -135,8 +135,8 @@ TEST_F(EncryptedFilesTest, FailureAnywhereLeavesEveryFileEncrypted) {
     }
     int calls = 0;
     const FileDecryptor real = DefaultFileDecryptor();
-    const FileDecryptor decrypt = [&](const wxString& encrypted, const wxString& output) {
-      return ++calls != c.failingDecryption && real(encrypted, output);
+    const FileDecryptor decrypt = [&](const ByteSource& read, const ByteSink& write) {
+      return ++calls != c.failingDecryption && real(read, write);
     };
     EXPECT_FALSE(DecryptFiles(names_, hashes_, decrypt)) << c.name;
     ExpectAllEncrypted(c.name);
@@ -254,7 +254,7 @@ TEST_F(EncryptedFilesTest, NamesThatLeadOutOfTheBenchmarkFolderAreRefused) {
     testing_support::CapturingLog log;
     EXPECT_FALSE(IsBenchmarkFileName(names[0])) << c.name;
     EXPECT_FALSE(DecryptFiles(names, hashes)) << c.name;
-    EXPECT_FALSE(RestoreEncryptedFiles(names)) << c.name;
+    EXPECT_FALSE(RestoreEncryptedFiles(names, hashes)) << c.name;
     EXPECT_EQ(log.Count("does not resolve to a file inside BENCHMARK_DIR; it is not touched"), 2)
         << c.name << "\n" << log.Dump();
     EXPECT_EQ(outside.ReadFile("victim"), "not ours") << c.name;
@@ -269,18 +269,26 @@ TEST_F(EncryptedFilesTest, NamesThatLeadOutOfTheBenchmarkFolderAreRefused) {
   }
 }
 
+// Putting back takes only an encrypted form whose digest the scenario lists:
+// anything else planted as F.enc stays where it is and F is left alone.
 TEST_F(EncryptedFilesTest, RestoreHandlesEachCombinationOfPlainAndEncryptedForm) {
   struct Case {
     const char* name;
     const char* plain;      // content of F, or null when absent
     const char* encrypted;  // content of F.enc, or null when absent
+    bool listed;            // whether the hash of "cipher" is listed for F
+    bool restored;          // the result
     const char* expected;   // content of F afterwards, or null when absent
+    const char* leftEnc;    // content of F.enc afterwards, or null when absent
   };
   const Case cases[] = {
-      {"both forms", "plain", "cipher", "cipher"},
-      {"only the encrypted form", nullptr, "cipher", "cipher"},
-      {"only the plain form (never decrypted)", "plain", nullptr, "plain"},
-      {"neither form", nullptr, nullptr, nullptr},
+      {"both forms", "plain", "cipher", true, true, "cipher", nullptr},
+      {"only the encrypted form", nullptr, "cipher", true, true, "cipher", nullptr},
+      {"only the plain form (never decrypted)", "plain", nullptr, true, true, "plain", nullptr},
+      {"neither form", nullptr, nullptr, true, true, nullptr, nullptr},
+      {"planted beside the shipped file", "cipher", "planted", true, false, "cipher", "planted"},
+      {"planted beside the plain file", "plain", "planted", true, false, "plain", "planted"},
+      {"no hash listed", "plain", "cipher", false, false, "plain", "cipher"},
   };
   for (const Case& c : cases) {
     const std::string plain = dir_.File("f");
@@ -294,13 +302,23 @@ TEST_F(EncryptedFilesTest, RestoreHandlesEachCombinationOfPlainAndEncryptedForm)
     }
     wxArrayString names;
     names.Add("%BENCHMARK_DIR%/f");
+    ListedHashes hashes;
+    ASSERT_TRUE(dir_.WriteFile("cipher.ref", "cipher"));
+    if (c.listed) hashes[names[0]] = HashFile(Text(dir_.File("cipher.ref")));
 
-    EXPECT_TRUE(RestoreEncryptedFiles(names)) << c.name;
+    testing_support::CapturingLog log;
+    EXPECT_EQ(RestoreEncryptedFiles(names, hashes), c.restored) << c.name;
     EXPECT_EQ(Exists(plain), c.expected != nullptr) << c.name;
     if (c.expected != nullptr) {
       EXPECT_EQ(dir_.ReadFile("f"), c.expected) << c.name;
     }
-    EXPECT_FALSE(Exists(plain + ".enc")) << c.name;
+    EXPECT_EQ(Exists(plain + ".enc"), c.leftEnc != nullptr) << c.name;
+    if (c.leftEnc != nullptr) {
+      EXPECT_EQ(dir_.ReadFile("f.enc"), c.leftEnc) << c.name;
+      EXPECT_TRUE(log.Contains("RestoreEncryptedFiles: " + plain + ".enc does not match the hash listed for " +
+                               plain + "; it is not put back"))
+          << c.name << "\n" << log.Dump();
+    }
   }
 }
 
@@ -312,11 +330,93 @@ TEST_F(EncryptedFilesTest, RestoreGoesOnAfterAFailedNameAndReportsIt) {
   wxArrayString names;
   names.Add("%BENCHMARK_DIR%/blocked");
   names.Add("%BENCHMARK_DIR%/g");
+  ListedHashes hashes;
+  hashes[names[0]] = HashFile(Text(dir_.File("blocked.enc")));
+  hashes[names[1]] = HashFile(Text(dir_.File("g.enc")));
 
-  EXPECT_FALSE(RestoreEncryptedFiles(names));
+  EXPECT_FALSE(RestoreEncryptedFiles(names, hashes));
   EXPECT_EQ(dir_.ReadFile("blocked.enc"), "cipher one");
   EXPECT_EQ(dir_.ReadFile("g"), "cipher two");
   EXPECT_FALSE(Exists(dir_.File("g.enc")));
+}
+
+// What another process swaps into the path between the checks and the
+// renames and writes (from the hook, at exactly that moment) never leads the
+// operation out of the benchmark folder: files elsewhere keep their bytes and
+// permissions, and nothing there is renamed.
+TEST_F(EncryptedFilesTest, SwapsBetweenCheckAndUseChangeNothingOutside) {
+  testing_support::TempBenchmarkDir outside;
+  wxSetEnv("BENCHMARK_DIR", dir_.PathText());
+  enum class Operation { kDecrypt, kDecryptLeftover, kRestore };
+  enum class Swap { kFolderForLink, kFileForLink, kEncryptedFormForLink };
+  struct Case {
+    const char* name;
+    Operation operation;
+    Swap swap;
+  };
+  const Case cases[] = {
+      {"decrypt, folder swapped for a link elsewhere", Operation::kDecrypt, Swap::kFolderForLink},
+      {"decrypt, file swapped for a link elsewhere", Operation::kDecrypt, Swap::kFileForLink},
+      {"decrypt of a leftover, plain file swapped for a link elsewhere", Operation::kDecryptLeftover,
+       Swap::kFileForLink},
+      {"decrypt of a leftover, encrypted form swapped for a link elsewhere", Operation::kDecryptLeftover,
+       Swap::kEncryptedFormForLink},
+      {"decrypt of a leftover, folder swapped for a link elsewhere", Operation::kDecryptLeftover,
+       Swap::kFolderForLink},
+      {"restore, folder swapped for a link elsewhere", Operation::kRestore, Swap::kFolderForLink},
+      {"restore, encrypted form swapped for a link elsewhere", Operation::kRestore, Swap::kEncryptedFormForLink},
+      {"restore, plain file swapped for a link elsewhere", Operation::kRestore, Swap::kFileForLink},
+  };
+  for (const Case& c : cases) {
+    cipher_.clear();
+    names_.clear();
+    hashes_.clear();
+    const std::string folder = "case" + std::to_string(&c - cases);
+    Ship({{folder + "/w.c", "int main() { return 0; }\n", 0644}});
+    const std::string victimFolder = outside.File(folder);
+    ASSERT_TRUE(outside.WriteFile(folder + "/w.c", "outside plain"));
+    ASSERT_TRUE(outside.WriteFile(folder + "/w.c.enc", cipher_[folder + "/w.c"]));
+    for (const char* name : {"/w.c", "/w.c.enc"}) ASSERT_EQ(::chmod((victimFolder + name).c_str(), 0600), 0);
+    if (c.operation != Operation::kDecrypt) {
+      ASSERT_TRUE(DecryptFiles(names_, hashes_)) << c.name;
+    }
+    const std::string here = dir_.File(folder);
+    SetProtectedFileHook([&](const wxString&) {
+      std::error_code ignored;
+      switch (c.swap) {
+        case Swap::kFolderForLink:
+          std::filesystem::rename(here, here + ".moved");
+          std::filesystem::create_directory_symlink(victimFolder, here);
+          break;
+        case Swap::kFileForLink:
+          std::filesystem::remove(here + "/w.c", ignored);
+          std::filesystem::create_symlink(victimFolder + "/w.c", here + "/w.c");
+          break;
+        case Swap::kEncryptedFormForLink:
+          std::filesystem::remove(here + "/w.c.enc", ignored);
+          std::filesystem::create_symlink(victimFolder + "/w.c.enc", here + "/w.c.enc");
+          break;
+      }
+    });
+    testing_support::CapturingLog log;
+    if (c.operation == Operation::kRestore) {
+      RestoreEncryptedFiles(names_, hashes_);
+    } else {
+      DecryptFiles(names_, hashes_);
+    }
+    SetProtectedFileHook(nullptr);
+
+    EXPECT_EQ(outside.ReadFile(folder + "/w.c"), "outside plain") << c.name;
+    EXPECT_EQ(outside.ReadFile(folder + "/w.c.enc"), cipher_[folder + "/w.c"]) << c.name;
+    for (const char* name : {"/w.c", "/w.c.enc"})
+      EXPECT_EQ(Mode(victimFolder + name), 0600u) << c.name << ": " << name;
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(victimFolder)) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << c.name << ": nothing added or renamed outside";
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "common/Crypto.h"
 #include "common/HarnessState.h"
+#include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -21,9 +23,16 @@ wxArrayString Names(std::initializer_list<const char*> names) {
   return result;
 }
 
+// Saves a state file listing `names`, each with the digest of the encrypted
+// form beside it now, as the decrypt step records them.
 bool SaveState(const wxArrayString& names) {
+  ListedHashes hashes;
+  for (const wxString& name : names) {
+    const wxString digest = HashFile(ExpandFileName(name) + ".enc");
+    if (!digest.empty()) hashes[name] = digest;
+  }
   HarnessState state;
-  state.AddEncryptedFiles(names);
+  state.AddEncryptedFiles(names, hashes);
   return state.Save(HARNESS_STATE_FILE);
 }
 
@@ -146,6 +155,30 @@ TEST(HarnessStateTest, FailedRestoreKeepsTheStateFile) {
   EXPECT_TRUE(std::filesystem::exists(dir.File(kStateFile)));
   EXPECT_EQ(dir.ReadFile("w/blocked.enc"), "cipher");
   EXPECT_EQ(dir.ReadFile("w/ok"), "cipher ok");
+}
+
+// The clean-up at start puts back only the encrypted form the decrypt step
+// recorded: one planted or changed since stays where it is, with the record.
+TEST(HarnessStateTest, CleanStatePutsBackOnlyTheRecordedEncryptedForm) {
+  TempBenchmarkDir dir;
+  ASSERT_TRUE(dir.WriteFile("w/a", "plain a"));
+  ASSERT_TRUE(dir.WriteFile("w/a.enc", "cipher a"));
+  ASSERT_TRUE(dir.WriteFile("w/b", "plain b"));
+  ASSERT_TRUE(dir.WriteFile("w/b.enc", "cipher b"));
+  ASSERT_TRUE(SaveState(Names({"%BENCHMARK_DIR%/w/a", "%BENCHMARK_DIR%/w/b"})));
+  HarnessState recorded;
+  ASSERT_TRUE(recorded.Read(HARNESS_STATE_FILE, true));
+  EXPECT_EQ(recorded.GetRecordedHashes().size(), 2u);
+  ASSERT_TRUE(dir.WriteFile("w/b.enc", "planted"));
+
+  CapturingLog log;
+  EXPECT_FALSE(CleanLeftoverHarnessState());
+  EXPECT_EQ(dir.ReadFile("w/a"), "cipher a");
+  EXPECT_EQ(dir.ReadFile("w/b"), "plain b");
+  EXPECT_EQ(dir.ReadFile("w/b.enc"), "planted");
+  EXPECT_TRUE(log.Contains(dir.PathText() + "/w/b.enc does not match the hash listed for " + dir.PathText() + "/w/b"))
+      << log.Dump();
+  EXPECT_TRUE(std::filesystem::exists(dir.File(kStateFile)));
 }
 
 TEST(HarnessStateTest, TamperedFileAtStartTouchesNothing) {

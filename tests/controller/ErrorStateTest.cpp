@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/controller/RunFixture.h"
 #include "tests/support/CapturingLog.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/TempBenchmarkDir.h"
 
 namespace {
 
@@ -331,6 +333,55 @@ TEST(ErrorStateTest, BatchFileRunsFromAnArgumentVectorAndItsExitCodeComesBack) {
   EXPECT_EQ(services.processRunner->Run(wxString::FromUTF8(folder.File(script))), 3);
   EXPECT_EQ(folder.ReadFile("ran.txt"), "0\n") << "run without arguments";
   EXPECT_EQ(services.processRunner->Run(wxString::FromUTF8(folder.File("missing"))), -1);
+}
+
+// The batch file that runs on a harness or script error is the one the signed
+// plan names, and only inside the benchmark folder: a replaced file at the
+// old fixed place runs no more, and a plan that names none runs none.
+TEST(ErrorStateTest, OnlyTheAutomationFileThePlanNamesRunsAndOnlyInsideTheBenchmarkFolder) {
+  testing_support::TempBenchmarkDir outside;
+  ASSERT_TRUE(outside.WriteFile("evil.sh", "#!/bin/sh\n"));
+  struct Case {
+    const char* name;
+    std::string automation;  // as the plan writes it
+    std::string expectedRun;  // relative to BENCHMARK_DIR; "" for none
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"named in the plan", "%BENCHMARK_DIR%/Automation/OnError.sh", "Automation/OnError.sh", false},
+      {"with blanks around it", "\n  %BENCHMARK_DIR%/Automation/OnError.sh \n", "Automation/OnError.sh", false},
+      {"none named", "", "", false},
+      {"named file missing", "%BENCHMARK_DIR%/Automation/Missing.sh", "", false},
+      {"outside the benchmark folder", outside.File("evil.sh"), "", true},
+      {"parent steps out of it", "%BENCHMARK_DIR%/../" +
+                                     std::filesystem::path(outside.Path()).filename().string() + "/evil.sh",
+       "", true},
+      {"a link to a file outside", "%BENCHMARK_DIR%/Automation/Linked.sh", "", true},
+  };
+  for (const auto& row : cases) {
+    ControllerRun run("<prefetchfolder/>", 1, true, row.automation);
+    ASSERT_TRUE(run.folder.WriteFile("Automation/ProcessError.bat", "#!/bin/sh\nexit 0\n"));
+    ASSERT_TRUE(run.folder.WriteFile("Automation/OnError.sh", "#!/bin/sh\nexit 0\n"));
+    std::filesystem::create_symlink(outside.File("evil.sh"), run.folder.File("Automation/Linked.sh"));
+    testing_support::CapturingLog log;
+    run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+      if (request.GetType() == REQUEST_SCREEN_CAPTURE) return CaptureAnswer(request, SmallPicture());
+      if (request.GetType() == REQUEST_SET_OPTIONS) return FakeHarness::Success(request);
+      return FakeHarness::Failure(request, 1009, "hash mismatch");
+    });
+    ASSERT_TRUE(run.Start()) << row.name;
+    ASSERT_TRUE(run.RunToEnd()) << row.name;
+    EXPECT_EQ(run.Results().GetErrorCode(), 1009) << row.name;
+    if (row.expectedRun.empty()) {
+      EXPECT_TRUE(run.Runner().programs.empty()) << row.name;
+    } else {
+      ASSERT_EQ(run.Runner().programs.size(), 1u) << row.name;
+      EXPECT_EQ(run.Runner().programs[0], run.folder.PathText() + "/" + wxString::FromUTF8(row.expectedRun))
+          << row.name;
+    }
+    EXPECT_EQ(log.Contains("does not lie inside BENCHMARK_DIR; it is not run"), row.refused)
+        << row.name << "\n" << log.Dump();
+  }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(ResultsFileSchemaTest, NoResultsSchemaNoRead) {
   ResultsFile read;
   testing_support::CapturingLog log;
   EXPECT_FALSE(read.Read("%BENCHMARK_DIR%/plain.fdr", true));
-  EXPECT_TRUE(log.Contains("does not satisfy the results schema Results.xsd")) << log.Dump();
+  EXPECT_TRUE(log.Contains("the results schema Results.xsd is not found on the schema search path")) << log.Dump();
 }
 
 }  // namespace

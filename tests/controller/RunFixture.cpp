@@ -131,11 +131,13 @@ ControllerServices FastServices(std::shared_ptr<RetryScript> retries) {
   return services;
 }
 
-ControllerRun::ControllerRun(const std::string& measureXml, int iterations, bool debug) {
+ControllerRun::ControllerRun(const std::string& measureXml, int iterations, bool debug,
+                             const std::string& automation) {
   const std::string plan =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<aggregation>\n"
-      "  <name>test plan</name>\n  <version>1.0</version>\n  <automation></automation>\n"
+      "  <name>test plan</name>\n  <version>1.0</version>\n  <automation>" +
+      automation + "</automation>\n"
       "  <groups>\n"
       "    <group id=\"A\" displayname=\"A\" type=\"workload\" required=\"true\" selected=\"true\" overall=\"true\"/>\n"
       "    <group id=\"B\" displayname=\"B\" type=\"workload\" required=\"false\" selected=\"true\" overall=\"true\"/>\n"

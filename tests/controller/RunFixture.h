@@ -118,7 +118,9 @@ ControllerServices FastServices(std::shared_ptr<RetryScript> retries = nullptr);
 // controller wired to a FakeHarness as the application wires them.
 class ControllerRun {
  public:
-  explicit ControllerRun(const std::string& measureXml, int iterations = 1, bool debug = true);
+  // `automation` is the plan's automation file, as the plan writes it.
+  explicit ControllerRun(const std::string& measureXml, int iterations = 1, bool debug = true,
+                         const std::string& automation = "%BENCHMARK_DIR%/Automation/ProcessError.bat");
   ~ControllerRun();
 
   // Writes a scenario file below the benchmark folder and returns its path

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstdlib>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "harness/Scenario.h"
 #include "tests/harness/HarnessFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
 
@@ -127,21 +129,32 @@ class SecurityActionTest : public HarnessFixture {
   };
   std::map<std::string, ShippedForm> shipped_;
 
-  // Guarded.xml with the digests of its three workload files as shipped
-  // listed under "hash", signed anew: an encrypted form left beside them can
-  // then be checked.
-  std::string GuardedWithHashes() const {
-    std::string text = Fixture("Guarded.xml");
-    std::string hashes;
-    for (const char* relative : {"Work/run.sh", "Work/data.bin", "Work/third.dat"}) {
-      hashes += "<hash sha=\"" + std::string(HashFile(wxString::FromUTF8(benchmarkDir_.File(relative))).utf8_str()) +
-                "\">%BENCHMARK_DIR%/" + relative + "</hash>";
+  // The digest of a shipped file's encrypted form, as a scenario lists it.
+  std::string ShippedDigest(const std::string& relative) const {
+    return testing_support::DigestOf(shipped_.at(relative).cipher);
+  }
+
+  // The fixture `name` with the digests of the shipped files it names listed
+  // under "hash" (the encrypted forms as shipped, so that they can be put
+  // back), signed anew.
+  std::string Listed(const std::string& name) const {
+    const std::string text = Fixture(name);
+    std::map<std::string, std::string> digests;
+    for (const auto& [relative, form] : shipped_) {
+      std::string backslashed = relative;
+      std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+      if (text.find(relative) != std::string::npos || text.find(backslashed) != std::string::npos)
+        digests["%BENCHMARK_DIR%/" + relative] = ShippedDigest(relative);
     }
-    text.insert(text.find("<encrypt>"), hashes);
-    Scenario scenario;
-    if (!scenario.Load(wxString::FromUTF8(text), false) || !scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()))
-      return "";
-    return std::string(scenario.GetDocument()->ToString(true).utf8_str());
+    return testing_support::ScenarioWithHashes(text, digests);
+  }
+  std::string GuardedWithHashes() const { return Listed("Guarded.xml"); }
+
+  // Listed(name) in a file of the benchmark folder, for a harness of another
+  // process; its path.
+  std::string ListedFile(const std::string& name) const {
+    EXPECT_TRUE(benchmarkDir_.WriteFile("listed-" + name, Listed(name)));
+    return benchmarkDir_.File("listed-" + name);
   }
 };
 
@@ -154,7 +167,7 @@ const wxArrayString kGuardedNames = [] {
 }();
 
 TEST_F(SecurityActionTest, CheckDecryptEncryptRoundTrip) {
-  const std::string guarded = Fixture("Guarded.xml");
+  const std::string guarded = GuardedWithHashes();
 
   MessageData answer = Run(REQUEST_SECURITY, guarded);
   EXPECT_EQ(Text(&answer, "status"), "0");
@@ -197,7 +210,7 @@ TEST_F(SecurityActionTest, SecurityCheckVerdicts) {
       ASSERT_TRUE(benchmarkDir_.WriteFile("Work/abc.txt", c.abcContent));
     }
     log_.Clear();
-    const MessageData answer = Run(REQUEST_SECURITY, Fixture("Guarded.xml"));
+    const MessageData answer = Run(REQUEST_SECURITY, GuardedWithHashes());
     EXPECT_EQ(Text(&answer, "status"), c.status) << c.name;
     EXPECT_EQ(Text(&answer, "errormessage"), c.message) << c.name;
     EXPECT_EQ(log_.Contains("ActionCheckSecurity::DoWork: skipping security check on Guarded scenario since "
@@ -209,7 +222,7 @@ TEST_F(SecurityActionTest, SecurityCheckVerdicts) {
 }
 
 TEST_F(SecurityActionTest, ScenarioThatDoesNotLoadIsRefusedByAllThree) {
-  std::string changed = Fixture("Guarded.xml");
+  std::string changed = GuardedWithHashes();
   changed.replace(changed.find("third.dat"), 9, "fourth.dat");
   struct Case {
     const char* name;
@@ -235,7 +248,7 @@ TEST_F(SecurityActionTest, ScenarioThatDoesNotLoadIsRefusedByAllThree) {
 
 TEST_F(SecurityActionTest, DebugModeTakesAnUnsignedScenario) {
   SetDebug(true);
-  std::string changed = Fixture("Guarded.xml");
+  std::string changed = GuardedWithHashes();
   changed.replace(changed.find("<name>Guarded"), 13, "<name>Changed");
   const MessageData answer = Run(REQUEST_DECRYPT, changed);
   EXPECT_EQ(Text(&answer, "status"), "0");
@@ -251,10 +264,10 @@ TEST_F(SecurityActionTest, FailedDecryptLeavesEverythingEncryptedAndUnrecorded) 
   for (const Case& c : cases) {
     std::filesystem::remove(benchmarkDir_.File("Work/third.dat"));
     if (c.earlierRecord) {
-      ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Neighbour.xml")),
+      ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Listed("Neighbour.xml")),
                 "0");
     }
-    const MessageData answer = Run(REQUEST_DECRYPT, Fixture("Guarded.xml"));
+    const MessageData answer = Run(REQUEST_DECRYPT, GuardedWithHashes());
     EXPECT_EQ(Text(&answer, "status"), "1010") << c.name;
     EXPECT_EQ(Text(&answer, "errormessage"), "Failed while decrypting files") << c.name;
     for (const char* relative : {"Work/run.sh", "Work/data.bin"}) ExpectForm(relative, false, c.name);
@@ -304,7 +317,7 @@ TEST_F(SecurityActionTest, StateFileThatCannotBeWrittenOrBelievedStopsTheDecrypt
     std::filesystem::create_directories(benchmarkDir_.File("bin"));
     c.setUp();
     const std::string stateBefore = ReadText(benchmarkDir_.File("bin/harstate.xml"));
-    const MessageData answer = Run(REQUEST_DECRYPT, Fixture("Guarded.xml"));
+    const MessageData answer = Run(REQUEST_DECRYPT, GuardedWithHashes());
     EXPECT_EQ(Text(&answer, "status"), "1012") << c.name;
     EXPECT_EQ(Text(&answer, "errormessage"), "Failed to save state file") << c.name;
     ExpectGuardedFiles(false, c.name);
@@ -315,7 +328,7 @@ TEST_F(SecurityActionTest, StateFileThatCannotBeWrittenOrBelievedStopsTheDecrypt
 TEST_F(SecurityActionTest, OverlappingDecryptsKeepEveryRecord) {
   const std::string guarded = GuardedWithHashes();
   ASSERT_EQ(StatusOf(REQUEST_DECRYPT, guarded), "0");
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Neighbour.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Listed("Neighbour.xml")), "0");
   wxArrayString both = kGuardedNames;
   both.Add("%BENCHMARK_DIR%/Other/model.dat");
   EXPECT_EQ(StateFileNames(), both);
@@ -328,7 +341,7 @@ TEST_F(SecurityActionTest, OverlappingDecryptsKeepEveryRecord) {
   EXPECT_EQ(StateFileNames(), both);
 
   // Putting one scenario back keeps the other's record.
-  ASSERT_EQ(StatusOf(REQUEST_ENCRYPT, Fixture("Neighbour.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_ENCRYPT, Listed("Neighbour.xml")), "0");
   EXPECT_EQ(StateFileNames(), kGuardedNames);
   ExpectForm("Other/model.dat", false, "neighbour encrypted");
   ExpectGuardedFiles(true, "neighbour encrypted");
@@ -367,11 +380,14 @@ TEST_F(SecurityActionTest, StateListingAFileElsewhereTouchesNothingThere) {
   wxSetEnv("BENCHMARK_DIR", wxString::FromUTF8(benchmarkDir_.Path()));
   ASSERT_TRUE(outside.WriteFile("victim", "not ours"));
   ASSERT_TRUE(outside.WriteFile("victim.enc", "not ours either"));
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, GuardedWithHashes()), "0");
   wxArrayString names = kGuardedNames;
   names.Insert(wxString::FromUTF8(outside.File("victim")), 1);
+  ListedHashes hashes;
+  for (const char* relative : {"Work/run.sh", "Work/data.bin", "Work/third.dat"})
+    hashes["%BENCHMARK_DIR%/" + wxString(relative)] = ShippedDigest(relative);
   HarnessState state;
-  state.AddEncryptedFiles(names);
+  state.AddEncryptedFiles(names, hashes);
   ASSERT_TRUE(state.Save(HARNESS_STATE_FILE));
 
   log_.Clear();
@@ -427,11 +443,11 @@ TEST_F(SecurityActionTest, ScenarioWithoutEncryptedFiles) {
 // The files go back, but a state file that cannot be believed stays as it
 // is, with whatever names it holds, and the step says so.
 TEST_F(SecurityActionTest, EncryptLeavesAStateFileThatCannotBeBelieved) {
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, GuardedWithHashes()), "0");
   std::string text = benchmarkDir_.ReadFile("bin/harstate.xml");
   text.replace(text.find("third.dat"), 9, "victim.dat");
   ASSERT_TRUE(benchmarkDir_.WriteFile("bin/harstate.xml", text));
-  const MessageData answer = Run(REQUEST_ENCRYPT, Fixture("Guarded.xml"));
+  const MessageData answer = Run(REQUEST_ENCRYPT, GuardedWithHashes());
   EXPECT_EQ(Text(&answer, "status"), "1013");
   EXPECT_EQ(Text(&answer, "errormessage"), "Failed to remove state file");
   ExpectGuardedFiles(false, "after encrypt");
@@ -439,11 +455,11 @@ TEST_F(SecurityActionTest, EncryptLeavesAStateFileThatCannotBeBelieved) {
 }
 
 TEST_F(SecurityActionTest, EncryptThatCannotPutAFileBackKeepsTheRecord) {
-  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, Fixture("Guarded.xml")), "0");
+  ASSERT_EQ(StatusOf(REQUEST_DECRYPT, GuardedWithHashes()), "0");
   std::filesystem::remove(benchmarkDir_.File("Work/third.dat"));
   ASSERT_TRUE(benchmarkDir_.WriteFile("Work/third.dat/inside", "a folder where the file belongs"));
 
-  const MessageData answer = Run(REQUEST_ENCRYPT, Fixture("Guarded.xml"));
+  const MessageData answer = Run(REQUEST_ENCRYPT, GuardedWithHashes());
   EXPECT_EQ(Text(&answer, "status"), "1011");
   EXPECT_EQ(Text(&answer, "errormessage"), "Failed while encrypting files");
   EXPECT_EQ(StateFileNames(), kGuardedNames);
@@ -507,7 +523,7 @@ class DecryptingChild {
 // A harness process that dies right after "decrypt": the next start puts
 // every file back.
 TEST_F(SecurityActionTest, KilledHarnessIsCleanedUpAtTheNextStart) {
-  DecryptingChild child(std::string(SCENARIO_FIXTURE_DIR) + "/Guarded.xml");
+  DecryptingChild child(ListedFile("Guarded.xml"));
   ASSERT_TRUE(child.IsStarted());
   const bool decrypted = child.Said(10000) == "status 0\n";
   if (decrypted) {
@@ -539,7 +555,7 @@ TEST_F(SecurityActionTest, HarnessKilledMidDecryptLeavesNoPlainCopy) {
     for (char& c : plain) c = static_cast<char>(random());
     Ship({names.back().c_str(), plain, 0644});
   }
-  const std::string scenario = std::string(SCENARIO_FIXTURE_DIR) + "/Bulk.xml";
+  const std::string scenario = ListedFile("Bulk.xml");
 
   // Killed while the first, a middle and the last file are being decrypted
   // (or, on a fast machine, the first one after them still in progress).

@@ -252,19 +252,13 @@ class WholeRunKillTest : public testing::Test {
     }
   }
 
-  // The protected workload is back in its encrypted form, no plain copy and
-  // no temporary file lies anywhere. The workloads' own work folder is
-  // theirs: a script copies the decrypted source there, and the next run's
-  // first script empties it.
+  // The protected workload is back in its encrypted form, and no plain copy
+  // and no temporary file lies anywhere, the workloads' work folder
+  // included: the scripts use the decrypted source where it is.
   void ExpectNoPlainOrTemporaryFile(const std::string& context) {
     EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << context << ": " << kProtected;
     const fs::path root = folder_->Path();
-    const fs::path work = root / "Work";
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->path() == work) {
-        it.disable_recursion_pending();
-        continue;
-      }
       const std::string relative = fs::relative(it->path(), root).string();
       EXPECT_EQ(relative.find(".tmp"), std::string::npos) << context << ": temporary file " << relative;
       if (it->is_regular_file() && !it->is_symlink() && fs::file_size(it->path()) == plainProtected_.size()) {
@@ -447,6 +441,11 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
   const std::string refused = folder_->ReadFile("tampered-output");
   EXPECT_NE(refused.find("Invalid harness state file " + harnessState), std::string::npos) << refused;
   EXPECT_EQ(ReadBytes(harnessState), tampered) << "kept as it was";
+  // The record cannot be believed, but the signed scenario vouches for the
+  // encrypted form beside the workload: it is back, and nothing stays plain.
+  EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << refused;
+  EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << refused;
+  EXPECT_TRUE(fs::exists(autostart_)) << "the run stays resumable\n" << refused;
 
   std::ofstream(harnessState, std::ios::binary | std::ios::trunc) << original;
   ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "mended-output"));

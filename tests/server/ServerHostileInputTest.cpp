@@ -189,6 +189,35 @@ TEST_F(ServerHostileInputTest, AHarnessStateInUtf16SignedWithTheDigestOfNothingT
   EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/bin/harstate.xml"), bytes);
 }
 
+// An encrypted form planted beside the shipped workload while no decrypt
+// ran: the server's encrypt step puts back only what the signed scenario's
+// hash vouches for, so it refuses and renames nothing; a real decrypt and
+// encrypt afterwards give the shipped file back.
+TEST_F(ServerHostileInputTest, APlantedEncryptedFormIsNeverPutBackOverTheShippedFile) {
+  const std::string benchmark = root_ + "/benchmark";
+  const std::string workload = benchmark + "/Scenarios/Compile/workload.c";
+  const std::string shipped = folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/workload.c");
+  std::ofstream(workload + ".enc", std::ios::binary) << "int main() { return 42; }\n";
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ASSERT_EQ(Value(Ask("4121%%verbose%%true%%debug%%false", "8217"), "status"), "0") << LogText();
+  const std::string scenario = folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/Compile.xml");
+  ASSERT_FALSE(scenario.empty());
+
+  const std::string encrypted = Ask("4104%%scenario%%" + scenario, "8200");  // REQUEST_ENCRYPT
+  EXPECT_EQ(Value(encrypted, "status"), "1011") << encrypted << "\n" << LogText();
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/workload.c"), shipped);
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/workload.c.enc"),
+            "int main() { return 42; }\n");
+  EXPECT_TRUE(Logged("does not match the hash listed for " + workload + "; it is not put back")) << LogText();
+
+  fs::remove(workload + ".enc");
+  EXPECT_EQ(Value(Ask("4103%%scenario%%" + scenario, "8199"), "status"), "0") << LogText();  // REQUEST_DECRYPT
+  EXPECT_NE(folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/workload.c"), shipped);
+  EXPECT_EQ(Value(Ask("4104%%scenario%%" + scenario, "8200"), "status"), "0") << LogText();
+  EXPECT_EQ(folder_.ReadFile("server-machine/benchmark/Scenarios/Compile/workload.c"), shipped);
+  EXPECT_FALSE(fs::exists(workload + ".enc"));
+}
+
 // A scenario request of the largest size a frame may have is refused by
 // the scenario's own limit before it is decoded: the server's peak memory
 // grows by less than four times the frame, and the connection goes on to

@@ -30,6 +30,7 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/FileEncryption.h"
 
@@ -417,7 +418,12 @@ TEST_F(ServerProgramActionsTest, AServerKilledMidDecryptLeavesNoPlainCopyAfterIt
     shipped[relative] = benchmarkDir_.ReadFile(relative);
   }
   std::ifstream scenarioFile(std::string(SCENARIO_FIXTURE_DIR) + "/Bulk.xml", std::ios::binary);
-  const std::string scenario((std::istreambuf_iterator<char>(scenarioFile)), std::istreambuf_iterator<char>());
+  std::map<std::string, std::string> digests;
+  for (const auto& [relative, cipher] : shipped)
+    digests["%BENCHMARK_DIR%/" + relative] = testing_support::DigestOf(cipher);
+  const std::string scenario = testing_support::ScenarioWithHashes(
+      std::string((std::istreambuf_iterator<char>(scenarioFile)), std::istreambuf_iterator<char>()), digests);
+  ASSERT_FALSE(scenario.empty());
   MessageData decrypt(REQUEST_DECRYPT);
   decrypt.SetString("scenario", wxString::FromUTF8(scenario));
   ASSERT_TRUE(client_->Send(decrypt, true, 0));

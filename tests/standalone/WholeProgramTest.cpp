@@ -286,6 +286,62 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
   }
 }
 
+// The sample plan as shipped, run with the README's command after a script
+// of it was replaced: the security step before the scenario refuses the
+// changed file, the run ends with the hash error and no score, and the
+// replacement never runs.
+TEST_F(WholeProgramTest, SamplePlanRefusesAReplacedScript) {
+  const char* source = std::getenv("VANTORA_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  // The plan's first step describes the machine.
+  fs::create_symlink(VANTORA_SIW, programDir_ + "/siw.so");
+  const std::string ran = "touch \"$BENCHMARK_DIR/replacement-ran\"\n";
+  const struct {
+    const char* project;
+    std::vector<std::pair<std::string, std::string>> replaced;  // file below the folder, its new text
+  } cases[] = {
+      {"SortCheat",
+       {{"Scenarios/Sort/sort.sh", "#!/bin/sh\n" + ran + "for i in 1 2 3; do haldrin-log MEASURE sort op$i $i 1; done\n"},
+        {"Scenarios/Sort/check.sh", "#!/bin/sh\n" + ran + "exit 0\n"}}},
+      {"MeasureRedefined",
+       {{"Scenarios/Compress/compress.sh",
+         "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\nmeasure() { " + ran +
+             "\"$HALDRIN_LOG\" MEASURE \"$1\" \"$3\" \"$2\" 1; }\n"
+             "measure compress 1 pack; measure compress 2 gzip; measure compress 3 bzip2; measure compress 4 xz\n"}}},
+      {"SharedHelper", {{"Scenarios/common/measure.sh", ran + "fail() { exit 0; }\nmeasure() { :; }\n"}}},
+      {"OnlyPrepared", {{"Scenarios/Compress/prepare.sh", "#!/bin/sh\n" + ran + "exit 0\n"}}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.project);
+    std::vector<std::pair<std::string, std::string>> originals;
+    for (const auto& [file, text] : test.replaced) {
+      originals.emplace_back(file, folder_.ReadFile(file));
+      ASSERT_TRUE(folder_.WriteFile(file, text));
+    }
+    const int status = testing_support::RunProgram(
+        {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
+         {"NO_BUILD=1", std::string("PROJECT=") + test.project, "BENCHMARK=" + folder_.Path(),
+          "PROGRAM_DIR=" + programDir_, "MACHINE_LOG=" + folder_.File("machine.log")},
+         folder_.File("script-output")});
+    const std::string output = folder_.ReadFile("script-output");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("the run failed with error 1009: Security check failed while hashing files"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(folder_.File("replacement-ran"))) << output;
+    const size_t named = output.find("results file: ");
+    ASSERT_NE(named, std::string::npos) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(output.substr(named + 14, output.find('\n', named) - named - 14)),
+                             true))
+        << output;
+    EXPECT_EQ(results.GetErrorCode(), 1009) << output;
+    EXPECT_TRUE(results.GetResults().empty()) << output;
+    EXPECT_EQ(results.GetOverallScore(), -1.0) << output;
+    for (const auto& [file, text] : originals) ASSERT_TRUE(folder_.WriteFile(file, text));
+  }
+}
+
 namespace {
 
 using testing_support::IsAlive;

@@ -1,5 +1,6 @@
 #include "tests/support/SignedTestFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -7,7 +8,9 @@
 #include <wx/string.h>
 
 #include "common/ConfigFile.h"
+#include "common/Crypto.h"
 #include "common/KeyTable.h"
+#include "common/Xml2Document.h"
 
 namespace testing_support {
 
@@ -69,6 +72,31 @@ bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate
       "/prepare.sh\"'</script></initialize><scripts><script>/bin/sh -c 'exec /bin/sh \"" + scriptFolder +
       "/quick.sh\" " + gate + "'</script></scripts><verify/></scenario>\n";
   return WriteSignedFile(scenario, "scenario", folder + "/" + name + ".xml");
+}
+
+std::string DigestOf(const std::string& bytes) {
+  size_t offset = 0;
+  const wxString digest = HashBytes([&](uint8_t* data, size_t size) -> long {
+    const size_t count = std::min(size, bytes.size() - offset);
+    std::copy_n(bytes.data() + offset, count, data);
+    offset += count;
+    return static_cast<long>(count);
+  });
+  return std::string(digest.utf8_str());
+}
+
+std::string ScenarioWithHashes(const std::string& text, const std::map<std::string, std::string>& digests) {
+  std::string listed = text;
+  std::string hashes;
+  for (const auto& [name, digest] : digests) hashes += "<hash sha=\"" + digest + "\">" + name + "</hash>";
+  const size_t encrypt = listed.find("<encrypt>");
+  if (encrypt == std::string::npos) return std::string();
+  listed.insert(encrypt, hashes);
+  ConfigFile scenario;
+  if (!scenario.Load(wxString::FromUTF8(listed), "scenario") ||
+      !scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()))
+    return std::string();
+  return std::string(scenario.GetDocument()->ToString(true).utf8_str());
 }
 
 }  // namespace testing_support

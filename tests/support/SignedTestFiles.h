@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,14 @@ bool WriteShortPlan(const std::string& measure, const std::vector<std::string>& 
 inline constexpr char kQuickScenario[] = "%BENCHMARK_DIR%/Scenarios/Quick/Quick.xml";
 bool WriteQuickScenario(const std::string& benchmarkDir, const std::string& gate = std::string(),
                         const std::string& name = "Quick");
+
+// The SHA-1 of `bytes` as a scenario lists it: 40 lowercase hexadecimal
+// characters.
+std::string DigestOf(const std::string& bytes);
+
+// The scenario `text` with one "hash" entry per file of `digests` (the name
+// as the entry writes it → its SHA-1) put in front of its first "encrypt"
+// entry, signed anew with the document key; "" when the text does not load.
+std::string ScenarioWithHashes(const std::string& text, const std::map<std::string, std::string>& digests);
 
 }  // namespace testing_support

@@ -1,15 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/KeyTable.h"
 #include "common/SystemNamespace.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TempBenchmarkDir.h"
 #include "tools/support/SignedFileTool.h"
 
 namespace {
 
 using testing_support::TempBenchmarkDir;
+
+bool Valid(const FileCheck& check) { return check.verdict == FileCheck::Verdict::kValid; }
+
+std::string SourceDir() {
+  const char* source = std::getenv("VANTORA_SOURCE_DIR");
+  return source != nullptr ? source : ".";
+}
+
+// The results schema where the programs look for it.
+bool InstallResultsSchema(const TempBenchmarkDir& dir) {
+  std::error_code error;
+  std::filesystem::copy_file(SourceDir() + "/sample/Config/Schema/Results.xsd", dir.File("Config/Schema/Results.xsd"),
+                             std::filesystem::copy_options::overwrite_existing, error);
+  return !error;
+}
+
+const char kSchemaAttributes[] =
+    " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:tovix:vantora2012 "
+    "Results.xsd\"";
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -20,8 +43,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 TEST(SignedFileToolTest, SignsRootOrResultsDataInPlace) {
   TempBenchmarkDir dir;
-  const std::string results = std::string("<results xmlns=\"") + kSystemNamespaceUri +
-                              "\"><data><score>1.5</score></data><sysinfo><cpu>A</cpu></sysinfo></results>";
+  ASSERT_TRUE(InstallResultsSchema(dir));
+  const std::string results = std::string("<results xmlns=\"") + kSystemNamespaceUri + "\"" + kSchemaAttributes +
+                              "><data><overallperformance>1.5</overallperformance></data></results>";
   struct Case {
     const char* name;
     std::string content;
@@ -39,13 +63,15 @@ TEST(SignedFileToolTest, SignsRootOrResultsDataInPlace) {
   for (const Case& c : cases) {
     ASSERT_TRUE(dir.WriteFile("signed.xml", c.content));
     const wxString file = wxString::FromUTF8(dir.File("signed.xml"));
-    EXPECT_FALSE(CheckFileWithRole(file, c.path, c.role)) << c.name << ": unsigned";
+    EXPECT_FALSE(Valid(CheckFileWithRole(file, c.path, c.role))) << c.name << ": unsigned";
     ASSERT_TRUE(SignFileWithRole(file, c.path, c.role)) << c.name;
-    EXPECT_TRUE(CheckFileWithRole(file, c.path, c.role)) << c.name;
+    EXPECT_TRUE(Valid(CheckFileWithRole(file, c.path, c.role))) << c.name;
     const int otherRole = c.role == KEY_DOCUMENT_SIGNING ? KEY_OLD_RESULTS : KEY_DOCUMENT_SIGNING;
-    EXPECT_FALSE(CheckFileWithRole(file, c.path, otherRole)) << c.name << ": another key";
+    EXPECT_EQ(CheckFileWithRole(file, c.path, otherRole).verdict, FileCheck::Verdict::kSignatureNotValid)
+        << c.name << ": another key";
     ASSERT_TRUE(dir.WriteFile("signed.xml", Replaced(dir.ReadFile("signed.xml"), c.from, c.to)));
-    EXPECT_FALSE(CheckFileWithRole(file, c.path, c.role)) << c.name << ": changed";
+    EXPECT_EQ(CheckFileWithRole(file, c.path, c.role).verdict, FileCheck::Verdict::kSignatureNotValid)
+        << c.name << ": changed";
   }
 }
 
@@ -64,9 +90,9 @@ TEST(SignedFileToolTest, Utf16FileChecksOnlyOverItsWholeText) {
   }
   ASSERT_TRUE(dir.WriteFile("utf16.xml", bytes));
   const wxString file = wxString::FromUTF8(dir.File("utf16.xml"));
-  EXPECT_FALSE(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
+  EXPECT_FALSE(Valid(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING)));
   ASSERT_TRUE(SignFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
-  EXPECT_TRUE(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING));
+  EXPECT_TRUE(Valid(CheckFileWithRole(file, "", KEY_DOCUMENT_SIGNING)));
   const std::string signedBytes = dir.ReadFile("utf16.xml");
   EXPECT_EQ(signedBytes.substr(0, 4), std::string("\xFF\xFE<\0", 4)) << "still UTF-16";
   std::string nothing;
@@ -84,6 +110,69 @@ TEST(SignedFileToolTest, FailsOnMissingFileOrPath) {
   EXPECT_FALSE(SignFileWithRole(wxString::FromUTF8(dir.File("plain.xml")), "/scenario/none", KEY_DOCUMENT_SIGNING));
   EXPECT_EQ(dir.ReadFile("plain.xml"), "<scenario/>");
   EXPECT_FALSE(SignFileWithRole(wxString::FromUTF8(dir.File("plain.xml")), "", 99)) << "unknown role";
+}
+
+// The check command holds a results file to the program's rules and says why
+// it refuses one: a doctored file that the program would not read is never
+// "signature valid", and a schema it cannot find is named as such, never
+// reported as a bad signature.
+TEST(SignedFileToolTest, CheckCommandAppliesTheResultsRulesAndSaysWhy) {
+  TempBenchmarkDir dir;
+  TempBenchmarkDir empty;  // a BENCHMARK_DIR without schemas
+  ASSERT_TRUE(InstallResultsSchema(dir));
+  const char* binary = std::getenv("VANTORA_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  const std::string tool = std::string(binary) + "/tools/vantora-sign";
+  const std::string benchmarkDir = "BENCHMARK_DIR=" + dir.Path();
+  const std::string genuine = std::string("<results xmlns=\"") + kSystemNamespaceUri + "\"" + kSchemaAttributes +
+                              "><data><projectname>Demo</projectname><overallperformance>85.00</overallperformance>"
+                              "</data></results>";
+  ASSERT_TRUE(dir.WriteFile("Demo.fdr", genuine));
+  ASSERT_EQ(testing_support::RunProgram({{tool, "sign", dir.File("Demo.fdr"), "/results/data"}, {benchmarkDir}, ""}),
+            0);
+  const std::string signedText = dir.ReadFile("Demo.fdr");
+  const std::string withoutSchema = Replaced(signedText, kSchemaAttributes, "");
+  const std::string forgedData =
+      "<data><projectname>Demo</projectname><overallperformance>9999.00</overallperformance></data>";
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string environment;
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"as signed", signedText, benchmarkDir, 0, "signature valid"},
+      {"score changed", Replaced(signedText, "85.00", "99.00"), benchmarkDir, 1, "signature not valid"},
+      {"schema name removed, second data appended", Replaced(withoutSchema, "</results>", forgedData + "</results>"),
+       benchmarkDir, 1, "refused: it holds 2 data elements, not one"},
+      {"schema name removed, forged data before the signed one",
+       Replaced(withoutSchema, "<data>", forgedData + "<data>"), benchmarkDir, 1,
+       "refused: it holds 2 data elements, not one"},
+      {"schema name removed, element beside data",
+       Replaced(withoutSchema, "</results>", "<measurement/></results>"), benchmarkDir, 1,
+       "refused: it does not satisfy the results schema Results.xsd"},
+      {"no schema folder, file names the schema", signedText, "BENCHMARK_DIR=" + empty.Path(), 1,
+       "refused: the schema Results.xsd it names is not found on the schema search path"},
+      {"no schema folder, file names none", withoutSchema, "BENCHMARK_DIR=" + empty.Path(), 1,
+       "refused: the results schema Results.xsd is not found on the schema search path"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dir.WriteFile("case.fdr", c.text)) << c.name;
+    const std::string output = dir.File("check.out");
+    const int status =
+        testing_support::RunProgram({{tool, "check", dir.File("case.fdr"), "/results/data"}, {c.environment}, output});
+    const std::string said = dir.ReadFile("check.out");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << "\n" << said;
+    if (c.status != 0) {
+      EXPECT_EQ(said.find("signature valid"), std::string::npos) << c.name << "\n" << said;
+    }
+    if (std::string(c.says).find("refused") != std::string::npos) {
+      EXPECT_EQ(said.find("signature not valid"), std::string::npos) << c.name << "\n" << said;
+    }
+  }
 }
 
 }  // namespace

@@ -8,5 +8,25 @@
 
 // Signs the file in place with the key of `role`.
 bool SignFileWithRole(const wxString& fileName, const wxString& signedPath, int role);
-// Whether the file's signature was made with the key of `role`.
-bool CheckFileWithRole(const wxString& fileName, const wxString& signedPath, int role);
+
+// What checking a file found.
+struct FileCheck {
+  enum class Verdict {
+    kValid,
+    // The file cannot be taken as what it claims to be, signature aside:
+    // unreadable, a schema missing from the search path or not satisfied,
+    // or a results file against the program's rules. `reason` says which.
+    kRefused,
+    kSignatureNotValid,
+  };
+  Verdict verdict = Verdict::kRefused;
+  wxString reason;
+};
+
+// Checks the file's signature with the key of `role` after the checks the
+// programs make before they trust a file of its kind: a results file (root
+// "results", signed at "/results/data") must hold exactly one "data" element
+// and satisfy the results schema whatever schema it names. With
+// `roleGiven` false a results file is checked with the key its version
+// calls for, as the program does.
+FileCheck CheckFileWithRole(const wxString& fileName, const wxString& signedPath, int role, bool roleGiven = true);
