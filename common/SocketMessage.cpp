@@ -177,7 +177,8 @@ bool SocketMessage::GetKeepAlive(int connection, platform::KeepAliveSettings& se
 }
 
 bool SocketMessage::WatchPeer(wxSocketBase* socket) const {
-  return socket->GetSocket() != wxSOCKET_T(-1) && platform::SetKeepAlive(static_cast<int>(socket->GetSocket()), keepAlive_);
+  return socket->GetSocket() != wxSOCKET_T(-1) &&
+         platform::SetKeepAlive(static_cast<int>(socket->GetSocket()), keepAlive_);
 }
 
 void SocketMessage::SendWithoutDelay(wxSocketBase* socket) {
