@@ -226,6 +226,21 @@ class RemoteRunTest : public testing::Test {
     return benchmark.ExitCode();
   }
 
+  // A plan of one quick scenario, its preparation and then its measured
+  // script, in both benchmark folders. The controller sends the scenario, so
+  // its copy names `gate`, the file in the server's benchmark folder the
+  // measured script waits for. The path of the server's measured script, or
+  // "" when a file could not be written.
+  std::string WriteQuickRun(const std::string& gate) {
+    const std::string quick = testing_support::kQuickScenario;
+    if (!testing_support::WriteQuickScenario(serverRoot_ + "/benchmark") ||
+        !testing_support::WriteQuickScenario(folder_.Path(), gate) ||
+        !WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick +
+                   "</scenario><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario>"))
+      return std::string();
+    return serverRoot_ + "/benchmark/Scenarios/Quick/quick.sh";
+  }
+
   // Replaces the first script of the sort scenario, in the benchmark
   // folder of the program and of the server, by one that fails with a
   // script error whose texts hold "%%".
@@ -571,14 +586,9 @@ TEST_F(RemoteRunTest, ControllerKilledAfterTheDecryptStepLeavesTheServerReadyFor
 TEST_F(RemoteRunTest, ServerKilledDuringAScriptLeavesNothingRunningIntoTheNextRun) {
   const std::string serverBenchmark = serverRoot_ + "/benchmark";
   // The measured script waits for its gate: the killed run's for "first",
-  // the next run's for "next". The controller sends the scenario, so its
-  // copy names the gate.
-  ASSERT_TRUE(testing_support::WriteQuickScenario(serverBenchmark));
-  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "first"));
-  const std::string quick = testing_support::kQuickScenario;
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick +
-                        "</scenario><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario>"));
-  const std::string script = serverBenchmark + "/Scenarios/Quick/quick.sh";
+  // the next run's for "next".
+  const std::string script = WriteQuickRun("first");
+  ASSERT_FALSE(script.empty());
   // However the test ends, no script of its server outlives it.
   struct ScriptsEnd {
     const std::string& script;
@@ -659,13 +669,9 @@ TEST_F(RemoteRunTest, ControllerWhoseServerVanishesEndsItsRunWithinAboutTwoMinut
     return;
   }
 
-  const std::string serverBenchmark = serverRoot_ + "/benchmark";
-  ASSERT_TRUE(testing_support::WriteQuickScenario(serverBenchmark));
   // The gate never opens: the script waits until the run is over.
-  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "never"));
-  const std::string quick = testing_support::kQuickScenario;
-  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick +
-                        "</scenario><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario>"));
+  const std::string script = WriteQuickRun("never");
+  ASSERT_FALSE(script.empty());
   // The box that tells of the run's end shows when no result browser does.
   fs::remove(programDir_ + "/Vantora 2012 Result Browser");
   StartServer();
@@ -673,7 +679,6 @@ TEST_F(RemoteRunTest, ControllerWhoseServerVanishesEndsItsRunWithinAboutTwoMinut
   ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Vanished", "-i", "1", "-n"},
                                {"VANTORA_HARNESS_PORT=" + std::to_string(port_), "VANTORA_UNATTENDED=1"},
                                folder_.File("program-output")}));
-  const std::string script = serverBenchmark + "/Scenarios/Quick/quick.sh";
   ASSERT_TRUE(RunLoopUntil([&] { return !ProcessesRunning(script).empty() || !benchmark.IsRunning(); }, kProgramLimit));
   ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
 
