@@ -28,8 +28,8 @@ NamespaceRun RunCaseInOwnNetworkNamespace() {
     return run;
   }
   std::string probe;
-  if (RunProgramForOutput({"unshare", "-n", "true"}, probe) != 0) {
-    run.skipped = "no network namespace of its own could be made";
+  if (RunProgramForOutput({"unshare", "-n", "ip", "link", "set", "lo", "up"}, probe) != 0) {
+    run.skipped = "no network namespace of its own could be made, or its loopback not brought up";
     return run;
   }
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
