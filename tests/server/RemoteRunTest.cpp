@@ -593,7 +593,8 @@ TEST_F(RemoteRunTest, ServerKilledDuringAScriptLeavesNothingRunningIntoTheNextRu
   struct ScriptsEnd {
     const std::string& script;
     ~ScriptsEnd() {
-      for (long pid : ProcessesRunning(script)) kill(static_cast<pid_t>(pid), SIGKILL);
+      for (long pid : ProcessesRunning(script))
+        if (pid > 1) kill(static_cast<pid_t>(pid), SIGKILL);
     }
   } scriptsEnd{script};
   const auto startRun = [&](OurProgram& program, const std::string& project) {
@@ -613,13 +614,17 @@ TEST_F(RemoteRunTest, ServerKilledDuringAScriptLeavesNothingRunningIntoTheNextRu
     server_.Kill();
     ASSERT_TRUE(first.WaitForExit(kProgramLimit));
   }
-  for (long pid : left) ASSERT_TRUE(testing_support::IsAlive(pid)) << pid << " ended with the server";
+  // Whether a script of the killed run still runs.
+  const auto leftRunning = [&] {
+    const std::vector<long> running = ProcessesRunning(script);
+    return std::any_of(left.begin(), left.end(),
+                       [&](long pid) { return std::find(running.begin(), running.end(), pid) != running.end(); });
+  };
+  ASSERT_TRUE(leftRunning()) << "the script ended with the server";
 
   fs::remove(folder_.File("bin/ctrstate.xml"));
   StartServer();
-  EXPECT_TRUE(RunLoopUntil([&] {
-    return std::none_of(left.begin(), left.end(), [](long pid) { return testing_support::IsAlive(pid); });
-  })) << folder_.ReadFile("server-output");
+  EXPECT_TRUE(RunLoopUntil([&] { return !leftRunning(); })) << folder_.ReadFile("server-output");
   const std::string said = folder_.ReadFile("server-output");
   EXPECT_TRUE(std::regex_search(said, std::regex("ServerApp::OnInit: ended [1-9][0-9]* leftover workload processes")))
       << said;
@@ -637,9 +642,7 @@ TEST_F(RemoteRunTest, ServerKilledDuringAScriptLeavesNothingRunningIntoTheNextRu
       },
       kProgramLimit));
   ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/first", ""));
-  ASSERT_TRUE(RunLoopUntil([&] {
-    return std::none_of(left.begin(), left.end(), [](long pid) { return testing_support::IsAlive(pid); });
-  }));
+  ASSERT_TRUE(RunLoopUntil([&] { return !leftRunning(); }));
   ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/next", ""));
   ASSERT_TRUE(next.WaitForExit(kProgramLimit)) << "the run did not end";
   EXPECT_EQ(next.ExitCode(), 0) << folder_.ReadFile("program-output");
