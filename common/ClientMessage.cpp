@@ -45,6 +45,10 @@ bool ClientMessage::Connect() {
   }
   socket->SetFlags(wxSOCKET_NOWAIT);
   SendWithoutDelay(socket.get());
+  if (!WatchPeer(socket.get()))
+    wxLogWarning("%s: the connection is not probed while quiet; a server machine that goes without a word keeps "
+                 "the run waiting for its answer",
+                 "ClientMessage::Connect");
   sockets_.Add(std::move(socket));
   return true;
 }

@@ -18,7 +18,11 @@ unsigned short GetHarnessServerPort();
 constexpr int CLIENT_CONNECT_TIMEOUT = 2;
 
 // The controller's end when the harness runs on another machine: one TCP
-// connection to the harness server's listening end. Main thread only.
+// connection to the harness server's listening end. Its peer is watched as
+// the server watches its controller (PEER_KEEPALIVE): when the server's
+// machine goes without a word the connection is lost within about two
+// minutes, and the run ends instead of waiting for an answer that never
+// comes. Main thread only.
 class ClientMessage : public SocketMessage {
  public:
   ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address, int timeoutSeconds);

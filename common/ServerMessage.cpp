@@ -58,12 +58,6 @@ bool ServerMessage::GetListenAddress(wxIPV4address& address) const {
   return listener_ != nullptr && listener_->GetLocal(address);
 }
 
-bool ServerMessage::GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const {
-  if (connection < 0 || connection >= sockets_.GetCount()) return false;
-  const wxSOCKET_T fd = sockets_.GetSocket(connection)->GetSocket();
-  return fd != wxSOCKET_T(-1) && platform::GetKeepAlive(static_cast<int>(fd), settings);
-}
-
 int ServerMessage::GetListenBacklog() const {
   if (listener_ == nullptr) return -1;
   return platform::GetListenBacklog(static_cast<int>(listener_->GetSocket()));
@@ -96,7 +90,7 @@ void ServerMessage::Take(OwnedSocket socket) {
     Refuse(std::move(socket));
     return;
   }
-  if (!platform::SetKeepAlive(static_cast<int>(socket->GetSocket()), keepAlive_))
+  if (!WatchPeer(socket.get()))
     wxLogWarning("%s: the connection is not probed while quiet; a controller machine that goes without a word keeps "
                  "it until it is closed",
                  "ServerMessage::Take");

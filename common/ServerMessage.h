@@ -7,7 +7,6 @@
 #include <wx/socket.h>
 
 #include "common/SocketMessage.h"
-#include "platform/SocketDescriptor.h"
 
 // Event id of the listening socket's own notices.
 constexpr int SERVER_SOCKET_ID = 101;
@@ -29,11 +28,8 @@ constexpr char SERVER_LISTEN_ADDRESS[] = "0.0.0.0";
 // to the next one that arrives.
 //
 // The served controller's machine may go without a word (power lost, cable
-// pulled): the accepted connection is probed by the kernel after a minute
-// of quiet, every ten seconds, and dropped once two minutes pass without an
-// answer (CONTROLLER_KEEPALIVE), which frees the server for the next
-// controller. A controller process that is alive answers the probes through
-// its kernel, however long it stays silent itself (a retry countdown).
+// pulled): the accepted connection's peer is watched (PEER_KEEPALIVE), and
+// dropping it frees the server for the next controller.
 // The listening socket queues as many connections as the system allows;
 // each one that cannot be served is told and closed.
 //
@@ -57,13 +53,6 @@ class ServerMessage : public SocketMessage {
   void OnSocketEvent(wxSocketEvent& event);
 
   static constexpr std::chrono::seconds SILENCE_LIMIT{10};
-  static constexpr platform::KeepAliveSettings CONTROLLER_KEEPALIVE{true, 60, 10, 6, 120000};
-  // For tests: settings other than CONTROLLER_KEEPALIVE for the
-  // connections accepted from now on.
-  void SetKeepAlive(const platform::KeepAliveSettings& settings) { keepAlive_ = settings; }
-  // The keepalive settings of a connection as the system holds them; false
-  // for an index past the end or when they cannot be read.
-  bool GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const;
   // How many connections the listening socket queues; -1 when not listening.
   int GetListenBacklog() const;
   // For tests: a shorter limit than SILENCE_LIMIT.
@@ -77,5 +66,4 @@ class ServerMessage : public SocketMessage {
 
   std::unique_ptr<wxSocketServer, SocketRelease> listener_;
   std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
-  platform::KeepAliveSettings keepAlive_ = CONTROLLER_KEEPALIVE;
 };

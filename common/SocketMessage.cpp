@@ -171,6 +171,17 @@ bool SocketMessage::SendsWithoutDelay(int connection) const {
          platform::IsNoDelaySet(static_cast<int>(socket->GetSocket()));
 }
 
+bool SocketMessage::GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const {
+  const wxSocketBase* socket = sockets_.GetSocket(connection);
+  return socket != nullptr && socket->GetSocket() != wxSOCKET_T(-1) &&
+         platform::GetKeepAlive(static_cast<int>(socket->GetSocket()), settings);
+}
+
+bool SocketMessage::WatchPeer(wxSocketBase* socket) const {
+  return socket->GetSocket() != wxSOCKET_T(-1) &&
+         platform::SetKeepAlive(static_cast<int>(socket->GetSocket()), keepAlive_);
+}
+
 void SocketMessage::SendWithoutDelay(wxSocketBase* socket) {
   if (socket->GetSocket() != wxSOCKET_T(-1) && platform::SetNoDelay(static_cast<int>(socket->GetSocket()))) return;
   wxLogWarning("%s: small frames may be held back on this connection", "SocketMessage::SendWithoutDelay");

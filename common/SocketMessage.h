@@ -7,6 +7,7 @@
 
 #include "common/Message.h"
 #include "common/SocketArray.h"
+#include "platform/SocketDescriptor.h"
 
 // A channel end over TCP: each connection is one socket of the toolkit,
 // reporting input and lost events to the owner with the end's event id.
@@ -43,6 +44,20 @@ class SocketMessage : public Message {
   // holding back of small writes); false out of range.
   bool SendsWithoutDelay(int connection) const;
 
+  // A peer machine may go without a word (power lost, cable pulled, its
+  // network gone): each connection's peer is probed by the kernel after a
+  // minute of quiet, every ten seconds, and the connection is lost once two
+  // minutes pass without an answer, or with data left unacknowledged. A
+  // peer process that is alive answers the probes through its kernel,
+  // however long it stays silent itself (a long script, a retry countdown).
+  static constexpr platform::KeepAliveSettings PEER_KEEPALIVE{true, 60, 10, 6, 120000};
+  // For tests: settings other than PEER_KEEPALIVE for the connections made
+  // from now on.
+  void SetKeepAlive(const platform::KeepAliveSettings& settings) { keepAlive_ = settings; }
+  // The keepalive settings of a connection as the system holds them; false
+  // for an index past the end or when they cannot be read.
+  bool GetKeepAlive(int connection, platform::KeepAliveSettings& settings) const;
+
  protected:
   // Closes the connection at `index` and tells the owner it is lost.
   void DropConnection(int index);
@@ -51,10 +66,14 @@ class SocketMessage : public Message {
   // peer acknowledges the last one would stall each exchange by the peer's
   // delayed acknowledgement. Each end sets this on every connection it adds.
   static void SendWithoutDelay(wxSocketBase* socket);
+  // Applies the end's keepalive settings to `socket`; false when the system
+  // refuses them, and the caller says what that leaves unwatched.
+  bool WatchPeer(wxSocketBase* socket) const;
 
   SocketArray sockets_;
   wxIPV4address address_;
   std::chrono::milliseconds writeStallLimit_ = std::chrono::seconds(WRITE_STALL_SECONDS);
+  platform::KeepAliveSettings keepAlive_ = PEER_KEEPALIVE;
 
  private:
   bool WriteFrame(int index, const std::string& frame);

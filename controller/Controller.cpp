@@ -133,6 +133,7 @@ bool Controller::Run() {
     wxLogError("%s: unable to connect to harness", "Controller::Run");
     return false;
   }
+  harnessErrorLine_.clear();
   Transition(TRANSITION_CONNECTED);
   return true;
 }
@@ -162,6 +163,7 @@ bool Controller::Reconnect() {
     wxLogVerbose("%s: unable to reconnect", "Controller::Reconnect");
     return false;
   }
+  harnessErrorLine_.clear();
   wxLogVerbose("%s: reconnected to harness", "Controller::Reconnect");
   return true;
 }
@@ -261,12 +263,17 @@ void Controller::HandleLostConnection() {
   wxLogError("%s: unexpectedly lost connection to the harness", "Controller::OnResponseData");
   channel_->Disconnect(0);
   state_->SetErrorCode(ERROR_CONNECTION_LOST);
+  if (!harnessErrorLine_.empty())
+    state_->SetErrorMessage(
+        wxString::Format("%s: %s", ErrorTable().GetMessage(ERROR_CONNECTION_LOST), harnessErrorLine_));
   Transition(TRANSITION_ERROR);
 }
 
 void Controller::ProcessResponseMessage(const MessageData& record) {
+  if (!record.IsLog()) harnessErrorLine_.clear();
   if (record.IsLog()) {
     StatusMessage(record);
+    if (record.GetType() == LOG_MESSAGE_ERROR && harnessErrorLine_.empty()) record.GetString("msg", harnessErrorLine_);
   } else if (record.IsStatus()) {
     StatusEvent event = MessageToStatusEvent(record);
     if (GetEventSink() != nullptr) GetEventSink()->ProcessEvent(event);

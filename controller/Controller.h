@@ -70,4 +70,9 @@ class Controller : public IController {
   std::unique_ptr<ControllerState> state_;
   std::unique_ptr<ResultsFile> results_;
   uint64_t transitions_ = 0;
+  // The first error line the harness sent since its last answer or status:
+  // a server that refuses a controller (another one is being served) says
+  // why in such a line and closes the connection, and the lost connection
+  // then carries that reason into the results.
+  wxString harnessErrorLine_;
 };

@@ -145,14 +145,16 @@ bool Harness::ProcessRequestMessage(const MessageData& record) {
 void Harness::SetOptions(const MessageData& record) {
   bool taken = false;
   bool value = false;
-  bool refused = false;
+  wxString refusal;
   if (record.GetBool("debug", value)) {
     // Debug mode skips the signature checks of scenario files; a peer that
-    // may not switch it on is refused, and told so by the answer.
+    // may not switch it on is refused, and told so by the answer, whose
+    // text its results then carry.
     if (value && !debugAllowed_) {
-      wxLogError("%s: debug mode refused: not allowed here (the harness server allows it when started with %s)",
-                 "Harness::SetOptions", HARNESS_ALLOW_DEBUG_SWITCH);
-      refused = true;
+      refusal = wxString::Format(
+          "debug mode refused: not allowed here (the harness server allows it when started with %s)",
+          HARNESS_ALLOW_DEBUG_SWITCH);
+      wxLogError("%s: %s", "Harness::SetOptions", refusal);
     } else {
       debug_ = value;
       taken = true;
@@ -166,7 +168,8 @@ void Harness::SetOptions(const MessageData& record) {
   if (debug_) wxLogVerbose("%s: running in DEBUG mode", "Harness::SetOptions");
   if (verbose_) wxLogVerbose("%s: running in VERBOSE mode", "Harness::SetOptions");
   MessageData answer(GetResponseId(REQUEST_SET_OPTIONS));
-  answer.SetInt("status", taken && !refused ? 0 : 1);
+  answer.SetInt("status", taken && refusal.empty() ? 0 : 1);
+  if (!refusal.empty()) answer.SetString("errormessage", refusal);
   Send(answer, true);
 }
 

@@ -17,6 +17,12 @@ class StatusEvent;
 // The harness server's switch that lets its controller turn debug mode on.
 constexpr char HARNESS_ALLOW_DEBUG_SWITCH[] = "--allow-debug";
 
+// The process groups of the workload scripts the harness started
+// (platform::WorkloadGroups). The benchmark program and the harness server
+// keep the same record: they claim the folder in turn, and whichever starts
+// next in it ends what a killed one left running.
+constexpr char WORKLOAD_GROUPS_FILE[] = "%BENCHMARK_DIR%/bin/workload-groups.txt";
+
 // Suspend notices handed to Harness::OnPowerBroadcast.
 constexpr unsigned PBT_APMSUSPEND = 4;
 constexpr unsigned PBT_APMSTANDBY = 5;

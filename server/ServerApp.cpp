@@ -17,6 +17,7 @@
 #include "platform/EnvironmentText.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
+#include "platform/WorkloadGroups.h"
 #include "server/MessageBoxSink.h"
 #include "server/ProgramFolder.h"
 #include "server/ServerFrame.h"
@@ -82,6 +83,11 @@ bool ServerApp::OnInit() {
     return false;
   }
   wxLogMessage("%s %s (%s) started", SERVER_PRODUCT, SERVER_VERSION, SERVER_BITNESS);
+  // Workload scripts of a server that was killed still write into the
+  // measurement store, and would into the next run's: the folder is ours
+  // now, so they are its leftovers.
+  const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "ServerApp::OnInit", leftovers);
   ReadArguments();
 
   const wxString appPath = GetAppPath();
@@ -92,6 +98,8 @@ bool ServerApp::OnInit() {
     wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnInit", HARNESS_STATE_FILE);
     return false;
   }
+
+  platform::WorkloadGroups::Begin(ExpandPath(WORKLOAD_GROUPS_FILE));
 
   auto* frame = new ServerFrame(nullptr, wxID_ANY);
   SetTopWindow(frame);
@@ -143,6 +151,8 @@ void ServerApp::OnTerminationSignal(int signal) {
   if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
   harness_.reset();
   channel_ = nullptr;
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", "ServerApp::OnTerminationSignal", ended);
   if (!CleanHarnessState(HARNESS_STATE_FILE))
     wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnTerminationSignal", HARNESS_STATE_FILE);
   if (auto* frame = dynamic_cast<ServerFrame*>(GetTopWindow())) frame->Close(true);

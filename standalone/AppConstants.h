@@ -20,8 +20,6 @@ inline constexpr char kLogonEntryName[] = "StartVantora";
 
 inline constexpr char kLogFolder[] = "%BENCHMARK_DIR%/bin/";
 inline constexpr char kLogFileName[] = "applog.txt";
-// The process groups of this run's workload scripts (platform::WorkloadGroups).
-inline constexpr char kWorkloadGroupsFile[] = "%BENCHMARK_DIR%/bin/workload-groups.txt";
 inline constexpr char kAggregationFile[] = "%BENCHMARK_DIR%/Config/Vantora2012.agt";
 
 inline constexpr int kSystemConfigButtonId = 5019;

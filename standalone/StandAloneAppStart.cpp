@@ -173,7 +173,7 @@ bool StandAloneApp::OnInit() {
   wxLogMessage("%s %s (%s) started", app::kProductName, app::kVersion, app::kBitness);
   // Workload scripts of a run whose program was killed or crashed may still
   // be running: only one instance runs, so they are this folder's leftovers.
-  const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
   if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "StandAloneApp::OnInit", leftovers);
   RemoveWriterLeftovers();
   terminationSignals_ =
@@ -235,7 +235,7 @@ bool StandAloneApp::StartUp() {
     return false;
   }
 
-  platform::WorkloadGroups::Begin(ExpandPath(app::kWorkloadGroupsFile));
+  platform::WorkloadGroups::Begin(ExpandPath(WORKLOAD_GROUPS_FILE));
 
   frame_ = new StandAloneFrame(plan);
   SetTopWindow(frame_);
@@ -274,7 +274,7 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   startTimer_.reset();
   controller_.reset();
   harness_.reset();
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
   if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
   if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))

@@ -44,6 +44,9 @@ uint32_t ConnectedState::ProcessMessage() {
     wxLogError("%s: %s", "ConnectedState::ProcessMessage", message);
     wxLogError("%s: run failed with status %d", "ConnectedState::ProcessMessage", status);
     state.SetErrorCode(ERROR_INVALID_RESPONSE);
+    // A harness that says why it refused (debug mode not allowed there) is
+    // the run's reason; the code stays that of a failed answer.
+    if (!message.empty()) state.SetErrorMessage(message);
     return TRANSITION_ERROR;
   }
   if (!response->IsResponseTo(REQUEST_SET_OPTIONS)) {

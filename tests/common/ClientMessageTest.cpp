@@ -14,6 +14,7 @@
 #include "common/ClientMessage.h"
 #include "common/ServerMessage.h"
 #include "tests/common/SocketMessageFixture.h"
+#include "tests/support/OwnNetworkNamespace.h"
 
 namespace {
 
@@ -218,22 +219,49 @@ int SystemListenCap() {
 
 }  // namespace
 
-TEST_F(ClientServerTest, ServedConnectionIsProbedWhileQuiet) {
+TEST_F(ClientServerTest, BothEndsProbeTheirPeerWhileQuiet) {
   client_ = MakeClient(controller_);
   ASSERT_TRUE(client_->Connect());
   ASSERT_TRUE(RunLoopUntil([&] { return server_->GetConnectionCount() == 1; }));
-  platform::KeepAliveSettings settings;
-  ASSERT_TRUE(server_->GetKeepAlive(0, settings));
-  const platform::KeepAliveSettings& wanted = ServerMessage::CONTROLLER_KEEPALIVE;
-  EXPECT_TRUE(settings.enabled);
-  EXPECT_EQ(settings.idleSeconds, wanted.idleSeconds);
-  EXPECT_EQ(settings.intervalSeconds, wanted.intervalSeconds);
-  EXPECT_EQ(settings.probes, wanted.probes);
-  EXPECT_EQ(settings.userTimeoutMs, wanted.userTimeoutMs);
+  const platform::KeepAliveSettings& wanted = SocketMessage::PEER_KEEPALIVE;
   // A peer that stops answering is given up within about two minutes.
   EXPECT_LE(wanted.idleSeconds + wanted.intervalSeconds * wanted.probes, 150);
   EXPECT_LE(wanted.userTimeoutMs, 150000);
-  EXPECT_FALSE(server_->GetKeepAlive(1, settings));
+  const struct {
+    const char* name;
+    SocketMessage* end;
+  } ends[] = {{"the server's", server_.get()}, {"the controller's", client_.get()}};
+  for (const auto& row : ends) {
+    platform::KeepAliveSettings settings;
+    ASSERT_TRUE(row.end->GetKeepAlive(0, settings)) << row.name;
+    EXPECT_TRUE(settings.enabled) << row.name;
+    EXPECT_EQ(settings.idleSeconds, wanted.idleSeconds) << row.name;
+    EXPECT_EQ(settings.intervalSeconds, wanted.intervalSeconds) << row.name;
+    EXPECT_EQ(settings.probes, wanted.probes) << row.name;
+    EXPECT_EQ(settings.userTimeoutMs, wanted.userTimeoutMs) << row.name;
+    EXPECT_FALSE(row.end->GetKeepAlive(1, settings)) << row.name;
+  }
+}
+
+// A server whose script runs long says nothing meanwhile; its kernel
+// answers the probes, and its controller keeps the connection however long
+// the quiet lasts.
+TEST(ClientMessageTest, QuietLiveServerKeepsItsController) {
+  RawPeer server;
+  ChannelOwner controller;
+  ClientMessage client(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(server.Port()),
+                       CLIENT_CONNECT_TIMEOUT);
+  controller.channel = &client;
+  // Probed after one quiet second, every second, given up after three: the
+  // quiet below lasts twice as long as a peer that does not answer is given.
+  client.SetKeepAlive({true, 1, 1, 2, 3000});
+  ASSERT_TRUE(client.Connect());
+  ASSERT_TRUE(server.Accept());
+  EXPECT_FALSE(RunLoopUntil([&] { return controller.Count(wxSOCKET_LOST) > 0; }, std::chrono::seconds(6)));
+  EXPECT_TRUE(client.IsConnected(0));
+  ASSERT_TRUE(server.Write(socket_testing::Frame("32769%%msg%%still here")));
+  EXPECT_TRUE(RunLoopUntil([&] { return controller.records.size() == 1; }));
+  controller.channel = nullptr;
 }
 
 TEST_F(ClientServerTest, BurstOfNewcomersIsToldAndClosed) {
@@ -260,44 +288,18 @@ TEST_F(ClientServerTest, BurstOfNewcomersIsToldAndClosed) {
   EXPECT_EQ(harness_.Count(wxSOCKET_CONNECTION), 1);
 }
 
-namespace {
-
-constexpr char kInNamespaceVariable[] = "VANTORA_IN_OWN_NET_NAMESPACE";
-
-// The whole output of `command`, and its exit status.
-int RunCommand(const std::string& command, std::string& output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char chunk[4096];
-  size_t got = 0;
-  while ((got = fread(chunk, 1, sizeof(chunk), pipe)) > 0) output.append(chunk, got);
-  return pclose(pipe);
-}
-
-}  // namespace
-
-// A controller machine that goes without a word is seen only when its
-// packets stop coming back. That can be done to loopback only in a network
-// namespace of the test's own, where taking "lo" down touches nothing else:
-// the test runs itself again inside one.
-TEST(ServerMessageTest, ControllerWhosePacketsVanishIsDroppedAndTheNextServed) {
-  const char* inside = std::getenv(kInNamespaceVariable);
-  if (inside == nullptr) {
-    if (geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
-    std::string probe;
-    if (RunCommand("unshare -n true", probe) != 0) GTEST_SKIP() << "no network namespace of its own: " << probe;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string output;
-    const int status = RunCommand(std::string("unshare -n env ") + kInNamespaceVariable +
-                                      "=1 /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" +
-                                      test->test_suite_name() + "." + test->name(),
-                                  output);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+// A machine that goes without a word is seen only when its packets stop
+// coming back: the test runs itself again in a network namespace of its
+// own, where taking "lo" down touches nothing else. Each end drops the
+// other, and the server then serves the next controller.
+TEST(ServerMessageTest, PeersWhosePacketsVanishAreDroppedAndTheNextServed) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnNetworkNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
     return;
   }
 
-  ASSERT_EQ(std::system("ip link set lo up"), 0);
   ChannelOwner harness;
   ServerMessage server(&harness.handler, HARNESS_CHANNEL_ID, LoopbackAddress(0));
   harness.channel = &server;
@@ -311,12 +313,15 @@ TEST(ServerMessageTest, ControllerWhosePacketsVanishIsDroppedAndTheNextServed) {
   ChannelOwner controller;
   ClientMessage client(&controller.handler, CONTROLLER_CHANNEL_ID, LoopbackAddress(port), CLIENT_CONNECT_TIMEOUT);
   controller.channel = &client;
+  client.SetKeepAlive({true, 1, 1, 2, 3000});
   ASSERT_TRUE(client.Connect());
   ASSERT_TRUE(RunLoopUntil([&] { return server.GetConnectionCount() == 1; }));
 
   ASSERT_EQ(std::system("ip link set lo down"), 0);
   EXPECT_TRUE(RunLoopUntil([&] { return harness.Count(wxSOCKET_LOST) == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(server.GetConnectionCount(), 0);
+  EXPECT_TRUE(RunLoopUntil([&] { return controller.Count(wxSOCKET_LOST) == 1; }, std::chrono::seconds(60)));
+  EXPECT_FALSE(client.IsConnected(0));
   ASSERT_EQ(std::system("ip link set lo up"), 0);
 
   ChannelOwner next;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "tests/standalone/WindowManager.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/OwnNetworkNamespace.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
@@ -117,6 +119,22 @@ class OurProgram {
 std::string ReadText(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The running processes whose command line holds `text`.
+std::vector<long> ProcessesRunning(const std::string& text) {
+  std::vector<long> found;
+  std::error_code error;
+  for (auto entry = fs::directory_iterator("/proc", error); !error && entry != fs::end(entry);
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(name);
+    std::string command = testing_support::ReadProcEntry(pid, "cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    if (command.find(text) != std::string::npos && testing_support::IsAlive(pid)) found.push_back(pid);
+  }
+  return found;
 }
 
 // The harness server and the benchmark program as two real processes on
@@ -210,6 +228,21 @@ class RemoteRunTest : public testing::Test {
         kProgramLimit);
     if (!ended) return -1;
     return benchmark.ExitCode();
+  }
+
+  // A plan of one quick scenario, its preparation and then its measured
+  // script, in both benchmark folders. The controller sends the scenario, so
+  // its copy names `gate`, the file in the server's benchmark folder the
+  // measured script waits for. The path of the server's measured script, or
+  // "" when a file could not be written.
+  std::string WriteQuickRun(const std::string& gate) {
+    const std::string quick = testing_support::kQuickScenario;
+    if (!testing_support::WriteQuickScenario(serverRoot_ + "/benchmark") ||
+        !testing_support::WriteQuickScenario(folder_.Path(), gate) ||
+        !WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick +
+                   "</scenario><scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario>"))
+      return std::string();
+    return serverRoot_ + "/benchmark/Scenarios/Quick/quick.sh";
   }
 
   // Replaces the first script of the sort scenario, in the benchmark
@@ -577,11 +610,138 @@ TEST_F(RemoteRunTest, ControllerKilledAfterTheDecryptStepLeavesTheServerReadyFor
   EXPECT_EQ(ReadText(workload), encrypted);
 }
 
-// A controller that finds nothing listening, and one that is refused
-// because another is served, end their runs through the error path: a
-// results file with the error in the run's own folder, beside its error
-// folder; the first also tells the user and ends with a failure status.
-TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFile) {
+// A server killed with SIGKILL while a workload script waits: the script
+// outlives it, and would record its measurement into the next run's store.
+// The restarted server ends it first and says so, and the next run
+// completes with its own record alone in the store.
+TEST_F(RemoteRunTest, ServerKilledDuringAScriptLeavesNothingRunningIntoTheNextRun) {
+  const std::string serverBenchmark = serverRoot_ + "/benchmark";
+  // The measured script waits for its gate: the killed run's for "first",
+  // the next run's for "next".
+  const std::string script = WriteQuickRun("first");
+  ASSERT_FALSE(script.empty());
+  // However the test ends, no script of its server outlives it.
+  struct ScriptsEnd {
+    const std::string& script;
+    ~ScriptsEnd() {
+      for (long pid : ProcessesRunning(script))
+        if (pid > 1) kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+  } scriptsEnd{script};
+  const auto startRun = [&](OurProgram& program, const std::string& project) {
+    return program.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", project, "-i", "1", "-n"},
+                          {"VANTORA_HARNESS_PORT=" + std::to_string(port_)},
+                          folder_.File("program-output")});
+  };
+  StartServer();
+
+  std::vector<long> left;
+  {
+    OurProgram first;
+    ASSERT_TRUE(startRun(first, "First"));
+    ASSERT_TRUE(RunLoopUntil([&] { return !(left = ProcessesRunning(script)).empty() || !first.IsRunning(); },
+                             kProgramLimit));
+    ASSERT_FALSE(left.empty()) << folder_.ReadFile("program-output");
+    server_.Kill();
+    ASSERT_TRUE(first.WaitForExit(kProgramLimit));
+  }
+  // Whether a script of the killed run still runs.
+  const auto leftRunning = [&] {
+    const std::vector<long> running = ProcessesRunning(script);
+    return std::any_of(left.begin(), left.end(),
+                       [&](long pid) { return std::find(running.begin(), running.end(), pid) != running.end(); });
+  };
+  ASSERT_TRUE(leftRunning()) << "the script ended with the server";
+
+  fs::remove(folder_.File("bin/ctrstate.xml"));
+  StartServer();
+  EXPECT_TRUE(RunLoopUntil([&] { return !leftRunning(); })) << folder_.ReadFile("server-output");
+  const std::string said = folder_.ReadFile("server-output");
+  EXPECT_TRUE(std::regex_search(said, std::regex("ServerApp::OnInit: ended [1-9][0-9]* leftover workload processes")))
+      << said;
+
+  // The next run's script runs; then the killed run's gate opens, and only
+  // once nothing waits on it any more, the next run's own.
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "next"));
+  OurProgram next;
+  ASSERT_TRUE(startRun(next, "Next"));
+  ASSERT_TRUE(RunLoopUntil(
+      [&] {
+        for (long pid : ProcessesRunning(script))
+          if (std::find(left.begin(), left.end(), pid) == left.end()) return true;
+        return !next.IsRunning();
+      },
+      kProgramLimit));
+  ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/first", ""));
+  ASSERT_TRUE(RunLoopUntil([&] { return !leftRunning(); }));
+  ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/next", ""));
+  ASSERT_TRUE(next.WaitForExit(kProgramLimit)) << "the run did not end";
+  EXPECT_EQ(next.ExitCode(), 0) << folder_.ReadFile("program-output");
+
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(FindResultsFile("Next").string()), true))
+      << folder_.ReadFile("program-output");
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  EXPECT_EQ(results.GetResults().size(), 1u);
+  std::istringstream store(ReadText(serverBenchmark + "/bin/haldrin/records"));
+  std::vector<std::string> records;
+  for (std::string line; std::getline(store, line);) records.push_back(line);
+  ASSERT_EQ(records.size(), 1u) << ReadText(serverBenchmark + "/bin/haldrin/records");
+  EXPECT_EQ(records[0].rfind("MEASURE,quick,write,1,", 0), 0u) << records[0];
+}
+
+// The server's machine vanishes while its script runs: no packet of it comes
+// back any more (loopback taken down in a network namespace of the test's
+// own). The controller, unattended, ends its run with 2003 within about two
+// minutes: a results file, its error folder, and the end-of-run box on its
+// standard error output.
+TEST_F(RemoteRunTest, ControllerWhoseServerVanishesEndsItsRunWithinAboutTwoMinutes) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnNetworkNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+
+  // The gate never opens: the script waits until the run is over.
+  const std::string script = WriteQuickRun("never");
+  ASSERT_FALSE(script.empty());
+  // The box that tells of the run's end shows when no result browser does.
+  fs::remove(programDir_ + "/Vantora 2012 Result Browser");
+  StartServer();
+  OurProgram benchmark;
+  ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Vanished", "-i", "1", "-n"},
+                               {"VANTORA_HARNESS_PORT=" + std::to_string(port_), "VANTORA_UNATTENDED=1"},
+                               folder_.File("program-output")}));
+  ASSERT_TRUE(RunLoopUntil([&] { return !ProcessesRunning(script).empty() || !benchmark.IsRunning(); }, kProgramLimit));
+  ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
+
+  ASSERT_EQ(std::system("ip link set lo down"), 0);
+  const auto vanished = std::chrono::steady_clock::now();
+  EXPECT_TRUE(benchmark.WaitForExit(std::chrono::seconds(200))) << "the run still waits for its vanished server";
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - vanished);
+  EXPECT_LE(took.count(), 150) << "seconds until the run ended";
+  ASSERT_EQ(std::system("ip link set lo up"), 0);
+
+  const std::string output = folder_.ReadFile("program-output");
+  const fs::path resultsFile = FindResultsFile("Vanished");
+  ASSERT_FALSE(resultsFile.empty()) << output;
+  EXPECT_TRUE(fs::is_directory(resultsFile.parent_path() / "Errors")) << output;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 2003) << output;
+  EXPECT_EQ(results.GetErrorMessage().utf8_string(), "Lost connection to the harness") << output;
+  EXPECT_NE(output.find("Vantora 2012 Warning: The run ended with error 2003: Lost connection to the harness"),
+            std::string::npos)
+      << output;
+}
+
+// A controller that finds nothing listening, one whose debug mode the
+// server does not allow, and one that is refused because another is served
+// end their runs through the error path: a results file with the error in
+// the run's own folder, beside its error folder, its text saying why; the
+// first also tells the user and ends with a failure status.
+TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFileThatSaysWhy) {
   ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
   const auto readResults = [&](const std::string& project, ResultsFile& results) {
     const fs::path file = FindResultsFile(project);
@@ -600,6 +760,14 @@ TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFile) {
   EXPECT_EQ(nobody.GetErrorMessage(), "Unable to start controller");
 
   StartServer();
+  EXPECT_NE(RunBenchmark(programDir_, {"-a", "127.0.0.1", "-p", "Debug", "-i", "1", "-n", "-d"}), -1)
+      << folder_.ReadFile("program-output");
+  ResultsFile debug;
+  ASSERT_TRUE(readResults("Debug", debug)) << folder_.ReadFile("program-output");
+  EXPECT_EQ(debug.GetErrorCode(), 2004);
+  EXPECT_EQ(debug.GetErrorMessage().utf8_string(),
+            "debug mode refused: not allowed here (the harness server allows it when started with --allow-debug)");
+
   RawClient served(port_);
   ASSERT_TRUE(served.IsConnected());
   ASSERT_TRUE(served.Write(socket_testing::Frame("4121%%verbose%%false")));
@@ -611,7 +779,9 @@ TEST_F(RemoteRunTest, RefusedOrUnansweredControllerEndsItsRunWithAResultsFile) {
   ResultsFile refused;
   ASSERT_TRUE(readResults("Refused", refused)) << folder_.ReadFile("program-output");
   EXPECT_EQ(refused.GetErrorCode(), 2003);
-  EXPECT_FALSE(refused.GetErrorMessage().empty());
+  EXPECT_EQ(refused.GetErrorMessage().utf8_string(),
+            "Lost connection to the harness: Server: ServerMessage::Refuse: a controller from 127.0.0.1 is refused: "
+            "another controller is being served");
   EXPECT_NE(folder_.ReadFile("program-output").find("ServerMessage::Refuse"), std::string::npos);
 }
 
