@@ -64,6 +64,11 @@ class StandAloneApp : public wxApp {
   void OnStatusEvent(StatusEvent& event);
   void OnStateChanged(StateChangedEvent& event);
   void OnControllerDone(ControllerDoneEvent& event);
+  // The machine refused a reboot or power-off that the run waits for: the
+  // run is put aside for the restart by hand (state, log-on entry and
+  // protected files as for a signal), the person is told, and the program
+  // ends with status 1.
+  void OnMachineRefused(wxCommandEvent& event);
   void LaunchResultsViewer(const wxString& resultsFileName);
   void LaunchSystemConfig();
   void MoveApplicationLogToResult();
