@@ -344,6 +344,14 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   MoveApplicationLogToResult();
 }
 
+void StandAloneApp::PutWorkloadBack(const char* method) {
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", method, ended);
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
+    wxLogError("%s: unable to put back the files of %s", method, harnessState);
+}
+
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   constexpr char kMethod[] = "StandAloneApp::OnMachineRefused";
   if (terminating_) return;
@@ -359,11 +367,7 @@ void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   startTimer_.reset();
   controller_.reset();
   harness_.reset();
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
-  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
-    wxLogError("%s: unable to put back the files of %s", kMethod, harnessState);
+  PutWorkloadBack(kMethod);
   if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   if (frame_) frame_->CloseAll();
   frame_ = nullptr;

@@ -276,11 +276,7 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   startTimer_.reset();
   controller_.reset();
   harness_.reset();
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(app::kWorkloadGroupsFile));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
-  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
-    wxLogError("%s: unable to put back the files of %s", kMethod, harnessState);
+  PutWorkloadBack(kMethod);
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);

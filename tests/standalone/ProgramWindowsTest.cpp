@@ -69,6 +69,14 @@ class ProgramWindowsTest : public testing::Test {
   void TearDown() override { program_.Kill(); }
 
   static std::string PlanText(const std::string& measure) { return testing_support::ShortPlanText(measure); }
+  // The quick scenario's preparation, a checkpoint, and its measured script
+  // in the iteration.
+  static std::string QuickMeasure() {
+    const std::string quick = testing_support::kQuickScenario;
+    return "<scenario section=\"initialize\" group=\"DA\">" + quick +
+           "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" + quick +
+           "</scenario></iteration>";
+  }
   bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Starts the program with `arguments` (each one word), its output going
@@ -296,10 +304,7 @@ class Layout {
 TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   // The measured script waits until the test has seen the run go on.
   ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
-  const std::string quick = testing_support::kQuickScenario;
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
-                              "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              quick + "</scenario></iteration>";
+  const std::string measure = QuickMeasure();
   ASSERT_TRUE(WritePlan(measure));
   const Layout layout(PlanText(measure));
   ASSERT_TRUE(layout.IsOk());
@@ -403,10 +408,7 @@ TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) 
   // The controller reads the scenario, the server's harness runs its scripts.
   ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
   ASSERT_TRUE(testing_support::WriteQuickScenario(server.Benchmark(), "seen-running"));
-  const std::string quick = testing_support::kQuickScenario;
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
-                              "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              quick + "</scenario></iteration>";
+  const std::string measure = QuickMeasure();
   ASSERT_TRUE(WritePlan(measure));
   // Where the controls are; the window that tells goes before the tray
   // comes, which would otherwise dock its icon beside the program's.
@@ -472,10 +474,7 @@ TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
   WindowManager manager(folder_.File("manager"));
   ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
   ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "go-on"));
-  const std::string quick = testing_support::kQuickScenario;
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
-                              "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              quick + "</scenario></iteration>";
+  const std::string measure = QuickMeasure();
   ASSERT_TRUE(WritePlan(measure));
   const Layout layout(PlanText(measure));
   ASSERT_TRUE(layout.IsOk());
