@@ -401,7 +401,8 @@ class LoopbackServer {
 // In remote mode the main window stays shown while the run goes on: a
 // second press of the run button, the exit button, Ctrl+Q and the close
 // box neither start another run nor end the program; the tray offers its
-// Stop. The run completes with its scores, and the window works again.
+// Stop, which ends the next run. The run completes with its scores, and the
+// window works again.
 TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) {
   LoopbackServer server(folder_.File("server-machine"));
   ASSERT_TRUE(server.Start(folder_.File("server-output"))) << folder_.ReadFile("server-output");
@@ -461,7 +462,20 @@ TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) 
   for (const auto& entry : fs::directory_iterator(folder_.File("Results"))) runs += entry.is_directory();
   EXPECT_EQ(runs, 1u);
 
-  // With the run over, the exit button ends the program again.
+  // The next run is ended by the tray's Stop, as a cancelled one, and the
+  // window comes back to use.
+  fs::remove(folder_.File("server-machine/benchmark/seen-running"));
+  fs::remove_all(folder_.File("Results"));
+  click(runButton);
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && ShownTrayIcon() == TrayIcon::kRunning; })) << Output();
+  const std::string stoppedFile = ResultsFileName();
+  ASSERT_TRUE(ClickTrayStop()) << "no tray menu";
+  ResultsFile stopped;
+  ASSERT_TRUE(WaitFor([&] { return stopped.Read(wxString::FromUTF8(stoppedFile), true) && stopped.GetErrorCode() != 0; }))
+      << Output();
+  EXPECT_EQ(stopped.GetErrorCode(), 2012) << stopped.GetErrorMessage();
+
+  // With the runs over, the exit button ends the program again.
   click(exitButton);
   ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();
   EXPECT_EQ(ExitCode(), 0) << Output();
