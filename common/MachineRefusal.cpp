@@ -14,10 +14,8 @@ void PostMachineRefusal(MachineOperation operation, const wxString& reason) {
 
 wxString MachineRefusalText(MachineOperation operation, const wxString& reason) {
   const char* what = operation == MachineOperation::kPowerOff ? "power off" : "reboot";
-  return wxString::Format(
-      "The machine refused to %s: %s\nThe run goes on after the machine is restarted by hand; until then its state "
-      "and its start at log-on are kept.",
-      what, reason.empty() ? wxString("the system gave no reason") : reason);
+  return wxString::Format("The machine refused to %s: %s\nThe run goes on after the machine is restarted by hand.",
+                          what, reason.empty() ? wxString("the system gave no reason") : reason);
 }
 
 wxString MachineRefusalText(const wxCommandEvent& notice) {

@@ -355,7 +355,7 @@ void StandAloneApp::PutWorkloadBack(const char* method) {
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   constexpr char kMethod[] = "StandAloneApp::OnMachineRefused";
   if (terminating_) return;
-  const wxString text = MachineRefusalText(event);
+  const wxString text = MachineRefusalText(event) + "\nIts state and its start at log-on are kept until then.";
   wxLogError("%s: %s", kMethod, text);
   // The state file already expects the restart, and the log-on entry
   // starts the program after it. Nothing of this start may go on with the
