@@ -69,6 +69,18 @@ class ProgramWindowsTest : public testing::Test {
   void TearDown() override { program_.Kill(); }
 
   static std::string PlanText(const std::string& measure) { return testing_support::ShortPlanText(measure); }
+  // The signed scenario "Fail" (signed: outside debug mode only signed
+  // scenarios run), whose preparation fails with a script error.
+  bool WriteFailingScenario() {
+    ConfigFile failing;
+    return failing.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
+                        "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
+                        "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
+                        "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
+                        "scenario") &&
+           failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && folder_.WriteFile("Scenarios/Fail/.keep", "") &&
+           failing.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml");
+  }
   // The quick scenario's preparation, a checkpoint, and its measured script
   // in the iteration.
   static std::string QuickMeasure() {
@@ -210,16 +222,7 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
 // from the tray), the progress display goes and the tray shows the idle
 // icon, whether the reboot that follows happens or is only recorded.
 TEST_F(ProgramWindowsTest, AnEndedRunShowsItsEndWhateverBecomesOfTheReboot) {
-  // Signed: outside debug mode only signed scenarios run.
-  ConfigFile scenario;
-  ASSERT_TRUE(scenario.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
-                            "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
-                            "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
-                            "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
-                            "scenario") &&
-              scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(folder_.WriteFile("Scenarios/Fail/.keep", ""));
-  ASSERT_TRUE(scenario.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml"));
+  ASSERT_TRUE(WriteFailingScenario());
   ASSERT_TRUE(WritePlan("<checkpoint/><scenario section=\"initialize\" group=\"DA\">"
                         "%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml</scenario>"));
   const struct {
@@ -570,15 +573,7 @@ TEST_F(ProgramWindowsTest, KeysTypedAtTheStartGoIntoTheProjectName) {
 // restart, whose start then takes the run up as after a reboot.
 TEST_F(ProgramWindowsTest, RefusedRebootIsToldAndTheRunWaitsForTheRestartByHand) {
   ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
-  ConfigFile failing;
-  ASSERT_TRUE(failing.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
-                           "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
-                           "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
-                           "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
-                           "scenario") &&
-              failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(folder_.WriteFile("Scenarios/Fail/.keep", ""));
-  ASSERT_TRUE(failing.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml"));
+  ASSERT_TRUE(WriteFailingScenario());
   const std::string quick = testing_support::kQuickScenario;
   const std::string measured = "<scenario section=\"initialize\" group=\"DA\">" + quick +
                                "</scenario><iteration><scenario section=\"scripts\" group=\"DA\">" + quick +
