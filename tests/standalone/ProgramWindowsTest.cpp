@@ -484,6 +484,54 @@ TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) 
   EXPECT_EQ(ExitCode(), 0) << Output();
 }
 
+// Under a window manager, Alt+F4 on the main window of a remote run is
+// refused while the run goes on, and closes the program once it is over.
+TEST_F(ProgramWindowsTest, AltF4ClosesARemoteRunsWindowOnlyOnceTheRunIsOver) {
+  ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+  WindowManager manager(folder_.File("manager"));
+  ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
+  LoopbackServer server(folder_.File("server-machine"));
+  ASSERT_TRUE(server.Start(folder_.File("server-output"))) << folder_.ReadFile("server-output");
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(server.Benchmark(), "seen-running"));
+  ASSERT_TRUE(WritePlan(QuickMeasure()));
+  ASSERT_TRUE(Start({"-a", "127.0.0.1", "-i", "1"}, {"VANTORA_HARNESS_PORT=" + std::to_string(server.Port())}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  const std::string main = screen_input::XdoOutput(
+      {"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", std::string("^") + kMainTitle + "$"});
+  ASSERT_FALSE(main.empty());
+  const auto pressAltF4 = [&] {
+    Xdo({"windowactivate", "--sync", main});
+    Xdo({"key", "alt+F4"});
+  };
+  // The keys go to the project name, where the program puts the focus.
+  Xdo({"windowactivate", "--sync", main});
+  Xdo({"type", "--delay", "20", "Managed"});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << "the run did not start\n" << Output();
+
+  pressAltF4();
+  // The About box, asked for by a later key, shows after the close was
+  // handled.
+  Xdo({"key", "ctrl+a"});
+  ASSERT_TRUE(WaitForWindow("About Vantora 2012")) << Output();
+  ASSERT_TRUE(CloseByItsCloseBox("About Vantora 2012"));
+  EXPECT_FALSE(Ended()) << "Alt+F4 ended the program during the run\n" << Output();
+
+  ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/seen-running", ""));
+  ResultsFile results;
+  ASSERT_TRUE(WaitFor([&] {
+    return results.Read(wxString::FromUTF8(ResultsFileName()), true) && results.GetOverallScore() > 0;
+  })) << Output();
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  // Once the run's end is handled, the window closes.
+  ASSERT_TRUE(WaitFor([&] {
+    if (!Ended()) pressAltF4();
+    return Ended();
+  })) << Output();
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
 // The window manager's close (Alt+F4) on the progress display is refused:
 // the display stays for this run and slides in again for the next one.
 TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
