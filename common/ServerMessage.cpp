@@ -42,10 +42,15 @@ bool ServerMessage::Connect() {
   listener->SetNotify(wxSOCKET_CONNECTION_FLAG | wxSOCKET_LOST_FLAG);
   listener->Notify(true);
   if (!listener->IsOk()) {
-    wxLogError("%s: cannot listen on %s port %u", "ServerMessage::Connect", address_.OrigHostname(),
-               static_cast<unsigned>(address_.Service()));
+    // The toolkit keeps the system's reason to itself: it is asked again.
+    listenFailure_ = wxString::FromUTF8(
+        platform::ListenRefusal(std::string(address_.IPAddress().utf8_str()), address_.Service()));
+    if (listenFailure_.empty()) listenFailure_ = "the system refused it";
+    wxLogError("%s: cannot listen on %s port %u: %s", "ServerMessage::Connect", address_.OrigHostname(),
+               static_cast<unsigned>(address_.Service()), listenFailure_);
     return false;
   }
+  listenFailure_.clear();
   // The toolkit queues only a handful; a burst beyond it would wait on the
   // client side, connected but never told anything.
   if (!platform::WidenListenBacklog(static_cast<int>(listener->GetSocket())))

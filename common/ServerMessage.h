@@ -46,6 +46,10 @@ class ServerMessage : public SocketMessage {
   // listened on.
   bool Connect() override;
 
+  // Why the last Connect could not listen, in the system's words; empty
+  // after one that did.
+  const wxString& GetListenFailure() const { return listenFailure_; }
+
   // The address actually listened on (its port when port 0 was asked for);
   // false when not listening.
   bool GetListenAddress(wxIPV4address& address) const;
@@ -65,5 +69,6 @@ class ServerMessage : public SocketMessage {
   void ReleaseListener();
 
   std::unique_ptr<wxSocketServer, SocketRelease> listener_;
+  wxString listenFailure_;
   std::chrono::milliseconds silenceLimit_ = SILENCE_LIMIT;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Taking the whole machine down. Each call returns whether the request was
@@ -14,6 +16,9 @@ class IMachinePower {
 
   virtual bool Reboot() = 0;
   virtual bool PowerOff() = 0;
+  // Why the system refused the last Reboot or PowerOff that returned false,
+  // in its own words (UTF-8); empty when it gave no reason.
+  virtual std::string LastRefusal() const { return std::string(); }
 };
 
 }  // namespace platform

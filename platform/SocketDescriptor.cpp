@@ -1,12 +1,16 @@
 #include "platform/SocketDescriptor.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -79,6 +83,24 @@ bool SetNoDelay(int descriptor) { return SetInt(descriptor, IPPROTO_TCP, TCP_NOD
 bool IsNoDelaySet(int descriptor) {
   int value = 0;
   return GetInt(descriptor, IPPROTO_TCP, TCP_NODELAY, value) && value != 0;
+}
+
+std::string ListenRefusal(const std::string& dottedHost, unsigned short port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (inet_pton(AF_INET, dottedHost.c_str(), &address.sin_addr) != 1) return "not an IPv4 address";
+  const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) return std::strerror(errno);
+  // As the listener itself is made: a port held only by connections in
+  // TIME_WAIT is free.
+  const int on = 1;
+  setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  std::string refusal;
+  if (bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(descriptor, 1) != 0)
+    refusal = std::strerror(errno);
+  close(descriptor);
+  return refusal;
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What the toolkit's sockets do not offer, asked of the descriptor beneath.
 namespace platform {
 
@@ -39,6 +41,11 @@ bool WidenListenBacklog(int descriptor);
 // The most connections the listening socket on `descriptor` queues; -1
 // when that cannot be told.
 int GetListenBacklog(int descriptor);
+
+// Why a TCP listener on the IPv4 address `dottedHost` at `port` cannot be
+// made now, in the system's words ("Address already in use"); empty when
+// one can (it is closed again at once).
+std::string ListenRefusal(const std::string& dottedHost, unsigned short port);
 
 // Sends small writes at once instead of holding them back until the peer
 // acknowledges the previous ones: a record and its answer are each one small

@@ -9,6 +9,7 @@
 #include "common/BenchmarkFolderClaim.h"
 #include "common/ClientMessage.h"
 #include "common/HarnessState.h"
+#include "common/MachineRefusal.h"
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
@@ -23,7 +24,9 @@
 #include "server/ServerFrame.h"
 #include "server/ServerProduct.h"
 
-ServerApp::ServerApp() : listenHost_(SERVER_LISTEN_ADDRESS), listenPort_(HARNESS_SERVER_PORT) {}
+ServerApp::ServerApp() : listenHost_(SERVER_LISTEN_ADDRESS), listenPort_(HARNESS_SERVER_PORT) {
+  Bind(EVENT_TYPE_MACHINE_REFUSED, &ServerApp::OnMachineRefused, this);
+}
 
 ServerApp::~ServerApp() = default;
 
@@ -119,6 +122,11 @@ bool ServerApp::OnInit() {
 
   if (!channel_->Connect()) {
     wxLogMessage("%s: server connection failed", "ServerApp::OnInit");
+    // Started after a reboot, nobody reads the window's log before it goes:
+    // the person is told where it could not listen and why.
+    ShowMessageBox(wxString::Format("Unable to listen on %s port %u: %s", address.IPAddress(),
+                                    static_cast<unsigned>(address.Service()), channel_->GetListenFailure()),
+                   wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR, frame);
     // The toolkit does not call OnExit after a failed start: release here.
     harness_.reset();
     channel_ = nullptr;
@@ -157,6 +165,12 @@ void ServerApp::OnTerminationSignal(int signal) {
     wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnTerminationSignal", HARNESS_STATE_FILE);
   if (auto* frame = dynamic_cast<ServerFrame*>(GetTopWindow())) frame->Close(true);
   ExitMainLoop();
+}
+
+void ServerApp::OnMachineRefused(wxCommandEvent& event) {
+  const wxString text = MachineRefusalText(event);
+  wxLogError("%s: %s", "ServerApp::OnMachineRefused", text);
+  ShowMessageBox(text, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR, GetTopWindow());
 }
 
 int ServerApp::OnExit() {

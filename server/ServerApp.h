@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/string.h>
 
 #include "platform/FolderClaim.h"
@@ -39,6 +40,9 @@ class ServerApp : public wxApp {
   // SIGTERM or SIGHUP: the harness halts its action (its scripts end), the
   // protected files go back to their encrypted form, and the program ends.
   void OnTerminationSignal(int signal);
+  // The machine refused a reboot or power-off that a controller asked for:
+  // the person at this machine is told; the server goes on serving.
+  void OnMachineRefused(wxCommandEvent& event);
   // Takes the program's switches; nothing else is read from its arguments.
   void ReadArguments();
 

@@ -76,8 +76,13 @@ void ServerFrame::DetachLogTarget() {
 }
 
 void ServerFrame::ShowListenAddress(const wxIPV4address& address) {
+  // Lines logged while the server started (the harness's warning that it
+  // hears no suspend notices, say) follow it.
+  const wxString earlier = text_->GetValue();
+  text_->Clear();
   wxLogMessage("%s: listening on %s port %u", "ServerFrame::ShowListenAddress", address.IPAddress(),
                static_cast<unsigned>(address.Service()));
+  text_->AppendText(earlier);
 }
 
 void ServerFrame::OnQuit(wxCommandEvent& /*event*/) { Close(true); }

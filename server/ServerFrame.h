@@ -14,8 +14,9 @@ class ServerFrame : public wxFrame {
   explicit ServerFrame(wxWindow* parent = nullptr, wxWindowID id = wxID_ANY);
   ~ServerFrame() override;
 
-  // Logs where the server listens: the window's first line, so that whoever
-  // sets up a controller can read the address and port off the screen.
+  // Logs where the server listens: the window's first line, ahead of lines
+  // logged before it, so that whoever sets up a controller can read the
+  // address and port off the screen.
   void ShowListenAddress(const wxIPV4address& address);
 
   void OnQuit(wxCommandEvent& event);

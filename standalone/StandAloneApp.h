@@ -64,6 +64,11 @@ class StandAloneApp : public wxApp {
   void OnStatusEvent(StatusEvent& event);
   void OnStateChanged(StateChangedEvent& event);
   void OnControllerDone(ControllerDoneEvent& event);
+  // The machine refused a reboot or power-off that the run waits for: the
+  // run is put aside for the restart by hand (state, log-on entry and
+  // protected files as for a signal), the person is told, and the program
+  // ends with status 1.
+  void OnMachineRefused(wxCommandEvent& event);
   void LaunchResultsViewer(const wxString& resultsFileName);
   void LaunchSystemConfig();
   void MoveApplicationLogToResult();
@@ -89,6 +94,10 @@ class StandAloneApp : public wxApp {
   // their encrypted form, the state stays resumable with the log-on entry,
   // and the program ends; the next start resumes as after a reboot.
   void OnTerminationSignal(int signal);
+  // Ends the run's leftover workload processes and puts the protected files
+  // a decrypt step left readable back in their encrypted form; failures are
+  // logged under `method`.
+  void PutWorkloadBack(const char* method);
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();

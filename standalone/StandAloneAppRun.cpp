@@ -6,12 +6,14 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "common/BufferLog.h"
 #include "common/ClientMessage.h"
 #include "common/CopyWhole.h"
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/LocalMessage.h"
+#include "common/MachineRefusal.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
 #include "common/UnattendedBoxes.h"
@@ -27,6 +29,7 @@
 #include "platform/ILogonStart.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
+#include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
@@ -140,8 +143,11 @@ bool StandAloneApp::StartController() {
   }
   if (!CreateBenchmark()) return false;
   InitHUD();
-  if (state->GetLocal() && frame_) {
-    frame_->Hide();
+  if (frame_) {
+    // A remote run leaves the window shown; it must not start another run
+    // or end the program under this one, and the tray offers its Stop.
+    frame_->SetRunUnderWay(true);
+    if (state->GetLocal()) frame_->Hide();
     frame_->SetRunningIcon();
   }
   if (hud_) hud_->Show();
@@ -214,6 +220,7 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
     if (!controller_ || !controller_->EndUnstartedRun(ERROR_CONNECTION_LOST, startFailure_)) {
       startFailure_.clear();
       if (hud_) hud_->SlideOut();
+      if (frame_) frame_->SetRunUnderWay(false);
       ShowMainWindow();
       ReportFatalError("StandAloneApp::OnControllerStart", "Unable to start controller");
       EndUnattendedRunAfterFatalError();
@@ -323,7 +330,10 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     return;
   }
   if (hud_) hud_->SlideOut();
-  if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
+  if (frame_) {
+    frame_->FillFromState(state, *controller_->GetAggregation());
+    frame_->SetRunUnderWay(false);
+  }
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);
   // A run that ended between its decrypt and encrypt steps (a stop, or an
@@ -332,6 +342,39 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   MoveApplicationLogToResult();
+}
+
+void StandAloneApp::PutWorkloadBack(const char* method) {
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", method, ended);
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
+    wxLogError("%s: unable to put back the files of %s", method, harnessState);
+}
+
+void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
+  constexpr char kMethod[] = "StandAloneApp::OnMachineRefused";
+  if (terminating_) return;
+  const wxString text = MachineRefusalText(event) + "\nIts state and its start at log-on are kept until then.";
+  wxLogError("%s: %s", kMethod, text);
+  // The state file already expects the restart, and the log-on entry
+  // starts the program after it. Nothing of this start may go on with the
+  // run meanwhile (a reconnect to the harness would run the steps after
+  // the reboot on an unrebooted machine) or begin another over it: the
+  // controller and harness go before the box, and the program ends after
+  // it instead of waiting, unseen, for a reboot that never comes.
+  terminating_ = true;
+  startTimer_.reset();
+  controller_.reset();
+  harness_.reset();
+  PutWorkloadBack(kMethod);
+  if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  if (frame_) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(true);
+  app::ShowMessageBox(text, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+  exitCode_ = 1;
+  ExitMainLoop();
 }
 
 void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {

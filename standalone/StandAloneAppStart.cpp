@@ -14,6 +14,7 @@
 #include "common/BufferLog.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
+#include "common/MachineRefusal.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
 #include "common/Utils.h"
@@ -68,6 +69,7 @@ StandAloneApp::StandAloneApp() {
   Bind(EVENT_TYPE_CONTROLLER_DONE, &StandAloneApp::OnControllerDone, this);
   Bind(wxEVT_TIMER, &StandAloneApp::OnControllerStart, this, app::kControllerStartTimerId);
   Bind(EVENT_TYPE_STATE_CHANGED, &StandAloneApp::OnStateChanged, this, 0);
+  Bind(EVENT_TYPE_MACHINE_REFUSED, &StandAloneApp::OnMachineRefused, this);
 }
 
 StandAloneApp::~StandAloneApp() = default;
@@ -274,11 +276,7 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   startTimer_.reset();
   controller_.reset();
   harness_.reset();
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
-  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
-    wxLogError("%s: unable to put back the files of %s", kMethod, harnessState);
+  PutWorkloadBack(kMethod);
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
@@ -300,6 +298,12 @@ void StandAloneApp::OnTerminationSignal(int signal) {
 }
 
 void StandAloneApp::OnQuit(wxCommandEvent&) {
+  // Ctrl+Q, or an exit click queued before the run began: leaving now would
+  // drop the run and its resume.
+  if (frame_ && frame_->IsRunUnderWay()) {
+    wxLogWarning("%s: refused while a run is under way; the tray icon's Stop ends the run", "StandAloneApp::OnQuit");
+    return;
+  }
   harness_.reset();
   // A quit between the decrypt and encrypt steps must not leave plain
   // workload files behind once their record is gone.
@@ -307,7 +311,7 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
   Cleanup();
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;
-  if (hud_) hud_->Close(false);
+  if (hud_) hud_->Close(true);
 }
 
 int StandAloneApp::OnExit() {

@@ -98,6 +98,10 @@ StandAloneFrame::StandAloneFrame(Aggregation& plan, wxWindow* parent, wxWindowID
                            app::kHelpButtonId, app::kExitButtonId})
     keyOrder_.push_back(FindWindow(button));
   Bind(wxEVT_CHAR_HOOK, &StandAloneFrame::OnCharHook, this);
+  // Whoever starts the program types the project name first: without this
+  // the toolkit gives the focus to the first button, where keys go nowhere
+  // and Return opens the system configuration tool.
+  projectField_->SetFocus();
   // Wherever it is first shown (at start-up, or after a run that could not
   // start), it stands in the middle of the screen until it is moved.
   CentreOnScreen();
@@ -282,7 +286,9 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   box->Add(runRow);
   inputPanel_->SetSizer(box);
   // Return in the name field presses the run button.
-  projectField_->Bind(wxEVT_TEXT_ENTER, [run](wxCommandEvent&) { run->Click(); });
+  projectField_->Bind(wxEVT_TEXT_ENTER, [run](wxCommandEvent&) {
+    if (run->IsEnabled()) run->Click();
+  });
 }
 
 void StandAloneFrame::ApplyOutline() {
@@ -393,6 +399,8 @@ bool StandAloneFrame::ValidateIterations() {
 }
 
 void StandAloneFrame::OnRunBenchmark(wxCommandEvent& event) {
+  // A click queued before the run began would start a second one over it.
+  if (runUnderWay_) return;
   if (ValidateProjectName() && ValidateScenarios() && ValidateIterations()) event.Skip();
 }
 
@@ -478,7 +486,19 @@ void StandAloneFrame::OnCharHook(wxKeyEvent& event) {
   next->SetFocus();
 }
 
-void StandAloneFrame::OnClose(wxCloseEvent&) {
+void StandAloneFrame::SetRunUnderWay(bool underWay) {
+  runUnderWay_ = underWay;
+  for (const int id : {app::kRunBenchmarkId, app::kExitButtonId})
+    if (wxWindow* button = FindWindow(id)) button->Enable(!underWay);
+}
+
+void StandAloneFrame::OnClose(wxCloseEvent& event) {
+  if (runUnderWay_ && event.CanVeto()) {
+    wxLogWarning("%s: the window stays while a run is under way; the tray icon's Stop ends the run",
+                 "StandAloneFrame::OnClose");
+    event.Veto();
+    return;
+  }
   RemoveTaskbar();
   Destroy();
 }

@@ -31,6 +31,12 @@ class StandAloneFrame : public wxFrame {
   void SetIdleIcon();
   // Removes the tray icon and closes the window for good.
   void CloseAll();
+  // While a run is under way the window neither starts another nor lets the
+  // program end: the run and exit buttons are disabled and a close that can
+  // be refused (the window manager's close box, Alt+F4) is refused. The
+  // tray's Stop ends a run.
+  void SetRunUnderWay(bool underWay);
+  bool IsRunUnderWay() const { return runUnderWay_; }
 
   // Each shows its own message when the input is refused.
   bool ValidateProjectName();
@@ -76,6 +82,7 @@ class StandAloneFrame : public wxFrame {
   // The run button, then the side buttons as they stand from top to bottom:
   // where Tab goes after the inputs.
   std::vector<wxWindow*> keyOrder_;
+  bool runUnderWay_ = false;
   bool dragging_ = false;
   wxPoint pressPosition_ = wxDefaultPosition;
   int borderX_ = 0;

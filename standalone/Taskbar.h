@@ -6,8 +6,9 @@
 class wxWindow;
 
 // The notification-area icon: the run state in its tooltip, an idle and a
-// running picture, and one menu item, "&Stop", enabled only while a local run
-// goes on. Its command travels to the application object. Main thread only.
+// running picture, and one menu item, "&Stop", enabled only while a run goes
+// on (local or remote: it is the way to end a run). Its command travels to
+// the application object. Main thread only.
 class Taskbar : public wxTaskBarIcon {
  public:
   explicit Taskbar(wxWindow* frame);

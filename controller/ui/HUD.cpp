@@ -47,6 +47,7 @@ HUD::HUD(wxWindow* parent)
   SetForegroundColour(wxColour("white"));
   Bind(wxEVT_TIMER, &HUD::OnSlideInTimer, this, kSlideInTimerId);
   Bind(wxEVT_TIMER, &HUD::OnSlideOutTimer, this, kSlideOutTimerId);
+  Bind(wxEVT_CLOSE_WINDOW, &HUD::OnClose, this);
   BuildLayout();
   SetTransparent(static_cast<wxByte>(opacity_ * 255));
   ApplyShape();
@@ -55,6 +56,17 @@ HUD::HUD(wxWindow* parent)
 HUD::~HUD() {
   slideIn_.Stop();
   slideOut_.Stop();
+}
+
+void HUD::OnClose(wxCloseEvent& event) {
+  // The application makes one display for all runs of its life: one closed
+  // by the window manager (Alt+F4) would leave every later run without it.
+  // Only the program itself closes it, with force.
+  if (event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  Destroy();
 }
 
 void HUD::BuildLayout() {

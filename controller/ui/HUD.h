@@ -12,7 +12,8 @@ class wxStaticTextClipped;
 // The head-up display of a run: a small shaped, partly transparent window
 // that stays above the others, slides down from the top edge of the screen
 // at its right-hand side, shows project, scenario, status, iteration and
-// progress, and slides up out of sight again. It takes no input.
+// progress, and slides up out of sight again. It takes no input, and the
+// window manager cannot close it: only Close(true) does.
 class HUD : public wxFrame {
  public:
   static constexpr int kSlideInTimerId = 0;
@@ -60,6 +61,7 @@ class HUD : public wxFrame {
   void SetValue(wxStaticTextClipped* label, const wxString& text);
   void OnSlideInTimer(wxTimerEvent& event);
   void OnSlideOutTimer(wxTimerEvent& event);
+  void OnClose(wxCloseEvent& event);
   // Moves the window one pixel up (-1) or down (+1) from `position`; false
   // when the slide is to end instead.
   bool StepSlide(const wxPoint& position, int dy);

@@ -2,6 +2,7 @@
 
 #include <wx/log.h>
 
+#include "common/MachineRefusal.h"
 #include "platform/IMachinePower.h"
 #include "platform/Platform.h"
 
@@ -27,5 +28,10 @@ void ActionReboot::PostWork() {
   }
   wxLogVerbose("%s: now rebooting machine...", "ActionReboot::PostWork");
   platform::IMachinePower* power = platform::Get<platform::IMachinePower>();
-  if (power == nullptr || !power->Reboot()) wxLogError("%s: Unable to reboot", "ActionReboot::PostWork");
+  if (power != nullptr && power->Reboot()) return;
+  wxLogError("%s: Unable to reboot", "ActionReboot::PostWork");
+  // The run waits for a restart that will not come: the program tells the
+  // person at the screen once this request is done with.
+  PostMachineRefusal(MachineOperation::kReboot,
+                     power == nullptr ? wxString("no machine control") : wxString::FromUTF8(power->LastRefusal()));
 }

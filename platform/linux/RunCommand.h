@@ -9,4 +9,8 @@ namespace platform {
 // Returns its exit code, or -1 when it could not be started or was killed.
 int RunCommand(const std::vector<std::string>& argv);
 
+// The same, with what the program writes to its standard error output read
+// through a pipe into `errors` (the first 4096 bytes; the rest is dropped).
+int RunCommandForErrors(const std::vector<std::string>& argv, std::string& errors);
+
 }  // namespace platform

@@ -75,17 +75,26 @@ TEST(ServerFrameTest, LogLinesAreStampedAndTheTargetLeavesWithTheWindow) {
   wxLog::SetTimestamp("%X");
 }
 
+// Also when the server's start logged something before it knows where it
+// listens, as the harness does without a system bus.
 TEST(ServerFrameTest, FirstLineSaysWhereTheServerListens) {
-  auto* frame = new ServerFrame();
-  wxIPV4address address;
-  address.Hostname("127.0.0.1");
-  address.Service(4321);
-  frame->ShowListenAddress(address);
-  wxLogMessage("%s: a later line", "ServerTest::Line");
-  wxLog::FlushActive();
-  const wxString first = frame->GetLogControl()->GetLineText(0);
-  EXPECT_TRUE(first.EndsWith("listening on 127.0.0.1 port 4321")) << first.utf8_str();
-  delete frame;
+  for (const bool warnedBefore : {false, true}) {
+    auto* frame = new ServerFrame();
+    if (warnedBefore) wxLogWarning("%s: no suspend notices", "ServerTest::Earlier");
+    wxIPV4address address;
+    address.Hostname("127.0.0.1");
+    address.Service(4321);
+    frame->ShowListenAddress(address);
+    wxLogMessage("%s: a later line", "ServerTest::Line");
+    wxLog::FlushActive();
+    wxTextCtrl* text = frame->GetLogControl();
+    const wxString first = text->GetLineText(0);
+    EXPECT_TRUE(first.EndsWith("listening on 127.0.0.1 port 4321")) << warnedBefore << ": " << first.utf8_str();
+    const wxString all = text->GetValue();
+    EXPECT_EQ(all.Contains("ServerTest::Earlier: no suspend notices"), warnedBefore) << all.utf8_str();
+    EXPECT_LT(all.Find("ServerTest::Earlier"), all.Find("ServerTest::Line: a later line")) << all.utf8_str();
+    delete frame;
+  }
   wxLog::SetTimestamp("%X");
 }
 

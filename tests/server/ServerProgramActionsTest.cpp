@@ -121,7 +121,8 @@ class ServerProgramActionsTest : public testing::Test {
   // Starts the program and connects to it once it listens.
   void StartServer() {
     const std::map<std::string, std::string> overrides = {
-        {"VANTORA_MACHINE_CONTROL", "record:" + Record()},
+        {"VANTORA_MACHINE_CONTROL", machineControl_.empty() ? "record:" + Record() : machineControl_},
+        {"VANTORA_UNATTENDED", machineControl_.empty() ? "0" : "1"},
         {"VANTORA_SERVER_LISTEN", "127.0.0.1:" + std::to_string(port_)},
         // Named too, so that no other way of choosing the port ever falls
         // back to the real one.
@@ -208,6 +209,9 @@ class ServerProgramActionsTest : public testing::Test {
     return false;
   }
 
+  // VANTORA_MACHINE_CONTROL for the next start, when not only recorded; the
+  // server then starts unattended.
+  std::string machineControl_;
   testing_support::TempBenchmarkDir benchmarkDir_;
   testing_support::PrivateBus bus_;
   testing_support::LoginManagerStandIn login_{bus_.Address()};
@@ -368,6 +372,35 @@ TEST_F(ServerProgramActionsTest, EveryMachineActionAnswersAndOnlyRecordsWhatItDo
 
 // A suspend of the machine while an action runs fails that action with
 // 1017: the server hears the login manager's notice on the bus.
+// A reboot or power-off that the machine refuses is answered as any, and
+// the person at the server is told (unattended: on its standard error
+// output) which operation was refused and why; the server serves on.
+TEST_F(ServerProgramActionsTest, RefusedRebootOrPowerOffIsToldAndTheServerServesOn) {
+  StopServer(SIGTERM);
+  machineControl_ = "deny";
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  const struct {
+    const char* name;
+    uint32_t type;
+    const char* told;
+  } cases[] = {
+      {"reboot", REQUEST_REBOOT, "Vantora 2012 Server Error: The machine refused to reboot: machine operations are denied"},
+      {"power-off", REQUEST_OFF,
+       "Vantora 2012 Server Error: The machine refused to power off: machine operations are denied"},
+  };
+  for (const auto& c : cases) {
+    const std::string listener = ListenerInode(port_);
+    EXPECT_EQ(Text(Ask(MessageData(c.type)), "status"), "0") << c.name;
+    EXPECT_TRUE(RunLoopUntil(
+        [&] { return benchmarkDir_.ReadFile("server-output.txt").find(c.told) != std::string::npos; },
+        std::chrono::seconds(30)))
+        << c.name << "\n" << benchmarkDir_.ReadFile("server-output.txt");
+    ASSERT_TRUE(Reconnect(listener)) << c.name;
+  }
+  EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
+  EXPECT_TRUE(Lines(Record()).empty());
+}
+
 TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
   MessageData idleTasks(REQUEST_PROCESS_IDLE_TASKS);
   idleTasks.SetLong("preidle", 600);

@@ -93,21 +93,46 @@ bool StartServerOnAFreePort(testing_support::TempBenchmarkDir& folder, ChildProg
                                     folder.File("server-output")});
 }
 
-// Another program listens on the server's port: the server says so in its
-// log and ends with its failure status, without crashing on the way out.
-TEST(ServerStartTest, TakenPortEndsTheServerWithItsErrorStatus) {
+// An address the server cannot listen on (another program's port, an
+// address of no interface here): the server says where and why, in a box
+// that a person confirms or, unattended, on its standard error output, and
+// ends with its failure status, without crashing on the way out.
+TEST(ServerStartTest, AddressItCannotListenOnIsToldAndEndsTheServer) {
   testing_support::TempBenchmarkDir folder;
   BusyPort busy;
   ASSERT_NE(busy.Port(), 0);
-  ChildProgram server;
-  ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM},
-                            {"VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(busy.Port())},
-                            folder.File("server-output")}));
-  std::vector<std::string> captions;
-  ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
-  EXPECT_EQ(server.Ending(), "exit status 255") << folder.ReadFile("server-output");
-  EXPECT_NE(folder.ReadFile("server-output").find("ServerApp::OnInit: server connection failed"), std::string::npos)
-      << folder.ReadFile("server-output");
+  const std::string taken = std::to_string(busy.Port());
+  const struct {
+    const char* name;
+    std::string listen;
+    bool unattended;
+    std::string text;  // of the box
+  } cases[] = {
+      {"a taken port", "127.0.0.1:" + taken, false, ""},
+      {"a taken port, unattended", "127.0.0.1:" + taken, true,
+       "Vantora 2012 Server Error: Unable to listen on 127.0.0.1 port " + taken + ": Address already in use"},
+      // A documentation address, on no interface of this machine.
+      {"an address of no interface, unattended", "192.0.2.1:" + taken, true,
+       "Vantora 2012 Server Error: Unable to listen on 192.0.2.1 port " + taken + ": Cannot assign requested address"},
+  };
+  for (const auto& row : cases) {
+    ChildProgram server;
+    std::vector<std::string> environment{"VANTORA_SERVER_LISTEN=" + row.listen};
+    if (row.unattended) environment.push_back("VANTORA_UNATTENDED=1");
+    ASSERT_TRUE(server.Start({{VANTORA_SERVER_PROGRAM}, environment, folder.File("server-output")})) << row.name;
+    std::vector<std::string> captions;
+    ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << row.name << "\n" << folder.ReadFile("server-output");
+    const std::string output = folder.ReadFile("server-output");
+    EXPECT_EQ(server.Ending(), "exit status 255") << row.name << "\n" << output;
+    EXPECT_NE(output.find("ServerApp::OnInit: server connection failed"), std::string::npos) << row.name << "\n"
+                                                                                           << output;
+    if (row.unattended) {
+      EXPECT_TRUE(captions.empty()) << row.name;
+      EXPECT_NE(output.find(row.text), std::string::npos) << row.name << "\n" << output;
+    } else {
+      EXPECT_EQ(captions, std::vector<std::string>{"Vantora 2012 Server Error"}) << row.name;
+    }
+  }
 }
 
 // The server works in a benchmark folder: the benchmark program, started on

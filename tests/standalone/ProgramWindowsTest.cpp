@@ -18,13 +18,17 @@
 #include <wx/textctrl.h>
 
 #include "common/ConfigFile.h"
+#include "common/ErrorTable.h"
 #include "common/KeyTable.h"
 #include "controller/Aggregation.h"
 #include "standalone/StandAloneFrame.h"
+#include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/standalone/ScreenInput.h"
 #include "tests/standalone/TrayHost.h"
+#include "tests/standalone/WindowManager.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
@@ -65,6 +69,26 @@ class ProgramWindowsTest : public testing::Test {
   void TearDown() override { program_.Kill(); }
 
   static std::string PlanText(const std::string& measure) { return testing_support::ShortPlanText(measure); }
+  // The signed scenario "Fail" (signed: outside debug mode only signed
+  // scenarios run), whose preparation fails with a script error.
+  bool WriteFailingScenario() {
+    ConfigFile failing;
+    return failing.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
+                        "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
+                        "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
+                        "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
+                        "scenario") &&
+           failing.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()) && folder_.WriteFile("Scenarios/Fail/.keep", "") &&
+           failing.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml");
+  }
+  // The quick scenario's preparation, a checkpoint, and its measured script
+  // in the iteration.
+  static std::string QuickMeasure() {
+    const std::string quick = testing_support::kQuickScenario;
+    return "<scenario section=\"initialize\" group=\"DA\">" + quick +
+           "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" + quick +
+           "</scenario></iteration>";
+  }
   bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
   // Starts the program with `arguments` (each one word), its output going
@@ -198,16 +222,7 @@ TEST_F(ProgramWindowsTest, TrayStopDuringTheRetryOfferEndsTheRunAsCancelled) {
 // from the tray), the progress display goes and the tray shows the idle
 // icon, whether the reboot that follows happens or is only recorded.
 TEST_F(ProgramWindowsTest, AnEndedRunShowsItsEndWhateverBecomesOfTheReboot) {
-  // Signed: outside debug mode only signed scenarios run.
-  ConfigFile scenario;
-  ASSERT_TRUE(scenario.Load("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fail</name>"
-                            "<version>1.0</version><timeout>60</timeout><miniters>1</miniters><opcount>1</opcount>"
-                            "<calibration>1</calibration><initialize><script>/bin/sh -c \"exit 255\"</script>"
-                            "</initialize><scripts><script>/bin/true</script></scripts><verify/></scenario>\n",
-                            "scenario") &&
-              scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-  ASSERT_TRUE(folder_.WriteFile("Scenarios/Fail/.keep", ""));
-  ASSERT_TRUE(scenario.Save("%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml"));
+  ASSERT_TRUE(WriteFailingScenario());
   ASSERT_TRUE(WritePlan("<checkpoint/><scenario section=\"initialize\" group=\"DA\">"
                         "%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml</scenario>"));
   const struct {
@@ -292,10 +307,7 @@ class Layout {
 TEST_F(ProgramWindowsTest, FromAFreshStartAPersonRunsTheBenchmarkAndLeaves) {
   // The measured script waits until the test has seen the run go on.
   ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
-  const std::string quick = testing_support::kQuickScenario;
-  const std::string measure = "<scenario section=\"initialize\" group=\"DA\">" + quick +
-                              "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
-                              quick + "</scenario></iteration>";
+  const std::string measure = QuickMeasure();
   ASSERT_TRUE(WritePlan(measure));
   const Layout layout(PlanText(measure));
   ASSERT_TRUE(layout.IsOk());
@@ -352,6 +364,310 @@ TEST_F(ProgramWindowsTest, RemoteStartWithoutAServerBringsTheMainWindowBackCentr
   EXPECT_LE(std::abs(main.x + main.width / 2 - screen.GetWidth() / 2), 1) << main.x << "," << main.y;
   EXPECT_LE(std::abs(main.y + main.height / 2 - screen.GetHeight() / 2), 1) << main.x << "," << main.y;
   EXPECT_FALSE(Ended());
+}
+
+// A harness server on loopback with a benchmark folder of its own, as on
+// another machine: the real server program, started by a test and ended
+// with it.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(const std::string& root) : root_(root) {}
+  ~LoopbackServer() { process_.Kill(); }
+
+  // Installs and starts it; false when it does not listen.
+  bool Start(const std::string& outputFile) {
+    std::error_code error;
+    fs::create_directories(root_ + "/program", error);
+    if (error || !testing_support::CopyGeneratedSampleTree(Benchmark())) return false;
+    fs::copy_file(VANTORA_SERVER_PROGRAM, root_ + "/program/Vantora 2012 Server", error);
+    for (const char* library : {VANTORA_HALDRIN, VANTORA_HALDRIN_LOG, VANTORA_SIW})
+      fs::create_symlink(library, root_ + "/program/" + fs::path(library).filename().string(), error);
+    port_ = testing_support::FreeLoopbackPort();
+    if (error || port_ == 0) return false;
+    if (!process_.Start({{root_ + "/program/Vantora 2012 Server"},
+                         {"BENCHMARK_DIR=" + Benchmark(), "VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(port_)},
+                         outputFile}))
+      return false;
+    return testing_support::RunLoopUntil([&] { return testing_support::IsListening(port_) || process_.Ended(); },
+                                         kLong) &&
+           !process_.Ended();
+  }
+  std::string Benchmark() const { return root_ + "/benchmark"; }
+  unsigned short Port() const { return port_; }
+
+ private:
+  std::string root_;
+  unsigned short port_ = 0;
+  testing_support::ChildProgram process_;
+};
+
+// In remote mode the main window stays shown while the run goes on: a
+// second press of the run button, the exit button, Ctrl+Q and the close
+// box neither start another run nor end the program; the tray offers its
+// Stop, which ends the next run. The run completes with its scores, and the
+// window works again.
+TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) {
+  LoopbackServer server(folder_.File("server-machine"));
+  ASSERT_TRUE(server.Start(folder_.File("server-output"))) << folder_.ReadFile("server-output");
+  // The controller reads the scenario, the server's harness runs its scripts.
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(server.Benchmark(), "seen-running"));
+  const std::string measure = QuickMeasure();
+  ASSERT_TRUE(WritePlan(measure));
+  // Where the controls are; the window that tells goes before the tray
+  // comes, which would otherwise dock its icon beside the program's.
+  wxPoint projectField, runButton, exitButton, aboutButton;
+  {
+    const Layout layout(PlanText(measure));
+    ASSERT_TRUE(layout.IsOk());
+    projectField = layout.ProjectField();
+    runButton = layout.Centre(5024);
+    exitButton = layout.Centre(5023);
+    aboutButton = layout.Centre(5022);
+  }
+  tray_ = std::make_unique<TrayHost>(wxPoint(1150, 990));
+  ASSERT_TRUE(tray_->IsReady());
+  ASSERT_TRUE(Start({"-a", "127.0.0.1", "-i", "1"}, {"VANTORA_HARNESS_PORT=" + std::to_string(server.Port())}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  const wxPoint origin = screen_input::WindowOrigin(kMainTitle, pid_);
+  const auto click = [&](const wxPoint& at) { screen_input::ClickAt(origin + at); };
+  click(projectField);
+  Xdo({"type", "--delay", "20", "Remote"});
+  click(runButton);
+  ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "the run did not start\n" << Output();
+  // The run waits in its measured script once its results file is saved.
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << Output();
+  const std::string resultsFile = ResultsFileName();
+  EXPECT_TRUE(WaitFor([&] { return ShownTrayIcon() == TrayIcon::kRunning; })) << "the tray shows no run";
+
+  click(runButton);
+  click(exitButton);
+  screen_input::MoveTo(origin + projectField);
+  Xdo({"key", "ctrl+q"});
+  screen_input::PressCloseBox(kMainTitle, pid_);
+  // The About box opens after everything above was handled.
+  click(aboutButton);
+  ASSERT_TRUE(WaitForWindow("About Vantora 2012")) << Output();
+  ASSERT_TRUE(CloseByItsCloseBox("About Vantora 2012"));
+  EXPECT_FALSE(Ended()) << Output();
+  EXPECT_NE(screen_input::WindowOrigin(kMainTitle, pid_), wxDefaultPosition) << "the main window went";
+  EXPECT_EQ(ResultsFileName(), resultsFile) << "another run began";
+
+  ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/seen-running", ""));
+  ASSERT_TRUE(WaitFor([&] { return ShownTrayIcon() == TrayIcon::kIdle || Ended(); })) << Output();
+  ASSERT_FALSE(Ended()) << Output();
+  ResultsFile results;
+  ASSERT_TRUE(WaitFor([&] { return results.Read(wxString::FromUTF8(resultsFile), true) && results.GetOverallScore() > 0; }))
+      << Output();
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  EXPECT_EQ(results.GetResults().size(), 1u);
+  size_t runs = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.File("Results"))) runs += entry.is_directory();
+  EXPECT_EQ(runs, 1u);
+
+  // The next run is ended by the tray's Stop, as a cancelled one, and the
+  // window comes back to use.
+  fs::remove(folder_.File("server-machine/benchmark/seen-running"));
+  fs::remove_all(folder_.File("Results"));
+  click(runButton);
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && ShownTrayIcon() == TrayIcon::kRunning; })) << Output();
+  const std::string stoppedFile = ResultsFileName();
+  ASSERT_TRUE(ClickTrayStop()) << "no tray menu";
+  ResultsFile stopped;
+  ASSERT_TRUE(WaitFor([&] { return stopped.Read(wxString::FromUTF8(stoppedFile), true) && stopped.GetErrorCode() != 0; }))
+      << Output();
+  EXPECT_EQ(stopped.GetErrorCode(), 2012) << stopped.GetErrorMessage();
+
+  // With the runs over, the exit button ends the program again.
+  click(exitButton);
+  ASSERT_TRUE(WaitFor([&] { return Ended(); })) << Output();
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// Under a window manager, Alt+F4 on the main window of a remote run is
+// refused while the run goes on, and closes the program once it is over.
+TEST_F(ProgramWindowsTest, AltF4ClosesARemoteRunsWindowOnlyOnceTheRunIsOver) {
+  ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+  WindowManager manager(folder_.File("manager"));
+  ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
+  LoopbackServer server(folder_.File("server-machine"));
+  ASSERT_TRUE(server.Start(folder_.File("server-output"))) << folder_.ReadFile("server-output");
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "seen-running"));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(server.Benchmark(), "seen-running"));
+  ASSERT_TRUE(WritePlan(QuickMeasure()));
+  ASSERT_TRUE(Start({"-a", "127.0.0.1", "-i", "1"}, {"VANTORA_HARNESS_PORT=" + std::to_string(server.Port())}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  const std::string main = screen_input::XdoOutput(
+      {"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", std::string("^") + kMainTitle + "$"});
+  ASSERT_FALSE(main.empty());
+  const auto pressAltF4 = [&] {
+    Xdo({"windowactivate", "--sync", main});
+    Xdo({"key", "alt+F4"});
+  };
+  // The keys go to the project name, where the program puts the focus.
+  Xdo({"windowactivate", "--sync", main});
+  Xdo({"type", "--delay", "20", "Managed"});
+  Xdo({"key", "Return"});
+  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << "the run did not start\n" << Output();
+
+  pressAltF4();
+  // The About box, asked for by a later key, shows after the close was
+  // handled.
+  Xdo({"key", "ctrl+a"});
+  ASSERT_TRUE(WaitForWindow("About Vantora 2012")) << Output();
+  ASSERT_TRUE(CloseByItsCloseBox("About Vantora 2012"));
+  EXPECT_FALSE(Ended()) << "Alt+F4 ended the program during the run\n" << Output();
+
+  ASSERT_TRUE(folder_.WriteFile("server-machine/benchmark/seen-running", ""));
+  ResultsFile results;
+  ASSERT_TRUE(WaitFor([&] {
+    return results.Read(wxString::FromUTF8(ResultsFileName()), true) && results.GetOverallScore() > 0;
+  })) << Output();
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  // Once the run's end is handled, the window closes.
+  ASSERT_TRUE(WaitFor([&] {
+    if (!Ended()) pressAltF4();
+    return Ended();
+  })) << Output();
+  EXPECT_EQ(ExitCode(), 0) << Output();
+}
+
+// The window manager's close (Alt+F4) on the progress display is refused:
+// the display stays for this run and slides in again for the next one.
+TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
+  ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+  WindowManager manager(folder_.File("manager"));
+  ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path(), "go-on"));
+  const std::string measure = QuickMeasure();
+  ASSERT_TRUE(WritePlan(measure));
+  const Layout layout(PlanText(measure));
+  ASSERT_TRUE(layout.IsOk());
+  ASSERT_TRUE(Start({"-i", "1"}));
+  ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
+  const auto click = [&](const wxPoint& at) { screen_input::ClickAt(screen_input::WindowOrigin(kMainTitle, pid_) + at); };
+  click(layout.ProjectField());
+  Xdo({"type", "--delay", "20", "Shown"});
+  for (int run = 1; run <= 2; ++run) {
+    click(layout.Centre(5024));
+    ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "run " << run << ": no progress display\n" << Output();
+    ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << Output();
+    if (run == 1) {
+      const std::string hud = screen_input::XdoOutput(
+          {"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Vantora 2012 HUD$"});
+      ASSERT_FALSE(hud.empty());
+      Xdo({"windowactivate", "--sync", hud.substr(0, hud.find('\n'))});
+      Xdo({"key", "alt+F4"});
+      // A display closed for good would be missing from the next run.
+      EXPECT_NE(screen_input::WindowOrigin("Vantora 2012 HUD", pid_), wxDefaultPosition) << "Alt+F4 closed it";
+    }
+    ASSERT_TRUE(folder_.WriteFile("go-on", ""));
+    ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin(kMainTitle, pid_) != wxDefaultPosition; }))
+        << "run " << run << " did not end\n" << Output();
+    fs::remove(folder_.File("go-on"));
+    fs::remove_all(folder_.File("Results"));
+  }
+  EXPECT_FALSE(Ended()) << Output();
+}
+
+// Started without arguments, the program's keyboard focus is in the project
+// name: typed keys make the name and Return starts the run, with a window
+// manager and without one (keys then go to the window under the pointer).
+TEST_F(ProgramWindowsTest, KeysTypedAtTheStartGoIntoTheProjectName) {
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  const std::string quick = testing_support::kQuickScenario;
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + quick +
+                        "</scenario><iteration><scenario section=\"scripts\" group=\"DA\">" + quick +
+                        "</scenario></iteration>"));
+  ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+  for (const bool managed : {false, true}) {
+    const char* name = managed ? "under a window manager" : "on a bare X server";
+    WindowManager manager(folder_.File("manager"));
+    if (managed) {
+      ASSERT_TRUE(manager.Start()) << "openbox did not take the screen";
+    }
+    fs::remove_all(folder_.File("Results"));
+    ASSERT_TRUE(Start({"-i", "1"})) << name;
+    ASSERT_TRUE(WaitForWindow(kMainTitle)) << name << "\n" << Output();
+    const wxRect main = screen_input::WindowRect(kMainTitle, pid_);
+    // Over the picture at the bottom left, away from every control.
+    screen_input::MoveTo(wxPoint(main.x + 40, main.GetBottom() - 40));
+    if (managed) {
+      ASSERT_TRUE(WaitFor([&] {
+        return screen_input::XdoOutput({"getactivewindow"}) ==
+               screen_input::XdoOutput({"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name",
+                                        std::string("^") + kMainTitle + "$"});
+      })) << name << ": the window manager never activated the window";
+    }
+    Xdo({"type", "--delay", "20", "Typed"});
+    Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitFor([&] {
+      return ResultsFileName().find("Typed.fdr") != std::string::npos ||
+             screen_input::WindowOrigin("Vantora 2012 Error", pid_) != wxDefaultPosition;
+    })) << name << "\n" << Output();
+    EXPECT_NE(ResultsFileName().find("Typed.fdr"), std::string::npos) << name << ": " << ResultsFileName();
+    EXPECT_EQ(screen_input::WindowOrigin("Vantora 2012 Error", pid_), wxDefaultPosition) << name;
+    program_.Kill();
+    fs::remove(folder_.File("bin/ctrstate.xml"));
+    if (const char* config = std::getenv("XDG_CONFIG_HOME")) fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+    manager.Stop();
+  }
+}
+
+// A reboot the machine refuses, at the end of a failed run or as a step of
+// the plan: the person is told (unattended: on the standard error output)
+// which operation was refused, why, and that the run goes on after a restart
+// by hand; the program ends with status 1 and keeps the run for that
+// restart, whose start then takes the run up as after a reboot.
+TEST_F(ProgramWindowsTest, RefusedRebootIsToldAndTheRunWaitsForTheRestartByHand) {
+  ASSERT_TRUE(testing_support::WriteQuickScenario(folder_.Path()));
+  ASSERT_TRUE(WriteFailingScenario());
+  const std::string quick = testing_support::kQuickScenario;
+  const std::string measured = "<scenario section=\"initialize\" group=\"DA\">" + quick +
+                               "</scenario><iteration><scenario section=\"scripts\" group=\"DA\">" + quick +
+                               "</scenario></iteration>";
+  const struct {
+    const char* name;
+    std::string measure;
+    int errorCode;  // of the run the restart ends
+  } cases[] = {
+      {"the reboot after a failed run",
+       "<checkpoint/><scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Fail/Fail.xml</scenario>",
+       ERROR_SCRIPT_EXITED},
+      {"the plan's reboot step", "<checkpoint/><reboot/>" + measured, 0},
+  };
+  const fs::path entry = fs::path(std::getenv("XDG_CONFIG_HOME")) / "autostart/StartVantora.desktop";
+  for (const auto& row : cases) {
+    ASSERT_TRUE(WritePlan(row.measure)) << row.name;
+    fs::remove_all(folder_.File("Results"));
+    ASSERT_TRUE(Start({"-p", "Refused", "-i", "1", "-r", "0"}, {"VANTORA_MACHINE_CONTROL=deny", "VANTORA_UNATTENDED=1"}))
+        << row.name;
+    ASSERT_TRUE(WaitFor([&] { return Ended(); })) << row.name << ": the program waits for good\n" << Output();
+    EXPECT_EQ(ExitCode(), 1) << row.name << "\n" << Output();
+    const std::string output = Output();
+    EXPECT_NE(output.find("Vantora 2012 Error: The machine refused to reboot: machine operations are denied here"),
+              std::string::npos)
+        << row.name << "\n" << output;
+    EXPECT_NE(output.find("The run goes on after the machine is restarted by hand"), std::string::npos)
+        << row.name << "\n" << output;
+    EXPECT_NE(folder_.ReadFile("bin/applog.txt").find("ActionReboot::PostWork: Unable to reboot"), std::string::npos)
+        << row.name;
+    ControllerState saved;
+    ASSERT_TRUE(saved.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true)) << row.name;
+    EXPECT_TRUE(saved.GetResume()) << row.name;
+    ASSERT_TRUE(fs::exists(entry)) << row.name << ": the log-on entry went";
+
+    // The machine restarted by hand: the log-on entry starts the program.
+    const std::string record = folder_.File("machine-record");
+    ASSERT_TRUE(Start({}, {"VANTORA_MACHINE_CONTROL=record:" + record, "VANTORA_UNATTENDED=1"})) << row.name;
+    ASSERT_TRUE(WaitFor([&] { return Ended(); })) << row.name << "\n" << Output();
+    EXPECT_EQ(ExitCode(), 0) << row.name << "\n" << Output();
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(ResultsFileName()), true)) << row.name << "\n" << Output();
+    EXPECT_EQ(results.GetErrorCode(), row.errorCode) << row.name << ": " << results.GetErrorMessage();
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << row.name;
+    EXPECT_FALSE(fs::exists(entry)) << row.name;
+  }
 }
 
 }  // namespace
