@@ -10,6 +10,7 @@
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
+#include "platform/DurableFiles.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ using Kind = ControllerState::Field::Kind;
 
 int64_t NowMs() { return wxDateTime::UNow().GetValue().GetValue(); }
 
+// The run's folder is where its results file is renamed into: its entry
+// must be on disk before that file's is.
 bool DirectoryExistsOrIsMade(const wxString& path) {
-  return wxDirExists(path) || wxMkdir(path, 0777);
+  return platform::MakeFolderDurably(path, "ControllerState::CreateProjectDir");
 }
 
 // A project name becomes one folder below the results folder, never a path.
@@ -101,7 +104,7 @@ void ControllerState::Reset() {
   }
   selectedGroups_.clear();
   errorMessage_.clear();
-  finalSaveFailure_.clear();
+  saveFailure_.clear();
   response_.reset();
 }
 

@@ -23,6 +23,10 @@ inline constexpr char kLogFileName[] = "applog.txt";
 // The process groups of this run's workload scripts (platform::WorkloadGroups).
 inline constexpr char kWorkloadGroupsFile[] = "%BENCHMARK_DIR%/bin/workload-groups.txt";
 inline constexpr char kAggregationFile[] = "%BENCHMARK_DIR%/Config/Vantora2012.agt";
+// Where the workload scripts work; it may hold copies of protected files.
+inline constexpr char kWorkFolder[] = "%BENCHMARK_DIR%/Work";
+// Every run's folder, each holding its results file.
+inline constexpr char kResultsFolder[] = "%BENCHMARK_DIR%/Results";
 
 inline constexpr int kSystemConfigButtonId = 5019;
 inline constexpr int kResultsButtonId = 5020;

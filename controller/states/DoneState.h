@@ -13,4 +13,7 @@ class DoneState : public IState {
 
  private:
   void QueueDoneEvent();
+  // Completes the results and saves them, then the completed state; the
+  // first file that cannot be saved becomes the state's save failure.
+  void SaveFinalFiles();
 };
