@@ -27,8 +27,8 @@ int64_t NowMs() { return wxDateTime::UNow().GetValue().GetValue(); }
 
 // The run's folder is where its results file is renamed into: its entry
 // must be on disk before that file's is.
-bool DirectoryExistsOrIsMade(const wxString& path) {
-  return platform::MakeFolderDurably(path, "ControllerState::CreateProjectDir");
+bool DirectoryExistsOrIsMade(const wxString& path, const char* caller) {
+  return platform::MakeFolderDurably(path, caller);
 }
 
 // A project name becomes one folder below the results folder, never a path.
@@ -285,7 +285,7 @@ wxString ControllerState::NewResultsDir() const {
 
 bool ControllerState::CreateTopResultsDir() {
   const wxString path = ExpandPath(kResultsFolder);
-  if (DirectoryExistsOrIsMade(path)) return true;
+  if (DirectoryExistsOrIsMade(path, "ControllerState::CreateTopResultsDir")) return true;
   wxLogError("%s: unable to create directory %s", "ControllerState::CreateTopResultsDir", path);
   return false;
 }
@@ -298,7 +298,7 @@ bool ControllerState::CreateProjectDir() {
     wxLogError("%s: unable to create directory %s: the project name is not a folder name", kMethod, path);
     return false;
   }
-  if (DirectoryExistsOrIsMade(path)) return true;
+  if (DirectoryExistsOrIsMade(path, kMethod)) return true;
   wxLogError("%s: unable to create directory %s", kMethod, path);
   return false;
 }

@@ -24,7 +24,7 @@ uint32_t DoneState::Enter() {
   state.SetExpectedDisconnect(true);
   if (!state.GetDebug()) state.SetResume(true);
   if (state.GetSaveFailure().empty()) {
-    SaveFinalFiles();
+    SaveFinalFiles("DoneState::Enter");
   } else {
     // A save already failed mid-run: the state and results files stay as
     // the last good save left them, for a later start to resume from.
@@ -56,11 +56,11 @@ uint32_t DoneState::Enter() {
   return TRANSITION_NONE;
 }
 
-void DoneState::SaveFinalFiles() {
+void DoneState::SaveFinalFiles(const char* caller) {
   ControllerState& state = *Controller().GetControllerState();
   ResultsFile& results = *Controller().GetResultsFile();
   RunRecord::CompleteResults(results, state.GetErrorCode(), Controller().GetAggregation()->GetGroupItemList(),
-                             Controller().GetServices().clock->Now(), "DoneState::Enter");
+                             Controller().GetServices().clock->Now(), caller);
   // The final results go to disk before the state that tells a restarted
   // program the run is over: a kill in between leaves the state of the last
   // checkpoint, never a completed one over results without their scores.
@@ -68,13 +68,13 @@ void DoneState::SaveFinalFiles() {
   // checkpoint stays, and a later start resumes from there.
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
   if (!results.Save(resultsFile)) {
-    wxLogError("%s: failed to save the results file %s", "DoneState::Enter", resultsFile);
+    wxLogError("%s: failed to save the results file %s", caller, resultsFile);
     state.SetSaveFailure(resultsFile);
     return;
   }
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   if (!state.Save(stateFile)) {
-    wxLogError("%s: failed to save controller state %s", "DoneState::Enter", stateFile);
+    wxLogError("%s: failed to save controller state %s", caller, stateFile);
     state.SetSaveFailure(stateFile);
   }
 }

@@ -15,5 +15,6 @@ class DoneState : public IState {
   void QueueDoneEvent();
   // Completes the results and saves them, then the completed state; the
   // first file that cannot be saved becomes the state's save failure.
-  void SaveFinalFiles();
+  // Logged in `caller`'s name.
+  void SaveFinalFiles(const char* caller);
 };

@@ -7,7 +7,6 @@
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
 #include "common/MessageTypes.h"
-#include "common/Utils.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/controller/RunFixture.h"
@@ -21,8 +20,8 @@ using controller_test::FakeHarness;
 // The run's folder cannot take files any more (as a full disk would refuse
 // them) once the scenario has run: the result's save fails. The run stops
 // there, tells the application which file it could not save, writes nothing
-// more (the state file stays the checkpoint's, for a later start to resume
-// from), and asks for no reboot, which would restart the program on an
+// more (no completed state: the files stay as the last good save left them,
+// for a later start to resume from), and asks for no reboot, which would restart the program on an
 // out-of-date file.
 TEST(FinalSaveTest, FailedSaveStopsTheRunAtItsLastGoodSaveWithoutAReboot) {
   ControllerRun run(std::string("<checkpoint/><scenario section=\"scripts\">%BENCHMARK_DIR%/Scenarios/Alpha.xml") +
@@ -54,10 +53,9 @@ TEST(FinalSaveTest, FailedSaveStopsTheRunAtItsLastGoodSaveWithoutAReboot) {
   EXPECT_TRUE(log.Contains("RunningState::ProcessMessage: failed to save results file"));
   EXPECT_TRUE(log.Contains("ErrorState::Enter: " + std::string(run.State().GetResultsFileName().GetFullPath().utf8_str()) +
                            " could not be saved; the run stops at its last good save"));
-  ControllerState saved;
-  ASSERT_TRUE(saved.Read(ExpandPath(CONTROLLER_STATE_FILE), true));
-  EXPECT_FALSE(saved.GetCompletedRun()) << "the checkpoint's state stays";
-  EXPECT_EQ(saved.GetErrorCode(), 0);
+  EXPECT_EQ(run.StateFileText().find("<completedrun>true</completedrun>"), std::string::npos)
+      << "no completed state over results that were not saved";
+  EXPECT_EQ(run.ResultsText().find("<valid>true</valid>"), std::string::npos);
 }
 
 }  // namespace

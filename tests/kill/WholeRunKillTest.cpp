@@ -312,9 +312,13 @@ class WholeRunKillTest : public testing::Test {
     const std::string output = folder_->ReadFile("killed-output");
     const bool wasKilled = output.find("KillAtRename: killed") != std::string::npos;
     if (killed != nullptr) *killed = wasKilled;
-    if (killed == nullptr) ASSERT_TRUE(wasKilled) << output;
+    if (killed == nullptr) {
+      ASSERT_TRUE(wasKilled) << output;
+    }
     std::ofstream(folder_->File("restart-output"), std::ios::trunc).close();
-    if (wasKilled) ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(context));
+    if (wasKilled) {
+      ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(context));
+    }
     const std::string restart = folder_->ReadFile("restart-output");
     ExpectSignedValidFiles(context);
     ExpectNoPlainOrTemporaryFile(context);
