@@ -333,9 +333,8 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
 // A results file that cannot be saved (the run's folder is gone, as on a
 // full disk) is no success: the program says so, ends with a non-zero status
 // and opens no result browser on an out-of-date file. Here the run's folder
-// turns into a file mid-run; the program asks for no reboot and keeps the
-// run as its last good save left it (the state file marked for resuming)
-// for the next start once the folder is mended.
+// turns into a file mid-run; the program asks for no reboot and leaves the
+// run as its last good save left it for the next start.
 TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndKeepsTheRun) {
   const std::string scenario =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Full</name><version>1.0</version>"
@@ -352,12 +351,15 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndKeepsTheRun) {
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_FALSE(fs::exists(folder_.File("browser-arguments")));
   EXPECT_EQ(folder_.ReadFile("machine-control.log"), "") << "no reboot onto an out-of-date file";
-  EXPECT_NE(folder_.ReadFile("program-output").find("the run resumes from its last good save"), std::string::npos)
+  // Its only checkpoint came first, with nothing to save: no state to
+  // resume from, so the log-on entry stays for the next start to record the
+  // run as lost.
+  EXPECT_NE(folder_.ReadFile("program-output").find("the next start records it as lost"), std::string::npos)
       << folder_.ReadFile("program-output");
-  ControllerState kept;
-  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true));
-  EXPECT_TRUE(kept.GetResume());
-  EXPECT_FALSE(kept.GetCompletedRun());
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(fs::remove(fs::path(config) / "autostart/StartVantora.desktop"));
 }
 
 // A run from the command line skips the main window's checks, so the command
