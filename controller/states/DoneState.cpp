@@ -64,15 +64,20 @@ void DoneState::SaveFinalFiles(const char* caller) {
   // The final results go to disk before the state that tells a restarted
   // program the run is over: a kill in between leaves the state of the last
   // checkpoint, never a completed one over results without their scores.
-  // Without them, no completed state either: the state of the last
-  // checkpoint stays, and a later start resumes from there.
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   if (!results.Save(resultsFile)) {
     wxLogError("%s: failed to save the results file %s", caller, resultsFile);
     state.SetSaveFailure(resultsFile);
+    // The results on disk hold every step's result, as a state past the
+    // plan's last step does: saved so, a later start ends the run without
+    // running steps again. Without it the last checkpoint's state stays.
+    state.SetCompletedRun(false);
+    state.SetResume(true);
+    if (!state.Save(stateFile)) wxLogWarning("%s: failed to save controller state %s", caller, stateFile);
+    state.SetCompletedRun(true);
     return;
   }
-  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
   if (!state.Save(stateFile)) {
     wxLogError("%s: failed to save controller state %s", caller, stateFile);
     state.SetSaveFailure(stateFile);

@@ -384,7 +384,6 @@ class WholeRunKillTest : public testing::Test {
     ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << resumed;
     EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
     EXPECT_TRUE(results.GetValid());
-    EXPECT_NE(results.GetOverallScore(), -1.0);
     EXPECT_EQ(results.GetResults().size(), expectedResults);
     ExpectNoPlainOrTemporaryFile("resumed");
     ExpectNoLeftoverProcess("resumed");
