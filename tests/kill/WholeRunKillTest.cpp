@@ -316,23 +316,33 @@ class WholeRunKillTest : public testing::Test {
       ASSERT_TRUE(wasKilled) << output;
     }
     std::ofstream(folder_->File("restart-output"), std::ios::trunc).close();
-    if (wasKilled) {
+    if (wasKilled && fs::exists(autostart_)) {
       ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(context));
+    } else if (wasKilled) {
+      // Killed before the run had a log-on entry: the next start is a
+      // person's, without arguments.
+      ProgramProcess program({programDir_ + "/Vantora 2012"}, folder_->File("restart-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(3), folder_->Path()))
+          << folder_->ReadFile("restart-output");
     }
     const std::string restart = folder_->ReadFile("restart-output");
     ExpectSignedValidFiles(context);
     ExpectNoPlainOrTemporaryFile(context);
     ExpectNoLeftoverProcess(context);
-    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"))) {
+    std::error_code noResults;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"), noResults)) {
       if (entry.path().extension() != ".fdr") continue;
       ResultsFile results;
       ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), true)) << entry.path();
       // Every results file tells how its run ended: completed with its
       // scores, or lost with an error.
       EXPECT_TRUE(results.GetValid()) << context << "\n" << output << restart;
-      const bool endedAsCompleted = (wasKilled ? restart : output).find("Test completed.") != std::string::npos;
+      // The killed program may have ended the run itself before its last
+      // saves (the log moved into the run's folder).
+      const bool endedAsCompleted = (output + restart).find("Test completed.") != std::string::npos;
       if (endedAsCompleted || results.GetErrorCode() == 0) {
-        EXPECT_TRUE(endedAsCompleted) << context << ": error 0 for a run not reported completed\n" << restart;
+        EXPECT_TRUE(endedAsCompleted) << context << ": error 0 for a run not reported completed\n" << output << restart;
         EXPECT_EQ(results.GetErrorCode(), 0) << restart;
         EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
         EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
