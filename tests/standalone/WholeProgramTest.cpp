@@ -351,12 +351,14 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndKeepsTheRun) {
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_FALSE(fs::exists(folder_.File("browser-arguments")));
   EXPECT_EQ(folder_.ReadFile("machine-control.log"), "") << "no reboot onto an out-of-date file";
-  // Its only checkpoint came first, with nothing to save: no state to
-  // resume from, so the log-on entry stays for the next start to record the
-  // run as lost.
-  EXPECT_NE(folder_.ReadFile("program-output").find("the next start records it as lost"), std::string::npos)
+  // Every step's result was on disk: the state past the plan's last step
+  // lets the next start end the run.
+  EXPECT_NE(folder_.ReadFile("program-output").find("the run resumes from its last good save"), std::string::npos)
       << folder_.ReadFile("program-output");
-  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true));
+  EXPECT_TRUE(kept.GetResume());
+  EXPECT_FALSE(kept.GetCompletedRun());
   const char* config = std::getenv("XDG_CONFIG_HOME");
   ASSERT_NE(config, nullptr);
   EXPECT_TRUE(fs::remove(fs::path(config) / "autostart/StartVantora.desktop"));
