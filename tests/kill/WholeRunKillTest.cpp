@@ -495,16 +495,7 @@ TEST_F(WholeRunKillTest, FullDiskAtLogOnKeepsTheRunForTheNextLogOn) {
   ExpectNoPlainOrTemporaryFile("full disk");
 
   // Space freed: the next log-on takes the run up and completes it.
-  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
-  const std::string resumed = folder_->ReadFile("resumed-output");
-  EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << resumed;
-  EXPECT_FALSE(fs::exists(autostart_)) << resumed;
-  ResultsFile results;
-  ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << resumed;
-  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
-  EXPECT_TRUE(results.GetValid());
-  EXPECT_EQ(results.GetResults().size(), 1u);
-  ExpectNoLeftoverProcess("full disk");
+  ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes());
 }
 
 // A save of the results fails as on a full disk, mid-run or at the end of

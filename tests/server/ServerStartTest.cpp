@@ -95,6 +95,16 @@ bool StartServerOnAFreePort(testing_support::TempBenchmarkDir& folder, ChildProg
                                     folder.File("server-output")});
 }
 
+// StartServerOnAFreePort, then waits until the server listens (at most two
+// minutes). False when it never did.
+bool StartListeningServer(testing_support::TempBenchmarkDir& folder, ChildProgram& server, unsigned short& port) {
+  if (!StartServerOnAFreePort(folder, server, port)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !server.Ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  return testing_support::IsListening(port);
+}
+
 // Another program listens on the server's port: the server says so in its
 // log and ends with its failure status, without crashing on the way out.
 TEST(ServerStartTest, TakenPortEndsTheServerWithItsErrorStatus) {
@@ -148,11 +158,7 @@ TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
   testing_support::TempBenchmarkDir folder;
   ChildProgram server;
   unsigned short port = 0;
-  ASSERT_TRUE(StartServerOnAFreePort(folder, server, port));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !server.Ended())
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
-  ASSERT_TRUE(testing_support::IsListening(port)) << folder.ReadFile("server-output");
+  ASSERT_TRUE(StartListeningServer(folder, server, port)) << folder.ReadFile("server-output");
   server.Signal(SIGTERM);
   std::vector<std::string> captions;
   ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
@@ -203,11 +209,7 @@ TEST(ServerStartTest, BothProgramsRemoveWriterLeftoversAtStart) {
     ChildProgram started;
     if (program.server) {
       unsigned short port = 0;
-      ASSERT_TRUE(StartServerOnAFreePort(folder, started, port));
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !started.Ended())
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
-      ASSERT_TRUE(testing_support::IsListening(port)) << folder.ReadFile("server-output");
+      ASSERT_TRUE(StartListeningServer(folder, started, port)) << folder.ReadFile("server-output");
       started.Signal(SIGTERM);
     } else {
       // The usage listing ends the program once start-up has cleared the
