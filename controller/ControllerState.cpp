@@ -25,12 +25,6 @@ using Kind = ControllerState::Field::Kind;
 
 int64_t NowMs() { return wxDateTime::UNow().GetValue().GetValue(); }
 
-// The run's folder is where its results file is renamed into: its entry
-// must be on disk before that file's is.
-bool DirectoryExistsOrIsMade(const wxString& path, const char* caller) {
-  return platform::MakeFolderDurably(path, caller);
-}
-
 // A project name becomes one folder below the results folder, never a path.
 bool IsFolderName(const wxString& name) {
   for (wxUniChar c : name)
@@ -285,7 +279,9 @@ wxString ControllerState::NewResultsDir() const {
 
 bool ControllerState::CreateTopResultsDir() {
   const wxString path = ExpandPath(kResultsFolder);
-  if (DirectoryExistsOrIsMade(path, "ControllerState::CreateTopResultsDir")) return true;
+  // The run's folder and its results file go below it: its entry must be on
+  // disk before theirs.
+  if (platform::MakeFolderDurably(path, "ControllerState::CreateTopResultsDir")) return true;
   wxLogError("%s: unable to create directory %s", "ControllerState::CreateTopResultsDir", path);
   return false;
 }
@@ -298,7 +294,7 @@ bool ControllerState::CreateProjectDir() {
     wxLogError("%s: unable to create directory %s: the project name is not a folder name", kMethod, path);
     return false;
   }
-  if (DirectoryExistsOrIsMade(path, kMethod)) return true;
+  if (platform::MakeFolderDurably(path, kMethod)) return true;
   wxLogError("%s: unable to create directory %s", kMethod, path);
   return false;
 }
