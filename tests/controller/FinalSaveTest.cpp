@@ -51,8 +51,9 @@ TEST(FinalSaveTest, FailedSaveStopsTheRunAtItsLastGoodSaveWithoutAReboot) {
   EXPECT_EQ(run.sink.doneEvents, 1) << "the application ends the run";
   EXPECT_EQ(run.harness.Count(INTERRUPT_HALT_REBOOT), 0);
   EXPECT_TRUE(log.Contains("RunningState::ProcessMessage: failed to save results file"));
-  EXPECT_TRUE(log.Contains("ErrorState::Enter: " + std::string(run.State().GetResultsFileName().GetFullPath().utf8_str()) +
-                           " could not be saved; the run stops at its last good save"));
+  const wxString resultsFile = run.State().GetResultsFileName().GetFullPath();
+  EXPECT_TRUE(
+      log.Contains("ErrorState::Enter: " + resultsFile + " could not be saved; the run stops at its last good save"));
   EXPECT_EQ(run.StateFileText().find("<completedrun>true</completedrun>"), std::string::npos)
       << "no completed state over results that were not saved";
   EXPECT_EQ(run.ResultsText().find("<valid>true</valid>"), std::string::npos);

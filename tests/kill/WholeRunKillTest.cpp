@@ -342,7 +342,8 @@ class WholeRunKillTest : public testing::Test {
       // saves (the log moved into the run's folder).
       const bool endedAsCompleted = (output + restart).find("Test completed.") != std::string::npos;
       if (endedAsCompleted || results.GetErrorCode() == 0) {
-        EXPECT_TRUE(endedAsCompleted) << context << ": error 0 for a run not reported completed\n" << output << restart;
+        EXPECT_TRUE(endedAsCompleted) << context << ": error 0 for a run not reported completed\n"
+                                      << output << restart;
         EXPECT_EQ(results.GetErrorCode(), 0) << restart;
         EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
         EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;

@@ -12,6 +12,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempBenchmarkDir;
 
+bool RemoveFile(const wxString& path) { return platform::RemoveFileDurably(path, "DurableFilesTest"); }
+bool MakeFolder(const wxString& path) { return platform::MakeFolderDurably(path, "DurableFilesTest"); }
+bool RemoveTree(const wxString& path) { return platform::RemoveFolderTree(path, "DurableFilesTest"); }
+
 // Each change of a folder's entries either happens and is synced (true) or
 // is refused (false); what was there before a refused change stays, and a
 // folder tree goes without following a link out of it.
@@ -19,48 +23,42 @@ TEST(DurableFilesTest, ChangesOfAFolderAreMadeOrRefused) {
   const struct {
     const char* name;
     std::function<void(TempBenchmarkDir&)> prepare;
-    std::function<bool(TempBenchmarkDir&)> change;
+    std::function<bool(const wxString&)> change;
+    const char* path;  // what the change is made to, in the folder
     bool succeeds;
     std::function<bool(TempBenchmarkDir&)> afterwards;
   } cases[] = {
-      {"a file is removed", [](TempBenchmarkDir& d) { d.WriteFile("bin/state.xml", "x"); },
-       [](TempBenchmarkDir& d) { return platform::RemoveFileDurably(wxString::FromUTF8(d.File("bin/state.xml")), "T"); },
-       true, [](TempBenchmarkDir& d) { return !fs::exists(d.File("bin/state.xml")); }},
-      {"a missing file is gone already", [](TempBenchmarkDir&) {},
-       [](TempBenchmarkDir& d) { return platform::RemoveFileDurably(wxString::FromUTF8(d.File("none.xml")), "T"); },
-       true, [](TempBenchmarkDir&) { return true; }},
+      {"a file is removed", [](TempBenchmarkDir& d) { d.WriteFile("bin/state.xml", "x"); }, RemoveFile,
+       "bin/state.xml", true, [](TempBenchmarkDir& d) { return !fs::exists(d.File("bin/state.xml")); }},
+      {"a missing file is gone already", [](TempBenchmarkDir&) {}, RemoveFile, "none.xml", true,
+       [](TempBenchmarkDir&) { return true; }},
       {"a folder is no file to remove", [](TempBenchmarkDir& d) { fs::create_directories(d.File("bin/state.xml")); },
-       [](TempBenchmarkDir& d) { return platform::RemoveFileDurably(wxString::FromUTF8(d.File("bin/state.xml")), "T"); },
-       false, [](TempBenchmarkDir& d) { return fs::is_directory(d.File("bin/state.xml")); }},
-      {"a new folder", [](TempBenchmarkDir&) {},
-       [](TempBenchmarkDir& d) { return platform::MakeFolderDurably(wxString::FromUTF8(d.File("Results")), "T"); },
-       true, [](TempBenchmarkDir& d) { return fs::is_directory(d.File("Results")); }},
-      {"a folder that exists", [](TempBenchmarkDir& d) { fs::create_directories(d.File("Results")); },
-       [](TempBenchmarkDir& d) { return platform::MakeFolderDurably(wxString::FromUTF8(d.File("Results/")), "T"); },
-       true, [](TempBenchmarkDir& d) { return fs::is_directory(d.File("Results")); }},
-      {"a file in the folder's place", [](TempBenchmarkDir& d) { d.WriteFile("Results", "x"); },
-       [](TempBenchmarkDir& d) { return platform::MakeFolderDurably(wxString::FromUTF8(d.File("Results")), "T"); },
-       false, [](TempBenchmarkDir& d) { return d.ReadFile("Results") == "x"; }},
-      {"a folder whose parent is missing", [](TempBenchmarkDir&) {},
-       [](TempBenchmarkDir& d) { return platform::MakeFolderDurably(wxString::FromUTF8(d.File("a/b")), "T"); },
-       false, [](TempBenchmarkDir& d) { return !fs::exists(d.File("a")); }},
+       RemoveFile, "bin/state.xml", false,
+       [](TempBenchmarkDir& d) { return fs::is_directory(d.File("bin/state.xml")); }},
+      {"a new folder", [](TempBenchmarkDir&) {}, MakeFolder, "Results", true,
+       [](TempBenchmarkDir& d) { return fs::is_directory(d.File("Results")); }},
+      {"a folder that exists", [](TempBenchmarkDir& d) { fs::create_directories(d.File("Results")); }, MakeFolder,
+       "Results/", true, [](TempBenchmarkDir& d) { return fs::is_directory(d.File("Results")); }},
+      {"a file in the folder's place", [](TempBenchmarkDir& d) { d.WriteFile("Results", "x"); }, MakeFolder,
+       "Results", false, [](TempBenchmarkDir& d) { return d.ReadFile("Results") == "x"; }},
+      {"a folder whose parent is missing", [](TempBenchmarkDir&) {}, MakeFolder, "a/b", false,
+       [](TempBenchmarkDir& d) { return !fs::exists(d.File("a")); }},
       {"a tree with a link out of it",
        [](TempBenchmarkDir& d) {
          d.WriteFile("Work/Compile/workload.c", "plain");
          d.WriteFile("outside/keep.txt", "kept");
          fs::create_directory_symlink(d.File("outside"), d.File("Work/Compile/link"));
        },
-       [](TempBenchmarkDir& d) { return platform::RemoveFolderTree(wxString::FromUTF8(d.File("Work")), "T"); },
-       true, [](TempBenchmarkDir& d) { return !fs::exists(d.File("Work")) && d.ReadFile("outside/keep.txt") == "kept"; }},
-      {"a missing tree", [](TempBenchmarkDir&) {},
-       [](TempBenchmarkDir& d) { return platform::RemoveFolderTree(wxString::FromUTF8(d.File("Work")), "T"); },
-       true, [](TempBenchmarkDir& d) { return !fs::exists(d.File("Work")); }},
+       RemoveTree, "Work", true,
+       [](TempBenchmarkDir& d) { return !fs::exists(d.File("Work")) && d.ReadFile("outside/keep.txt") == "kept"; }},
+      {"a missing tree", [](TempBenchmarkDir&) {}, RemoveTree, "Work", true,
+       [](TempBenchmarkDir& d) { return !fs::exists(d.File("Work")); }},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     TempBenchmarkDir dir;
     test.prepare(dir);
-    EXPECT_EQ(test.change(dir), test.succeeds);
+    EXPECT_EQ(test.change(wxString::FromUTF8(dir.File(test.path))), test.succeeds);
     EXPECT_TRUE(test.afterwards(dir));
   }
 }
