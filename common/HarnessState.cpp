@@ -9,6 +9,7 @@
 #include "common/KeyTable.h"
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
+#include "platform/DurableFiles.h"
 
 namespace {
 
@@ -94,7 +95,9 @@ bool HarnessState::CleanState(const wxString& fileName) {
   }
   const wxString path = ExpandFileName(fileName);
   if (!wxFileExists(path)) return true;
-  if (!wxRemoveFile(path)) {
+  // Synced: after a power cut the state must never be gone while the
+  // files it lists are still plain.
+  if (!platform::RemoveFileDurably(path, "HarnessState::CleanState")) {
     wxLogVerbose("%s: unable to remove statefile: %s", "HarnessState::CleanState", path);
     return false;
   }

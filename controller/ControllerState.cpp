@@ -10,6 +10,7 @@
 #include "common/Utils.h"
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
+#include "platform/DurableFiles.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ const char kResultsFolder[] = "%BENCHMARK_DIR%/Results/";
 using Kind = ControllerState::Field::Kind;
 
 int64_t NowMs() { return wxDateTime::UNow().GetValue().GetValue(); }
-
-bool DirectoryExistsOrIsMade(const wxString& path) {
-  return wxDirExists(path) || wxMkdir(path, 0777);
-}
 
 // A project name becomes one folder below the results folder, never a path.
 bool IsFolderName(const wxString& name) {
@@ -101,7 +98,7 @@ void ControllerState::Reset() {
   }
   selectedGroups_.clear();
   errorMessage_.clear();
-  finalSaveFailure_.clear();
+  saveFailure_.clear();
   response_.reset();
 }
 
@@ -282,7 +279,9 @@ wxString ControllerState::NewResultsDir() const {
 
 bool ControllerState::CreateTopResultsDir() {
   const wxString path = ExpandPath(kResultsFolder);
-  if (DirectoryExistsOrIsMade(path)) return true;
+  // The run's folder and its results file go below it: its entry must be on
+  // disk before theirs.
+  if (platform::MakeFolderDurably(path, "ControllerState::CreateTopResultsDir")) return true;
   wxLogError("%s: unable to create directory %s", "ControllerState::CreateTopResultsDir", path);
   return false;
 }
@@ -295,7 +294,7 @@ bool ControllerState::CreateProjectDir() {
     wxLogError("%s: unable to create directory %s: the project name is not a folder name", kMethod, path);
     return false;
   }
-  if (DirectoryExistsOrIsMade(path)) return true;
+  if (platform::MakeFolderDurably(path, kMethod)) return true;
   wxLogError("%s: unable to create directory %s", kMethod, path);
   return false;
 }

@@ -127,10 +127,12 @@ class ControllerState : public ConfigFile {
   // In memory only: the text that goes with the error code.
   const wxString& GetErrorMessage() const { return errorMessage_; }
   void SetErrorMessage(const wxString& value) { errorMessage_ = value; }
-  // In memory only: the file that the end of the run could not save (the
-  // state or the results file), empty when both were saved.
-  const wxString& GetFinalSaveFailure() const { return finalSaveFailure_; }
-  void SetFinalSaveFailure(const wxString& file) { finalSaveFailure_ = file; }
+  // In memory only: the state or results file that the run could not save,
+  // mid-run or at its end; empty while every save succeeded. The run then
+  // stops where it is and writes nothing more: the files stay as its last
+  // good save left them, for a later start to resume from.
+  const wxString& GetSaveFailure() const { return saveFailure_; }
+  void SetSaveFailure(const wxString& file) { saveFailure_ = file; }
   // In memory only: a copy of the last response of the harness, or nullptr.
   const MessageData* GetResponseMessage() const { return response_.get(); }
   void SetResponseMessage(const MessageData* response);
@@ -176,7 +178,7 @@ class ControllerState : public ConfigFile {
   wxString projectName_;
   wxString screenResolution_;
   wxString resultsFileName_;
-  wxString finalSaveFailure_;
+  wxString saveFailure_;
   int32_t totalScripts_ = 0;
   int32_t scriptCount_ = 0;
   int32_t rebootScriptCount_ = 0;

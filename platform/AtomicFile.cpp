@@ -12,21 +12,12 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "platform/DurableFiles.h"
+
 namespace platform {
 namespace {
 
 wxString ErrnoText(int error) { return wxString::FromUTF8(std::strerror(error)); }
-
-// The rename only survives a crash once the folder's entry is on disk too.
-// Some file systems refuse to sync a folder; the data itself is synced by then.
-void SyncFolderOf(const wxString& path) {
-  wxString folder = wxFileName(path).GetPath();
-  if (folder.empty()) folder = ".";
-  int fd = ::open(folder.utf8_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 // The temporary file's name: the final name, ".tmp.", the writer's process
 // id, ".", a counter.
@@ -111,8 +102,9 @@ bool AtomicFile::Commit() {
     return false;
   }
   committed_ = true;
-  SyncFolderOf(path_);
-  return true;
+  // The rename only survives a crash once the folder's entry is on disk
+  // too: a resume may depend on it, so a failed sync fails the save.
+  return SyncFolderOf(path_, "AtomicFile::Commit");
 }
 
 void AtomicFile::Discard() {

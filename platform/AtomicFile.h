@@ -38,8 +38,9 @@ class AtomicFile {
   // Appends all `size` bytes, or returns false.
   bool Write(const void* data, size_t size);
 
-  // Flushes the temporary file to disk, closes it and renames it over the
-  // final name. False (the final name untouched) on any failure.
+  // Flushes the temporary file to disk, closes it, renames it over the
+  // final name and syncs the folder. False on any failure: the final name
+  // untouched, or, when only the folder's sync failed, already renamed.
   bool Commit();
 
   // Removes what writers of `path` killed before their Commit left beside

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/DurableFiles.h"
 #include "platform/EnvironmentText.h"
 
 namespace platform {
@@ -78,7 +79,8 @@ bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxSt
 bool XdgAutostart::Remove(const wxString& name) {
   const wxString file = EntryFile(name);
   if (file.empty() || !wxFileExists(file)) return true;
-  return wxRemoveFile(file);
+  // A removal lost to a power cut would start the ended run's program again.
+  return RemoveFileDurably(file, "XdgAutostart::Remove");
 }
 
 bool XdgAutostart::Exists(const wxString& name) {

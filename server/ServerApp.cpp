@@ -13,8 +13,8 @@
 #include "common/NetLog.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
+#include "common/WriterLeftovers.h"
 #include "harness/Harness.h"
-#include "platform/AtomicFile.h"
 #include "platform/EnvironmentText.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
@@ -96,7 +96,7 @@ bool ServerApp::OnInit() {
   const wxString appPath = GetAppPath();
   if (!appPath.empty()) wxSetWorkingDirectory(appPath);
 
-  platform::AtomicFile::RemoveLeftovers(ExpandPath(HARNESS_STATE_FILE));
+  RemoveBenchmarkWriterLeftovers(ExpandPath("%BENCHMARK_DIR%"));
   if (!CleanHarnessState(HARNESS_STATE_FILE)) {
     wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnInit", HARNESS_STATE_FILE);
     return false;

@@ -21,6 +21,10 @@ inline constexpr char kLogonEntryName[] = "StartVantora";
 inline constexpr char kLogFolder[] = "%BENCHMARK_DIR%/bin/";
 inline constexpr char kLogFileName[] = "applog.txt";
 inline constexpr char kAggregationFile[] = "%BENCHMARK_DIR%/Config/Vantora2012.agt";
+// Where the workload scripts work; it may hold copies of protected files.
+inline constexpr char kWorkFolder[] = "%BENCHMARK_DIR%/Work";
+// Every run's folder, each holding its results file.
+inline constexpr char kResultsFolder[] = "%BENCHMARK_DIR%/Results";
 
 inline constexpr int kSystemConfigButtonId = 5019;
 inline constexpr int kResultsButtonId = 5020;

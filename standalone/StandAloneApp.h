@@ -98,6 +98,10 @@ class StandAloneApp : public wxApp {
   // a decrypt step left readable back in their encrypted form; failures are
   // logged under `method`.
   void PutWorkloadBack(const char* method);
+  // Marks the state file of the run's last good save as expecting a
+  // restart, so that the next start resumes from there. False (logged in
+  // `method`'s name) when there is no such state or it cannot be marked.
+  bool KeepStateForResume(const char* method);
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();
@@ -106,7 +110,9 @@ class StandAloneApp : public wxApp {
   // when they were killed before they finished.
   void RemoveWriterLeftovers();
   void ShowMainWindow();
-  // The end of a run whose state or results file could not be saved.
+  // The end of a program whose run could not save its state or results
+  // file: the run stays as it was at its last good save, for the next
+  // start once the cause is mended.
   void EndAfterFailedSave(const wxString& file);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.

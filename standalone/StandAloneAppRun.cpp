@@ -33,6 +33,7 @@
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
+#include "standalone/StartupDecisions.h"
 
 namespace {
 
@@ -285,14 +286,28 @@ void StandAloneApp::OnStateChanged(StateChangedEvent& event) {
 }
 
 void StandAloneApp::EndAfterFailedSave(const wxString& file) {
+  constexpr char kMethod[] = "StandAloneApp::EndAfterFailedSave";
   if (frame_) frame_->CloseAll();
   frame_ = nullptr;
   if (hud_) hud_->Close(true);
   harness_.reset();
   const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
-  ReportFatalError("StandAloneApp::EndAfterFailedSave",
-                   wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s",
-                                    file));
+  wxString message =
+      wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s", file);
+  // Everything the run measured up to its last good save is on disk: a full
+  // disk or a read-only folder is no reason to lose it. The state file and
+  // the log-on entry stay as that save left them.
+  if (KeepStateForResume(kMethod)) {
+    message += "\nNothing was removed: the run resumes from its last good save at the next start once the cause is "
+               "mended.";
+  } else if (!wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
+    message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
+  } else {
+    message += wxString::Format("\nThe state file %s could not be kept for a resume: the next start records the run "
+                                "as lost.",
+                                ExpandPath(CONTROLLER_STATE_FILE));
+  }
+  ReportFatalError(kMethod, message, false);
   exitCode_ = 1;
   ExitMainLoop();
 }
@@ -307,11 +322,15 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   ControllerState& state = *controller_->GetControllerState();
   // The browser would show an out-of-date file, and the run's end would
   // look like a success.
-  if (!state.GetFinalSaveFailure().empty()) {
-    EndAfterFailedSave(state.GetFinalSaveFailure());
+  if (!state.GetSaveFailure().empty()) {
+    EndAfterFailedSave(state.GetSaveFailure());
     return;
   }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", EndOfRunText());
+  // A failed or stopped run will not reach the step that clears the
+  // workloads' work folder, which may hold copies of protected files.
+  if (controller_->GetResultsFile()->GetErrorCode() != 0) StartupDecisions::RemoveWorkFolder();
   if (!startFailure_.empty()) {
     const wxString message = startFailure_;
     startFailure_.clear();

@@ -18,6 +18,7 @@
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
 #include "common/Utils.h"
+#include "common/WriterLeftovers.h"
 #include "controller/Aggregation.h"
 #include "controller/Controller.h"
 #include "controller/ControllerState.h"
@@ -25,10 +26,9 @@
 #include "controller/ResultsFile.h"
 #include "controller/ui/RetryDialog.h"
 #include "harness/Harness.h"
-#include "platform/AtomicFile.h"
+#include "platform/DurableFiles.h"
 #include "platform/EnvironmentText.h"
 #include "platform/FolderClaim.h"
-#include "platform/FolderEntries.h"
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
@@ -100,8 +100,10 @@ bool StandAloneApp::RestoreHarnessState(const wxString& fileName) { return Clean
 
 void StandAloneApp::Cleanup() {
   if (auto* logon = platform::Get<platform::ILogonStart>()) logon->Remove(app::kLogonEntryName);
+  // Each removal is synced: after a power cut, a state file that comes back
+  // would resume a run whose end was already processed.
   const wxString controllerState = ExpandPath(CONTROLLER_STATE_FILE);
-  if (wxFileExists(controllerState) && !wxRemoveFile(controllerState)) {
+  if (wxFileExists(controllerState) && !platform::RemoveFileDurably(controllerState, "StandAloneApp::Cleanup")) {
     wxLogVerbose("%s: could not delete controller state file", "StandAloneApp::Cleanup");
     return;
   }
@@ -112,7 +114,8 @@ void StandAloneApp::Cleanup() {
     wxLogWarning("%s: kept harness state file %s, which fails its check", "StandAloneApp::Cleanup", harnessState);
     return;
   }
-  if (!wxRemoveFile(harnessState)) wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
+  if (!platform::RemoveFileDurably(harnessState, "StandAloneApp::Cleanup"))
+    wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
 }
 
 void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
@@ -122,7 +125,10 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
     text += wxString::Format("\nThe harness state file %s fails its check and was kept: it lists the protected "
                              "files to put back.",
                              harnessState);
-  if (runOver) Cleanup();
+  if (runOver) {
+    Cleanup();
+    StartupDecisions::RemoveWorkFolder();
+  }
   wxLogError("%s: %s", method, text);
   if (auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget()))
     log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
@@ -130,8 +136,12 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
 }
 
 void StandAloneApp::ReportLostRun() {
+  // Results files that no run will finish any more say so, whether or not
+  // the run's log-on entry is still there to tell of it.
+  StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost.");
   auto* logon = platform::Get<platform::ILogonStart>();
   if (logon == nullptr || !logon->Exists(app::kLogonEntryName)) return;
+  StartupDecisions::RemoveWorkFolder();
   logon->Remove(app::kLogonEntryName);
   const wxString message =
       "The earlier run ended before it saved a state to resume from: it was lost. Its log-on entry was removed.";
@@ -184,18 +194,8 @@ bool StandAloneApp::OnInit() {
 }
 
 void StandAloneApp::RemoveWriterLeftovers() {
-  platform::AtomicFile::RemoveLeftovers(ExpandPath(CONTROLLER_STATE_FILE));
-  platform::AtomicFile::RemoveLeftovers(ExpandPath(HARNESS_STATE_FILE));
+  RemoveBenchmarkWriterLeftovers(StartupDecisions::BenchmarkDir());
   if (auto* logon = platform::Get<platform::ILogonStart>()) logon->RemoveLeftovers(app::kLogonEntryName);
-  // Results files, logs and error pictures of earlier runs, each in its
-  // run's folder.
-  const wxString results = ExpandPath("%BENCHMARK_DIR%/Results");
-  std::vector<std::string> runs;
-  if (!platform::ListFolderEntries(std::string(results.utf8_str()), runs)) return;
-  for (const std::string& run : runs) {
-    const wxString folder = results + "/" + wxString::FromUTF8(run);
-    if (wxDirExists(folder)) platform::AtomicFile::RemoveLeftoversIn(folder);
-  }
 }
 
 bool StandAloneApp::StartUp() {
@@ -279,22 +279,28 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   PutWorkloadBack(kMethod);
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
-  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
-  if (wxFileExists(stateFile)) {
-    ControllerState saved;
-    if (!saved.Read(stateFile, true)) {
-      wxLogError("%s: unable to read %s", kMethod, stateFile);
-    } else if (!saved.GetResume()) {
-      saved.SetResume(true);
-      if (!saved.Save(stateFile)) wxLogError("%s: unable to save %s", kMethod, stateFile);
-    }
-  }
+  KeepStateForResume(kMethod);
   if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;
   if (hud_) hud_->Close(true);
   exitCode_ = 128 + signal;
   ExitMainLoop();
+}
+
+bool StandAloneApp::KeepStateForResume(const char* method) {
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (!wxFileExists(stateFile)) return false;
+  ControllerState saved;
+  if (!saved.Read(stateFile, true)) {
+    wxLogError("%s: unable to read %s", method, stateFile);
+    return false;
+  }
+  if (saved.GetResume()) return true;
+  saved.SetResume(true);
+  if (saved.Save(stateFile)) return true;
+  wxLogError("%s: unable to save %s", method, stateFile);
+  return false;
 }
 
 void StandAloneApp::OnQuit(wxCommandEvent&) {

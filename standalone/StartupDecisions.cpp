@@ -1,7 +1,11 @@
 #include "standalone/StartupDecisions.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "common/BenchmarkFolderClaim.h"
@@ -13,6 +17,8 @@
 #include "controller/MeasureItem.h"
 #include "controller/ResultsFile.h"
 #include "controller/RunRecord.h"
+#include "platform/DurableFiles.h"
+#include "platform/FolderEntries.h"
 #include "standalone/AppConstants.h"
 #include "standalone/CommandLine.h"
 #include "standalone/ProtectedFilesOfPlan.h"
@@ -52,12 +58,22 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
     *decision = Kept(wxString::Format("Failed to read the state file %s", stateFile));
     return false;
   }
+  if (!state_.GetCompletedRun() && HoldsFinalCleanResults()) {
+    // Ended between the final results save and the final state save (a
+    // kill, a full disk): the run is complete, only its end is due.
+    wxLogWarning("%s: results file %s holds the run's final results; the run is completed", kMethod,
+                 state_.GetResultsFileName().GetFullPath());
+    state_.SetCompletedRun(true);
+    state_.SetResume(false);
+    resumed_ = true;
+    return true;
+  }
   if (!state_.GetResume()) {
     // The program ended between two saves of a run: there is no point the
     // run could go on from.
     *decision = Fatal("Unexpected reboot occured");
     decision->runOver = true;
-    RecordLostRun(decision->message);
+    RecordLostRuns(decision->message);
     return false;
   }
   // Saved without "resume" only once everything else for the run is found
@@ -67,18 +83,61 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
   return true;
 }
 
-void StartupDecisions::RecordLostRun(const wxString& reason) {
+bool StartupDecisions::HoldsFinalCleanResults() {
   const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
-  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile)) return;
-  if (!results_.Read(resultsFile, !state_.GetDebug()) || RunRecord::IsFinal(results_)) return;
-  // Its results file would otherwise look like a run still under way
-  // without an error.
-  results_.SetErrorCode(ERROR_CONTROLLER_UNKNOWN);
-  results_.SetErrorMessage(reason);
-  results_.SetCompletionDate(wxDateTime::Now());
-  results_.SetValid(true);
-  if (results_.Save(resultsFile))
-    wxLogWarning("%s: results file %s records the run as lost (%d)", kMethod, resultsFile, ERROR_CONTROLLER_UNKNOWN);
+  if (state_.GetErrorCode() != 0 || state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile))
+    return false;
+  ResultsFile results;
+  return results.Read(resultsFile, !state_.GetDebug()) && RunRecord::IsFinal(results) &&
+         results.GetErrorCode() == 0 && results.GetOverallScore() != -1.0;
+}
+
+int StartupDecisions::RecordLostRuns(const wxString& reason) {
+  const wxString top = ExpandPath(app::kResultsFolder);
+  std::vector<std::string> runs;
+  if (!platform::ListFolderEntries(std::string(top.utf8_str()), runs)) return 0;
+  int lost = 0;
+  for (const std::string& run : runs) {
+    const wxString folder = top + "/" + wxString::FromUTF8(run);
+    std::vector<std::string> names;
+    if (!wxFileName::Exists(folder, wxFILE_EXISTS_DIR | wxFILE_EXISTS_NO_FOLLOW) ||
+        !platform::ListFolderEntries(std::string(folder.utf8_str()), names))
+      continue;
+    for (const std::string& name : names) {
+      const wxString resultsFile = folder + "/" + wxString::FromUTF8(name);
+      if (!resultsFile.EndsWith(".fdr") || !wxFileName::Exists(resultsFile, wxFILE_EXISTS_REGULAR)) continue;
+      if (RecordLostRun(resultsFile, reason)) ++lost;
+    }
+  }
+  // A workload script may have copied a protected file there; the run that
+  // would have removed it is over.
+  if (lost > 0) RemoveWorkFolder();
+  return lost;
+}
+
+bool StartupDecisions::RecordLostRun(const wxString& resultsFile, const wxString& reason) {
+  // One that fails its check is left as it is: signing it now would pass
+  // whatever was done to it.
+  ResultsFile results;
+  if (!results.Read(resultsFile, true) || RunRecord::IsFinal(results)) return false;
+  // It would otherwise look like a run still under way without an error.
+  // An error the run already recorded is the real reason it ended.
+  if (results.GetErrorCode() == 0) {
+    results.SetErrorCode(ERROR_CONTROLLER_UNKNOWN);
+    results.SetErrorMessage(reason);
+  }
+  results.SetCompletionDate(wxDateTime::Now());
+  results.SetValid(true);
+  if (!results.Save(resultsFile)) {
+    wxLogError("%s: unable to record the lost run in results file %s", kMethod, resultsFile);
+    return true;
+  }
+  wxLogWarning("%s: results file %s records the run as lost (%d)", kMethod, resultsFile, results.GetErrorCode());
+  return true;
+}
+
+void StartupDecisions::RemoveWorkFolder() {
+  platform::RemoveFolderTree(ExpandPath(app::kWorkFolder), "StartupDecisions::RemoveWorkFolder");
 }
 
 bool StartupDecisions::SaveResumedState(Decision* decision) {
@@ -119,6 +178,13 @@ bool StartupDecisions::CheckResults(Decision* decision) {
                                       "as done",
                                       resultsFile, ExpandPath(CONTROLLER_STATE_FILE)));
     return false;
+  }
+  // An error that a retried step recorded does not belong to the run going
+  // on from an earlier save.
+  if (!state_.GetCompletedRun() && state_.GetErrorCode() == 0 && results_.GetErrorCode() != 0 &&
+      !RunRecord::IsFinal(results_)) {
+    results_.SetErrorCode(0);
+    results_.SetErrorMessage(wxString());
   }
   // Killed between its last two saves, the run left a completed state over
   // results without their end: they are made final now.

@@ -47,15 +47,26 @@ class StartupDecisions {
   Decision Decide(int argc, char** argv);
   bool IsResumed() const { return resumed_; }
 
+  // Ends every results file below the results folder that is not final
+  // (its run was lost: nothing will finish it) with an error: the one its
+  // run recorded, else `reason`. Files that fail their check are left as
+  // they are. Removes the work folder when a run was lost. Returns how many
+  // runs were lost. Only for a start that resumes no run.
+  static int RecordLostRuns(const wxString& reason);
+  // Removes the workload scripts' work folder with all it holds.
+  static void RemoveWorkFolder();
+
  private:
   Decision Fatal(const wxString& message);
   // A fatal outcome that keeps the run's files; the message tells how to
   // go on.
   Decision Kept(const wxString& message) const;
   bool ReadStateFile(Decision* decision);
-  // Ends the results file of a run that cannot go on with an error giving
-  // `reason`, unless it is already final.
-  void RecordLostRun(const wxString& reason);
+  // Ends `resultsFile` as a lost run's; true when it was not final.
+  static bool RecordLostRun(const wxString& resultsFile, const wxString& reason);
+  // The state's results file holds the final results of a run without an
+  // error, signed, with its overall score.
+  bool HoldsFinalCleanResults();
   // Saves the resumed run's state, its "resume" cleared.
   bool SaveResumedState(Decision* decision);
   bool StateIsInRange() const;

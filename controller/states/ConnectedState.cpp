@@ -63,6 +63,7 @@ uint32_t ConnectedState::ProcessMessage() {
   if (!Controller().GetResultsFile()->Save(state.GetResultsFileName().GetFullPath())) {
     wxLogVerbose("%s: unable to save the results file", "ConnectedState::ProcessMessage");
     state.SetErrorCode(ERROR_SAVE_RESULTS);
+    state.SetSaveFailure(state.GetResultsFileName().GetFullPath());
     return TRANSITION_ERROR;
   }
   return TRANSITION_RUNNING;

@@ -13,4 +13,8 @@ class DoneState : public IState {
 
  private:
   void QueueDoneEvent();
+  // Completes the results and saves them, then the completed state; the
+  // first file that cannot be saved becomes the state's save failure.
+  // Logged in `caller`'s name.
+  void SaveFinalFiles(const char* caller);
 };

@@ -20,6 +20,7 @@
 #include "controller/MeasureItem.h"
 #include "controller/ResultsFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/DurableFiles.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool MakeFolder(const wxString& path) {
 
 bool ErrorState::MakeErrorDirectory() {
   const wxString top = GetTopErrorDir();
-  if (!wxDirExists(top) && !MakeFolder(top)) {
+  if (!platform::MakeFolderDurably(top, kMakeDir)) {
     wxLogError("%s: failed to create top error directory: %s", kMakeDir, top);
     return false;
   }
@@ -84,7 +85,7 @@ bool ErrorState::MakeErrorDirectory() {
       wxLogVerbose("%s: error directory already exists: %s", kMakeDir, folder);
       continue;
     }
-    if (MakeFolder(folder)) return true;
+    if (MakeFolder(folder)) return platform::SyncFolderOf(folder, kMakeDir);
     // Made meanwhile by someone else: try the next name.
     if (wxDirExists(folder)) continue;
     wxLogError("%s: failed to create error directory: %s", kMakeDir, folder);
@@ -96,6 +97,12 @@ bool ErrorState::MakeErrorDirectory() {
 
 uint32_t ErrorState::Enter() {
   ControllerState& state = *Controller().GetControllerState();
+  if (!state.GetSaveFailure().empty()) {
+    // A full disk or a read-only folder: the run stops as its last good
+    // save left it, for a later start to resume, and writes nothing more.
+    wxLogError("%s: %s could not be saved; the run stops at its last good save", kEnter, state.GetSaveFailure());
+    return TRANSITION_DONE;
+  }
   MakeErrorDirName();
   // A run that failed before the harness took its settings (a refused
   // controller, a connection lost at once) has no folder yet; its error
@@ -113,6 +120,7 @@ uint32_t ErrorState::Enter() {
   ResultsFile& results = *Controller().GetResultsFile();
   results.SetErrorCode(code);
   results.SetErrorMessage(state.GetErrorMessage());
+  SaveResults();
   if (Classify(code) == ErrorClass::kController) {
     wxLogVerbose("%s: an error occured in the controller (error code:%d)", kEnter, code);
     Controller().FlushLog();
@@ -249,6 +257,7 @@ uint32_t ErrorState::RetryFromCheckpoint() {
   ResultsFile& results = *Controller().GetResultsFile();
   results.SetErrorCode(0);
   results.SetErrorMessage(wxString());
+  SaveResults();
   wxLogVerbose("%s: writing log file", kRetry);
   Controller().FlushLog();
   const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
@@ -257,6 +266,14 @@ uint32_t ErrorState::RetryFromCheckpoint() {
   SaveFile("%BENCHMARK_DIR%/bin", GetErrorDir(), "ctrstate.xml");
   Controller().FlushLog();
   return TRANSITION_RUNNING;
+}
+
+void ErrorState::SaveResults() {
+  // On disk at once: should the run be lost before its end is saved, its
+  // results file still tells what ended it (or, retried, that nothing has).
+  const wxString file = Controller().GetControllerState()->GetResultsFileName().GetFullPath();
+  if (!Controller().GetResultsFile()->Save(file))
+    wxLogWarning("%s: failed to save the results file %s", "ErrorState::SaveResults", file);
 }
 
 uint32_t ErrorState::EndRun() {

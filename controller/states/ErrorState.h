@@ -37,6 +37,8 @@ class ErrorState : public IState {
   void SaveScreenCapture();
   void RunProcessError();
   uint32_t RetryFromCheckpoint();
+  // Saves the results file as it stands; a failure is only logged.
+  void SaveResults();
   // Copies the error into the results and ends the run.
   uint32_t EndRun();
 

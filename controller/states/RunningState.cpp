@@ -93,6 +93,7 @@ bool RunningState::SaveStateFile() {
   if (!state.Save(ExpandPath(CONTROLLER_STATE_FILE))) {
     wxLogError("%s: failed to save controller state", kCreate);
     state.SetErrorCode(ERROR_SAVE_CONTROLLER_STATE);
+    state.SetSaveFailure(ExpandPath(CONTROLLER_STATE_FILE));
     Controller().FlushLog();
     return false;
   }
@@ -112,6 +113,7 @@ bool RunningState::SaveCheckpoint() {
   if (!Controller().GetResultsFile()->Save(state.GetResultsFileName().GetFullPath())) {
     wxLogError("%s: failed to save results file", kCreate);
     state.SetErrorCode(ERROR_SAVE_RESULTS);
+    state.SetSaveFailure(state.GetResultsFileName().GetFullPath());
     Controller().FlushLog();
     return false;
   }
@@ -303,6 +305,7 @@ bool RunningState::SaveResults() {
   if (Controller().GetResultsFile()->Save(state.GetResultsFileName().GetFullPath())) return true;
   wxLogError("%s: failed to save results file %s", kProcess, state.GetResultsFileName().GetFullPath());
   state.SetErrorCode(ERROR_SAVE_RESULTS);
+  state.SetSaveFailure(state.GetResultsFileName().GetFullPath());
   return false;
 }
 

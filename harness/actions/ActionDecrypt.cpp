@@ -7,6 +7,7 @@
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/Utils.h"
+#include "platform/DurableFiles.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ void ActionDecrypt::DoSecurityWork(Scenario& scenario) {
     // Every file of ours is encrypted again: the record goes back to what it
     // was before.
     const bool restored = hadStateFile && !recorded.empty() ? SaveState(recorded, recordedHashes)
-                                                             : wxRemoveFile(ExpandFileName(HARNESS_STATE_FILE));
+                                                             : platform::RemoveFileDurably(
+                                                                   ExpandFileName(HARNESS_STATE_FILE),
+                                                                   "ActionDecrypt::DoSecurityWork");
     if (!restored) {
       wxLogWarning("%s: could not take the failed files out of %s", "ActionDecrypt::DoSecurityWork",
                    ExpandFileName(HARNESS_STATE_FILE));

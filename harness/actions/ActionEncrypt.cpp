@@ -7,6 +7,7 @@
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/Utils.h"
+#include "platform/DurableFiles.h"
 
 ActionEncrypt::ActionEncrypt(wxEvtHandler* owner, int completionEventId, bool debug)
     : ActionScenarioSecurity(owner, completionEventId, REQUEST_ENCRYPT, debug) {}
@@ -40,7 +41,9 @@ void ActionEncrypt::DoSecurityWork(Scenario& scenario) {
     if (files.Index(name, true) == wxNOT_FOUND && remaining.Index(name, true) == wxNOT_FOUND) remaining.Add(name);
   }
   if (remaining.empty()) {
-    if (!wxRemoveFile(path)) {
+    // Synced after the files went back: the encrypted forms are on disk
+    // before their record is gone.
+    if (!platform::RemoveFileDurably(path, "ActionEncrypt::DoSecurityWork")) {
       SetStatus(ERROR_REMOVE_HARNESS_STATE);
       SetErrorText("Failed to remove state file");
       return;

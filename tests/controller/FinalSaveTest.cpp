@@ -18,11 +18,12 @@ using controller_test::ControllerRun;
 using controller_test::FakeHarness;
 
 // The run's folder cannot take files any more (as a full disk would refuse
-// them) once the scenario has run: the result's save and the run's final
-// save fail. The run ends as a failure, tells the application which file it
-// could not save, and asks for no reboot, which would restart the program on
-// an out-of-date file.
-TEST(FinalSaveTest, FailedSavesEndTheRunAsAFailureWithoutAReboot) {
+// them) once the scenario has run: the result's save fails. The run stops
+// there, tells the application which file it could not save, writes nothing
+// more (no completed state: the files stay as the last good save left them,
+// for a later start to resume from), and asks for no reboot, which would restart the program on an
+// out-of-date file.
+TEST(FinalSaveTest, FailedSaveStopsTheRunAtItsLastGoodSaveWithoutAReboot) {
   ControllerRun run(std::string("<checkpoint/><scenario section=\"scripts\">%BENCHMARK_DIR%/Scenarios/Alpha.xml") +
                         "</scenario>",
                     1, false);
@@ -46,11 +47,16 @@ TEST(FinalSaveTest, FailedSavesEndTheRunAsAFailureWithoutAReboot) {
   ASSERT_TRUE(run.RunToEnd());
 
   EXPECT_EQ(run.State().GetErrorCode(), 2008);
-  EXPECT_EQ(run.State().GetFinalSaveFailure(), run.State().GetResultsFileName().GetFullPath());
+  EXPECT_EQ(run.State().GetSaveFailure(), run.State().GetResultsFileName().GetFullPath());
   EXPECT_EQ(run.sink.doneEvents, 1) << "the application ends the run";
   EXPECT_EQ(run.harness.Count(INTERRUPT_HALT_REBOOT), 0);
   EXPECT_TRUE(log.Contains("RunningState::ProcessMessage: failed to save results file"));
-  EXPECT_TRUE(log.Contains("DoneState::Enter: failed to save the results file"));
+  const wxString resultsFile = run.State().GetResultsFileName().GetFullPath();
+  EXPECT_TRUE(
+      log.Contains("ErrorState::Enter: " + resultsFile + " could not be saved; the run stops at its last good save"));
+  EXPECT_EQ(run.StateFileText().find("<completedrun>true</completedrun>"), std::string::npos)
+      << "no completed state over results that were not saved";
+  EXPECT_EQ(run.ResultsText().find("<valid>true</valid>"), std::string::npos);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
  * file is renamed into place, which is where the program's atomic writer
  * finishes a save. The rename that kills is the first whose final name ends
  * with $VANTORA_KILL_AT_RENAME and whose new content holds
- * $VANTORA_KILL_AT_RENAME_TEXT. A rename whose final name ends with
- * $VANTORA_RENAME_FAILS fails as on a full disk (ENOSPC). Every other rename
- * goes through. */
+ * $VANTORA_KILL_AT_RENAME_TEXT, or the save numbered
+ * $VANTORA_KILL_AT_SAVE (1 for the first rename of a writer's temporary
+ * file, "<name>.tmp.<pid>.<n>"). A rename whose final name ends with
+ * $VANTORA_RENAME_FAILS (and whose new content holds
+ * $VANTORA_RENAME_FAILS_TEXT, when set) fails as on a full disk (ENOSPC).
+ * Every other rename goes through. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -35,6 +38,14 @@ static int Holds(const char* file, const char* wanted) {
 }
 
 int rename(const char* from, const char* to) {
+  static unsigned long saves = 0;
+  const char* save = getenv("VANTORA_KILL_AT_SAVE");
+  if (strstr(from, ".tmp.") != NULL) ++saves;
+  if (save != NULL && *save != '\0' && strstr(from, ".tmp.") != NULL && strtoul(save, NULL, 10) == saves) {
+    fprintf(stderr, "KillAtRename: killed at save %lu, before renaming %s to %s\n", saves, from, to);
+    fflush(stderr);
+    raise(SIGKILL);
+  }
   const char* suffix = getenv("VANTORA_KILL_AT_RENAME");
   const char* text = getenv("VANTORA_KILL_AT_RENAME_TEXT");
   if (suffix != NULL && *suffix != '\0' && EndsWith(to, suffix) && (text == NULL || Holds(from, text))) {
@@ -43,7 +54,9 @@ int rename(const char* from, const char* to) {
     raise(SIGKILL);
   }
   const char* failing = getenv("VANTORA_RENAME_FAILS");
-  if (failing != NULL && *failing != '\0' && EndsWith(to, failing)) {
+  const char* failingText = getenv("VANTORA_RENAME_FAILS_TEXT");
+  if (failing != NULL && *failing != '\0' && EndsWith(to, failing) &&
+      (failingText == NULL || *failingText == '\0' || Holds(from, failingText))) {
     errno = ENOSPC;
     return -1;
   }

@@ -38,6 +38,7 @@
 #include "controller/ResultsFile.h"
 #include "harness/Scenario.h"
 #include "tests/kill/ProgramProcess.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
@@ -254,7 +255,8 @@ class WholeRunKillTest : public testing::Test {
 
   // The protected workload is back in its encrypted form, and no plain copy
   // and no temporary file lies anywhere, the workloads' work folder
-  // included: the scripts use the decrypted source where it is.
+  // included: the scripts use the decrypted source where it is, and the end
+  // of a run that did not complete removes the work folder.
   void ExpectNoPlainOrTemporaryFile(const std::string& context) {
     EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << context << ": " << kProtected;
     const fs::path root = folder_->Path();
@@ -294,6 +296,111 @@ class WholeRunKillTest : public testing::Test {
     ProgramProcess::KillProcessesWithBenchmarkDir(folder_->Path());
   }
 
+  // Runs the short plan with the rename library and `settings`, which end
+  // it with SIGKILL at a save; starts it again from its log-on entry and
+  // checks what the kill and the restart left: valid signed files, nothing
+  // plain or temporary, no workload process, no state or log-on entry, and
+  // every results file ended, completed with its scores or with an error.
+  // `killed` (when given) tells whether the kill came; without it a kill is
+  // required. A run that was not killed is checked the same way.
+  void KillAndRestart(const std::vector<std::string>& settings, const std::string& context,
+                      bool* killed = nullptr) {
+    {
+      ProgramProcess program(WithRenameLibrary(settings, RunArguments("Killed")), folder_->File("killed-output"));
+      ASSERT_TRUE(program.Started());
+      program.WaitForExit(std::chrono::minutes(5));
+    }
+    const std::string output = folder_->ReadFile("killed-output");
+    const bool wasKilled = output.find("KillAtRename: killed") != std::string::npos;
+    if (killed != nullptr) *killed = wasKilled;
+    if (killed == nullptr) {
+      ASSERT_TRUE(wasKilled) << output;
+    }
+    std::ofstream(folder_->File("restart-output"), std::ios::trunc).close();
+    if (wasKilled && fs::exists(autostart_)) {
+      ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(context));
+    } else if (wasKilled) {
+      // Killed before the run had a log-on entry: the next start is a
+      // person's, without arguments.
+      ProgramProcess program({programDir_ + "/Vantora 2012"}, folder_->File("restart-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(3), folder_->Path()))
+          << folder_->ReadFile("restart-output");
+    }
+    const std::string restart = folder_->ReadFile("restart-output");
+    ExpectSignedValidFiles(context);
+    ExpectNoPlainOrTemporaryFile(context);
+    ExpectNoLeftoverProcess(context);
+    std::error_code noResults;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"), noResults)) {
+      if (entry.path().extension() != ".fdr") continue;
+      ResultsFile results;
+      ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), true)) << entry.path();
+      // Every results file tells how its run ended: completed with its
+      // scores, or lost with an error.
+      EXPECT_TRUE(results.GetValid()) << context << "\n" << output << restart;
+      // The killed program may have ended the run itself before its last
+      // saves (the log moved into the run's folder).
+      const bool endedAsCompleted = (output + restart).find("Test completed.") != std::string::npos;
+      if (endedAsCompleted || results.GetErrorCode() == 0) {
+        EXPECT_TRUE(endedAsCompleted) << context << ": error 0 for a run not reported completed\n"
+                                      << output << restart;
+        EXPECT_EQ(results.GetErrorCode(), 0) << restart;
+        EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
+        EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
+        EXPECT_EQ(restart.find("Unexpected reboot occured"), std::string::npos) << restart;
+      } else {
+        EXPECT_FALSE(results.GetErrorMessage().empty()) << restart;
+      }
+    }
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << context << "\n" << restart;
+    EXPECT_FALSE(fs::exists(autostart_)) << context << "\n" << restart;
+  }
+
+  // The plan of one scenario without protected files: its initialize
+  // section, a checkpoint, one iteration of its scripts and a checkpoint,
+  // its verify section.
+  static std::string SortPlan() {
+    const std::string sort = kSort;
+    return "<scenario section=\"initialize\" group=\"DA\">" + sort + "</scenario><checkpoint/><iteration>"
+           "<scenario section=\"scripts\" group=\"DA\">" + sort + "</scenario><checkpoint/></iteration>"
+           "<scenario section=\"verify\" group=\"DA\">" + sort + "</scenario>";
+  }
+
+  // A program that could not save its run said so and kept it: the state
+  // file marked for resuming, not completed, and the log-on entry.
+  void ExpectKeptForResume(const std::string& output) {
+    EXPECT_NE(output.find("Nothing was removed: the run resumes from its last good save"), std::string::npos)
+        << output;
+    ControllerState kept;
+    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << output;
+    EXPECT_TRUE(kept.GetResume()) << output;
+    EXPECT_FALSE(kept.GetCompletedRun()) << output;
+    EXPECT_TRUE(fs::exists(autostart_)) << output;
+    ExpectNoPlainOrTemporaryFile("kept for resume");
+  }
+
+  // Started from the log-on entry, the kept run resumes and completes with
+  // `expectedResults` results; nothing of it is left to resume.
+  void ExpectResumedRunCompletes(size_t expectedResults = 1) {
+    ControllerState kept;
+    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true));
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+    const std::string resumed = folder_->ReadFile("resumed-output");
+    EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
+        << resumed;
+    EXPECT_NE(resumed.find("Test completed."), std::string::npos) << resumed;
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << resumed;
+    EXPECT_FALSE(fs::exists(autostart_)) << resumed;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << resumed;
+    EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+    EXPECT_TRUE(results.GetValid());
+    EXPECT_EQ(results.GetResults().size(), expectedResults);
+    ExpectNoPlainOrTemporaryFile("resumed");
+    ExpectNoLeftoverProcess("resumed");
+  }
+
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
   std::string programDir_;
   fs::path autostart_;
@@ -302,61 +409,53 @@ class WholeRunKillTest : public testing::Test {
 };
 
 // Killed just before a save of the results puts them into place (the first
-// with a measured result, the final one) or before the completed state is, and started again from its log-on entry: the
-// program never ends the run as completed over results without their end,
-// and nothing of the killed writer stays.
+// with a measured result, the final one) or just after the final results
+// are in place, before the completed state is, and started again from its
+// log-on entry: the program never ends the run as completed over results
+// without their end, completes a run whose final results were saved, and
+// nothing of the killed writer stays.
 TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteResults) {
   const struct {
     const char* name;
     const char* file;  // the end of the final name
     const char* text;  // what the new content holds
+    bool completes;    // the restart finds the final results and completes the run
   } cases[] = {
-      {"results file with the first measured result", ".fdr", "performance="},
-      {"final results file", ".fdr", "<valid>true</valid>"},
-      {"completed state file", "ctrstate.xml", "<completedrun>true</completedrun>"},
+      {"results file with the first measured result", ".fdr", "performance=", false},
+      {"final results file", ".fdr", "<valid>true</valid>", false},
+      {"completed state file", "ctrstate.xml", "<completedrun>true</completedrun>", true},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     ASSERT_NO_FATAL_FAILURE(PrepareFolder());
-    {
-      ProgramProcess::Arguments arguments = {"env",
-                                             std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
-                                             "ASAN_OPTIONS=verify_asan_link_order=0",
-                                             std::string("VANTORA_KILL_AT_RENAME=") + test.file,
-                                             std::string("VANTORA_KILL_AT_RENAME_TEXT=") + test.text};
-      for (const std::string& argument : RunArguments("Killed")) arguments.push_back(argument);
-      ProgramProcess program(arguments, folder_->File("killed-output"));
-      ASSERT_TRUE(program.Started());
-      program.WaitForExit(std::chrono::minutes(5));
-      ASSERT_NE(folder_->ReadFile("killed-output").find("KillAtRename: killed"), std::string::npos)
-          << folder_->ReadFile("killed-output");
-    }
-    ASSERT_NO_FATAL_FAILURE(RestartAsTheLogOnEntry(test.name));
+    ASSERT_NO_FATAL_FAILURE(KillAndRestart({std::string("VANTORA_KILL_AT_RENAME=") + test.file,
+                                            std::string("VANTORA_KILL_AT_RENAME_TEXT=") + test.text},
+                                           test.name));
     const std::string restart = folder_->ReadFile("restart-output");
-    ExpectSignedValidFiles(test.name);
-    ExpectNoPlainOrTemporaryFile(test.name);
-    ExpectNoLeftoverProcess(test.name);
-    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"))) {
-      if (entry.path().extension() != ".fdr") continue;
-      ResultsFile results;
-      ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), true)) << entry.path();
-      // Every results file tells how its run ended: completed with its
-      // scores, or lost with an error.
-      EXPECT_TRUE(results.GetValid()) << restart;
-      const bool endedAsCompleted = restart.find("StandAloneApp::LaunchResultsViewer: launching") != std::string::npos;
-      if (endedAsCompleted || results.GetErrorCode() == 0) {
-        EXPECT_EQ(results.GetErrorCode(), 0) << restart;
-        EXPECT_NE(results.GetOverallScore(), -1.0) << "completed without its overall score\n" << restart;
-        EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
-      } else {
-        EXPECT_EQ(results.GetErrorCode(), 2000) << restart;
-        EXPECT_EQ(results.GetErrorMessage(), "Unexpected reboot occured") << restart;
-      }
-    }
-    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << restart;
-    EXPECT_FALSE(fs::exists(autostart_)) << restart;
+    EXPECT_EQ(restart.find("Unexpected reboot occured") == std::string::npos, test.completes) << restart;
+    EXPECT_EQ(restart.find("Test completed.") != std::string::npos, test.completes) << restart;
     ASSERT_NO_FATAL_FAILURE(ExpectFreshRunCompletes("Fresh", test.name));
   }
+}
+
+// Killed at every save of a whole run in turn, from the first to the last,
+// and started again from its log-on entry each time: nothing temporary or
+// plain stays, every results file tells how its run ended, and a run whose
+// final results were saved is reported completed.
+TEST_F(WholeRunKillTest, KillAtEverySaveOfARunLeavesARecordedEnd) {
+  constexpr int kMostSaves = 80;
+  int save = 1;
+  for (; save <= kMostSaves; ++save) {
+    const std::string context = "killed at save " + std::to_string(save);
+    SCOPED_TRACE(context);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    bool killed = false;
+    ASSERT_NO_FATAL_FAILURE(KillAndRestart({"VANTORA_KILL_AT_SAVE=" + std::to_string(save)}, context, &killed));
+    if (!killed) break;
+  }
+  std::cout << "  a whole run makes " << save - 1 << " saves" << std::endl;
+  EXPECT_GT(save, 10) << "a run saves its state, results and records more often than that";
+  EXPECT_LE(save, kMostSaves) << "the run never ended without a kill";
 }
 
 // A run stopped for a reboot starts again at log-on on a full disk: the
@@ -398,16 +497,66 @@ TEST_F(WholeRunKillTest, FullDiskAtLogOnKeepsTheRunForTheNextLogOn) {
   ExpectNoPlainOrTemporaryFile("full disk");
 
   // Space freed: the next log-on takes the run up and completes it.
-  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
-  const std::string resumed = folder_->ReadFile("resumed-output");
-  EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << resumed;
-  EXPECT_FALSE(fs::exists(autostart_)) << resumed;
-  ResultsFile results;
-  ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << resumed;
-  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
-  EXPECT_TRUE(results.GetValid());
-  EXPECT_EQ(results.GetResults().size(), 1u);
-  ExpectNoLeftoverProcess("full disk");
+  ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes());
+}
+
+// A save of the results fails as on a full disk, mid-run or at the end of
+// the run: the program ends with a box that says the run resumes once the
+// cause is mended, and keeps the state file (marked for resuming) and the
+// log-on entry as the last good save left them. Started again from its
+// log-on entry with space, it resumes the run and completes it.
+TEST_F(WholeRunKillTest, FailedSaveKeepsTheRunUntilThereIsSpace) {
+  const struct {
+    const char* name;
+    const char* text;  // what the results that cannot be saved hold
+  } cases[] = {
+      {"mid-run, the first measured result", "performance="},
+      {"at the end, the final results", "<valid>true</valid>"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    ASSERT_NO_FATAL_FAILURE(WritePlan(SortPlan()));
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(
+        WithRenameLibrary({"VANTORA_RENAME_FAILS=.fdr", std::string("VANTORA_RENAME_FAILS_TEXT=") + test.text},
+                          RunArguments("Full")),
+        "full-output"));
+    ExpectKeptForResume(folder_->ReadFile("full-output"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes());
+  }
+}
+
+// The results folder is a small file system of its own that a workload
+// fills up mid-run: a real full disk. Once space is freed, the next start
+// from the log-on entry resumes the run and completes it.
+TEST_F(WholeRunKillTest, FullDiskMidRunResumesOnceSpaceIsFreed) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const std::string results = folder_->File("Results");
+  fs::create_directories(results);
+  if (geteuid() != 0 ||
+      testing_support::RunProgram({{"mount", "-t", "tmpfs", "-o", "size=2m", "tmpfs", results}, {}, {}}) != 0)
+    GTEST_SKIP() << "mounting a small file system needs root";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { testing_support::RunProgram({{"umount", "-l", path}, {}, {}}); }
+  } unmount{results};
+  // Fills the results' file system once, in the first iteration's run.
+  ASSERT_NO_FATAL_FAILURE(WriteScenario(
+      "Fill",
+      "/bin/sh -c 'f=\"$BENCHMARK_DIR/Results/filler\"; [ -e \"$BENCHMARK_DIR/filled\" ] || "
+      "{ touch \"$BENCHMARK_DIR/filled\"; dd if=/dev/zero of=\"$f\" bs=4096 2&gt;/dev/null; }; "
+      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure fill 1 quick true; exit 0'",
+      "%BENCHMARK_DIR%/Scenarios/Fill.xml"));
+  const std::string sort = kSort;
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort +
+                                    "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">" +
+                                    sort + "</scenario><scenario section=\"scripts\" group=\"DV\">"
+                                    "%BENCHMARK_DIR%/Scenarios/Fill.xml</scenario><checkpoint/></iteration>"));
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Full"), "full-output"));
+  ASSERT_TRUE(fs::exists(results + "/filler")) << folder_->ReadFile("full-output");
+  ExpectKeptForResume(folder_->ReadFile("full-output"));
+  fs::remove(results + "/filler");
+  ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes(2));
 }
 
 // A harness state file edited between two starts fails its check: start-up

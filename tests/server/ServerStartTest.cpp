@@ -1,5 +1,6 @@
 // The real server program at start-up against what another program holds:
-// its port, or the benchmark folder.
+// its port, or the benchmark folder; and both programs' clearing of what
+// killed writers left in the folder.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +95,16 @@ bool StartServerOnAFreePort(testing_support::TempBenchmarkDir& folder, ChildProg
                                     folder.File("server-output")});
 }
 
+// StartServerOnAFreePort, then waits until the server listens (at most two
+// minutes). False when it never did.
+bool StartListeningServer(testing_support::TempBenchmarkDir& folder, ChildProgram& server, unsigned short& port) {
+  if (!StartServerOnAFreePort(folder, server, port)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !server.Ended())
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  return testing_support::IsListening(port);
+}
+
 // An address the server cannot listen on (another program's port, an
 // address of no interface here): the server says where and why, in a box
 // that a person confirms or, unattended, on its standard error output, and
@@ -171,16 +183,74 @@ TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
   testing_support::TempBenchmarkDir folder;
   ChildProgram server;
   unsigned short port = 0;
-  ASSERT_TRUE(StartServerOnAFreePort(folder, server, port));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!testing_support::IsListening(port) && std::chrono::steady_clock::now() < deadline && !server.Ended())
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
-  ASSERT_TRUE(testing_support::IsListening(port)) << folder.ReadFile("server-output");
+  ASSERT_TRUE(StartListeningServer(folder, server, port)) << folder.ReadFile("server-output");
   server.Signal(SIGTERM);
   std::vector<std::string> captions;
   ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
   EXPECT_EQ(server.Ending(), "exit status 0") << folder.ReadFile("server-output");
   EXPECT_TRUE(captions.empty());
+}
+
+// Writers killed before they finished left their temporary files beside
+// the files of both programs: in bin/, in a run's folder and in its error
+// folders. Each program takes them away at start, and only them: a name of
+// another form, a folder or a link of that name, and whatever lies behind a
+// link to a folder stay.
+TEST(ServerStartTest, BothProgramsRemoveWriterLeftoversAtStart) {
+  namespace fs = std::filesystem;
+  const std::string run = "Results/Run-2026-01-01 10.00";
+  const std::string error = run + "/Errors/2026-01-01 10.05";
+  const std::vector<std::string> leftovers = {
+      "bin/workload-groups.txt.tmp.123.4",
+      "bin/ctrstate.xml.tmp.9.1",
+      "bin/harstate.xml.tmp.9.2",
+      run + "/Run.fdr.tmp.5.6",
+      error + "/applog.txt.tmp.7.8",
+      error + "/error.jpg.tmp.7.9",
+  };
+  const std::vector<std::string> kept = {
+      "bin/notes.tmp.x.1",
+      run + "/.tmp.1.2",
+      run + "/Run.fdr.tmp.5",
+      error + "/applog.txt",
+      "outside/other.txt.tmp.1.2",
+      "Results/linked/Run.fdr.tmp.3.4",
+  };
+  const struct {
+    const char* name;
+    bool server;
+  } programs[] = {{"Vantora 2012", false}, {"Vantora 2012 Server", true}};
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.name);
+    testing_support::TempBenchmarkDir folder;
+    for (const std::string& file : leftovers) ASSERT_TRUE(folder.WriteFile(file, "half"));
+    for (const std::string& file : kept) ASSERT_TRUE(folder.WriteFile(file, "kept"));
+    fs::create_directories(folder.File(error + "/folder.txt.tmp.1.2"));
+    fs::create_symlink(folder.File("outside/other.txt.tmp.1.2"), folder.File(error + "/link.txt.tmp.1.2"));
+    // Results/linked is a link to a folder outside the results.
+    fs::rename(folder.File("Results/linked"), folder.File("outside/linked"));
+    fs::create_directory_symlink(folder.File("outside/linked"), folder.File("Results/linked"));
+
+    ChildProgram started;
+    if (program.server) {
+      unsigned short port = 0;
+      ASSERT_TRUE(StartListeningServer(folder, started, port)) << folder.ReadFile("server-output");
+      started.Signal(SIGTERM);
+    } else {
+      // The usage listing ends the program once start-up has cleared the
+      // folder; unattended, it goes to the output instead of a box.
+      ASSERT_TRUE(started.Start({{VANTORA_PROGRAM, "-h"},
+                                 {"VANTORA_UNATTENDED=1",
+                                  "VANTORA_MACHINE_CONTROL=record:" + folder.File("machine-control.log")},
+                                 folder.File("benchmark-output")}));
+    }
+    std::vector<std::string> captions;
+    ASSERT_TRUE(EndConfirmingBoxes(started, &captions));
+    for (const std::string& file : leftovers) EXPECT_FALSE(fs::exists(folder.File(file))) << file;
+    for (const std::string& file : kept) EXPECT_EQ(folder.ReadFile(file), "kept") << file;
+    EXPECT_TRUE(fs::is_directory(folder.File(error + "/folder.txt.tmp.1.2")));
+    EXPECT_TRUE(fs::is_symlink(folder.File(error + "/link.txt.tmp.1.2")));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,64 @@ TEST_F(StartupDecisionsTest, RunThatCannotGoOnIsKeptUnlessItIsOver) {
     EXPECT_EQ(results.GetValid(), test.resultsFinal);
     EXPECT_TRUE(wxFileExists(statePath)) << "the application, not the decision, removes files";
   }
+}
+
+// Results files that no run will finish any more (their program is gone and
+// no state resumes them) end as lost runs: with the error their run recorded,
+// else error 2000 with the reason. Final ones and ones that fail their check
+// stay byte for byte; the work folder, which may hold copies of protected
+// files, goes.
+TEST_F(StartupDecisionsTest, LostRunsEndWithTheirErrorAndTheWorkFolderGoes) {
+  const struct {
+    const char* folder;
+    int recordedError;  // what the run saved
+    bool final;
+    bool tampered;
+    int errorAfter;  // what the file says afterwards
+    const char* messageAfter;
+    bool changed;
+  } cases[] = {
+      {"Lost-2026-01-01 10.00", 0, false, false, 2000, "it was lost", true},
+      {"Failed-2026-01-01 10.01", 1003, false, false, 1003, "the hash check failed", true},
+      {"Done-2026-01-01 10.02", 0, true, false, 0, "", false},
+      {"Tampered-2026-01-01 10.03", 0, false, true, -1, "", false},
+  };
+  std::vector<std::string> before;
+  for (const auto& test : cases) {
+    const std::string file = std::string("Results/") + test.folder + "/run.fdr";
+    ResultsFile results;
+    results.SetErrorCode(test.recordedError);
+    if (test.recordedError != 0) results.SetErrorMessage("the hash check failed");
+    results.SetValid(test.final);
+    ASSERT_TRUE(folder_.WriteFile(file, ""));
+    ASSERT_TRUE(results.Save(wxString::FromUTF8(folder_.File(file))));
+    if (test.tampered) {
+      std::string text = folder_.ReadFile(file);
+      const size_t code = text.find("<errorcode>0</errorcode>");
+      ASSERT_NE(code, std::string::npos) << text;
+      text.replace(code, 24, "<errorcode>7</errorcode>");
+      ASSERT_TRUE(folder_.WriteFile(file, text));
+    }
+    before.push_back(folder_.ReadFile(file));
+  }
+  ASSERT_TRUE(folder_.WriteFile("Work/Compile/workload.c", "int main(void) { return 0; }\n"));
+
+  EXPECT_EQ(StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost."), 2);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& test = cases[i];
+    SCOPED_TRACE(test.folder);
+    const std::string file = std::string("Results/") + test.folder + "/run.fdr";
+    if (!test.changed) {
+      EXPECT_EQ(folder_.ReadFile(file), before[i]);
+      continue;
+    }
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(folder_.File(file)), true));
+    EXPECT_TRUE(results.GetValid());
+    EXPECT_EQ(results.GetErrorCode(), test.errorAfter);
+    EXPECT_TRUE(results.GetErrorMessage().Contains(test.messageAfter)) << results.GetErrorMessage();
+  }
+  EXPECT_FALSE(wxDirExists(wxString::FromUTF8(folder_.File("Work"))));
 }
 
 TEST_F(StartupDecisionsTest, SwitchesOfDebugModeAreClearedOutsideIt) {

@@ -395,8 +395,10 @@ TEST_F(WholeProgramTest, NextStartEndsTheScriptsOfAKilledProgram) {
 
 // A results file that cannot be saved (the run's folder is gone, as on a
 // full disk) is no success: the program says so, ends with a non-zero status
-// and opens no result browser on an out-of-date file.
-TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
+// and opens no result browser on an out-of-date file. Here the run's folder
+// turns into a file mid-run; the program asks for no reboot and leaves the
+// run as its last good save left it for the next start.
+TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndKeepsTheRun) {
   const std::string scenario =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Full</name><version>1.0</version>"
       "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
@@ -412,7 +414,17 @@ TEST_F(WholeProgramTest, FailedSaveEndsWithAnErrorAndNoBrowser) {
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_FALSE(fs::exists(folder_.File("browser-arguments")));
   EXPECT_EQ(folder_.ReadFile("machine-control.log"), "") << "no reboot onto an out-of-date file";
-  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+  // Every step's result was on disk: the state past the plan's last step
+  // lets the next start end the run.
+  EXPECT_NE(folder_.ReadFile("program-output").find("the run resumes from its last good save"), std::string::npos)
+      << folder_.ReadFile("program-output");
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true));
+  EXPECT_TRUE(kept.GetResume());
+  EXPECT_FALSE(kept.GetCompletedRun());
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_NE(config, nullptr);
+  EXPECT_TRUE(fs::remove(fs::path(config) / "autostart/StartVantora.desktop"));
 }
 
 // A run from the command line skips the main window's checks, so the command
