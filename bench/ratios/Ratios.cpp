@@ -175,20 +175,6 @@ int RoundsFromEnvironment(const char* name, int fallback) {
 
 }  // namespace
 
-// The first line `arguments` print.
-std::string FirstLine(const std::vector<std::string>& arguments) {
-  std::string command;
-  for (const std::string& argument : arguments) command += "'" + argument + "' ";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::string();
-  char line[256] = {};
-  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
-  pclose(pipe);
-  std::string text = got ? line : "";
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 int main() {
   g_folder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   char scratch[] = "/tmp/vantora-ratios-XXXXXX";
@@ -239,16 +225,16 @@ int main() {
 
   {
     // Reading back and scoring 10^6 records through the harness's own Logger
-    // against a small C scorer doing the same through the same library; each
-    // a whole process that fills the store the same way first.
-    const std::string key = FirstLine(Measure({"key"}));
+    // against a plain C reader of the store's file that shares no code with
+    // the library; each a whole process that fills the store the same way
+    // first.
     const std::string store = std::string(scratch) + "/store";
     std::filesystem::create_directories(store);
-    setenv("VANTORA_LOGGER_KEY", key.c_str(), 1);
+    std::filesystem::permissions(store, std::filesystem::perms::owner_all);
     setenv("HALDRIN_DIR", store.c_str(), 1);
     std::vector<double> ours, anchor;
     std::vector<Outcome> oursRuns, anchorRuns;
-    if (!key.empty() && Paired(rounds, Measure({"score", "1000000"}), {g_folder + "/vantora_score_anchor", "1000000"},
+    if (Paired(rounds, Measure({"score", "1000000"}), {g_folder + "/vantora_score_anchor", "1000000"},
                                first, ours, anchor, &oursRuns, &anchorRuns)) {
       const Spread time = SpreadOf(Ratios(ours, anchor));
       Row("read back + score 10^6 records, CPU", Format("%.3f s", Median(ours)), Format("%.3f s", Median(anchor)),
