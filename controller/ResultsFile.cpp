@@ -202,10 +202,16 @@ class ResultsFile::KeptResultTexts {
     Restore();
     // data, measurement, iteration: the iteration's own level.
     const size_t level = static_cast<size_t>(dataLevel) + 2;
+    const std::string childIndent = Indent(level + 1);
+    const std::string closingIndent = Indent(level);
     for (Iteration& iteration : iterations_) {
-      std::string laidOut = "\n";
-      for (const std::string* text : iteration.texts) laidOut.append(Indent(level + 1)).append(*text).append("\n");
-      laidOut.append(Indent(level));
+      size_t length = 1 + closingIndent.size();
+      for (const std::string* text : iteration.texts) length += childIndent.size() + text->size() + 1;
+      std::string laidOut;
+      laidOut.reserve(length);
+      laidOut += '\n';
+      for (const std::string* text : iteration.texts) laidOut.append(childIndent).append(*text).append(1, '\n');
+      laidOut.append(closingIndent);
       xmlNode* shown = xmlNewDocTextLen(iteration.element->doc, reinterpret_cast<const xmlChar*>(laidOut.data()),
                                         static_cast<int>(laidOut.size()));
       if (shown == nullptr) continue;
