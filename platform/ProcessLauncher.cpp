@@ -205,9 +205,9 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
   }
 
  private:
-  // The queued end is handed out when the event loop takes it, after the
-  // wait that noticed it has returned: one turn per script end, as a script
-  // start sits between one script's end and the next one's start.
+  // The queued end is handed out as soon as the event loop takes it, after
+  // the wait that noticed it has returned: a script's end leads straight to
+  // the next script's start, so no further turn of the loop stands between.
   void OnEnded(wxThreadEvent& event) { launcher_.OnEnd(event.GetExtraLong(), event.GetPayload<unsigned long>()); }
 
   ProcessLauncher& launcher_;
