@@ -76,6 +76,15 @@ const ScoreCase kCases[] = {
     {"runtimes summing to 0", {"MEASURE,s,a,1,0"}, 1000, 1, false, 0.0, nullptr, 0},
     // Rounding adds one half and truncates toward zero, also below zero.
     {"negative calibration", {"MEASURE,s,a,1,500"}, -1000, 1, false, -199.99, nullptr, 0},
+    {"the extreme operation ids count like others",
+     {"MEASURE,s,a,-2147483648,100", "MEASURE,s,b,2147483647,300", "MEASURE,s,c,0,100"}, 1000, 3, false, 200.00,
+     nullptr, 0},
+    {"the lowest operation id repeated, strict", {"MEASURE,s,a,-2147483648,100", "MEASURE,s,a,-2147483648,50"}, 1000,
+     0, false, -1.0, "Logger::GenerateScore: duplicate OPID -2147483648 found", wxLOG_Info},
+    {"the lowest operation id repeated, lenient", {"MEASURE,s,a,-2147483648,100", "MEASURE,s,a,-2147483648,50"},
+     1000, 1, true, 2000.00, "Logger::GenerateScore: duplicate OPID -2147483648 found", wxLOG_Warning},
+    {"an operation id below 32 bits", {"MEASURE,s,a,-2147483649,100"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert OPID to integer", wxLOG_Info},
 };
 
 TEST(LoggerScoreTest, ScoresTheMeasurementsAsTheTableSays) {
