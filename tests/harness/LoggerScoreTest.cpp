@@ -133,4 +133,18 @@ TEST(LoggerScoreTest, ManyOperationsCountOnceWithTheirLastRuntime) {
   EXPECT_DOUBLE_EQ(-1.0, logger.GenerateScore(sum, kOperations, false));
 }
 
+// More operations than the table makes room for at the start: it grows
+// while the records are read and still counts each once.
+TEST(LoggerScoreTest, MoreOperationsThanTheFirstTableHolds) {
+  haldrin_test::StoreFolder store;
+  Logger logger(HALDRIN_LIBRARY_PATH);
+  constexpr int kOperations = 1100000;
+  std::string records;
+  records.reserve(static_cast<size_t>(kOperations) * 24);
+  for (int id = 0; id < kOperations; ++id) records += "MEASURE,s,o," + std::to_string(id * 7 - kOperations) + ",2\n";
+  records += "MEASURE,s,o,-2147483648,2\n";
+  ASSERT_TRUE(std::ofstream(store.Records(), std::ios::binary | std::ios::app) << records);
+  EXPECT_DOUBLE_EQ(100.0, logger.GenerateScore(2 * (kOperations + 1), kOperations + 1, false));
+}
+
 }  // namespace
