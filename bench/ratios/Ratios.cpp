@@ -249,7 +249,7 @@ int main() {
       const Spread memory = SpreadOf(oursMemory);
       Row("  peak memory added, against the store", Format("%.2f x store", memory.median),
           Format("%.0f MiB store", Median(storeMiB)), SpreadText(memory), "<= 2", memory.ok && memory.median <= 2.0);
-      Row("  C scorer's peak memory added, against the store", Format("%.2f x store", Median(anchorMemory)), "", "",
+      Row("  C reader's peak memory added, against the store", Format("%.2f x store", Median(anchorMemory)), "", "",
           "(shown)", true);
     }
     unsetenv("HALDRIN_DIR");

@@ -1,5 +1,5 @@
 /* What both sides of the scoring measure share: the store's records written
- * the same way, and the process's peak memory. C, for the C scorer. */
+ * the same way, and the process's peak memory. C, for the C reader. */
 #pragma once
 
 #include <stdio.h>
