@@ -19,7 +19,8 @@ class Xml2Document;
 // Everything a run produces: a header of run facts, the system description of
 // the tested machine, one record per scored scenario pass grouped by
 // iteration, the scenario scores and the overall score. Written as the
-// results file, signed over "/results/data", and rebuilt whole on every save.
+// results file, signed over "/results/data", and rebuilt on every save, the
+// elements of unchanged results carried over from the save before.
 // Main thread only.
 class ResultsFile : public ConfigFile {
  public:
