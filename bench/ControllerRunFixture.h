@@ -1,8 +1,8 @@
 #pragma once
 
 // The run the controller benchmarks measure: per iteration 10 one-script
-// scenarios, each followed by checkpoint and settings steps, after a system
-// description of about 1 MB, and an in-process harness that answers every
+// scenarios, each followed by checkpoint and settings steps, after this
+// machine's own system description, and an in-process harness that answers every
 // request at once, under the scenario's own name, noting when requests
 // arrive and answers leave. The harness is reached through the in-process
 // channel or, as a remote harness is, over TCP on loopback.
@@ -23,6 +23,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 
+#include "bench/MachineDescription.h"
 #include "common/ClientMessage.h"
 #include "common/LocalMessage.h"
 #include "common/MessageData.h"
@@ -72,12 +73,11 @@ inline std::string Scenario(int i) {
          "<verify/></scenario>";
 }
 
-inline wxString SystemDescription() {
-  wxString items;
-  for (int i = 0; items.length() < 1024 * 1024; ++i)
-    items += wxString::Format("<item Property=\"Property %d\" Value=\"value of property number %d\"/>", i, i);
-  return "<sysinfo><report Title=\"bench\"><page Title=\"Video\">" + items +
-         "</page></report><additional/></sysinfo>";
+// What the system-description step answers on this machine, taken once
+// per process: a run carries the description of the machine it runs on.
+inline const wxString& SystemDescription() {
+  static const wxString description = machine_description::MachineSystemDescription(VANTORA_SIW_LIBRARY);
+  return description;
 }
 
 // Answers every request at once and notes when requests arrive and answers

@@ -8,31 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/EnvironmentProxySettings.h"
-#include "platform/Platform.h"
-#include "platform/RegistryStore.h"
-#include "platform/SysfsGraphicsAdapters.h"
-#include "platform/SysfsManagementQuery.h"
-#include "platform/SysfsTunerDevices.h"
-#include "platform/x11/X11DesktopComposition.h"
+#include "bench/MachineDescription.h"
 #include "sysdesc/SysDesController.h"
 
 namespace {
 
 void BM_SystemDescription(benchmark::State& state) {
   // Only the readers of the machine: nothing here writes.
-  platform::SysfsManagementQuery query("/", {});
-  platform::RegistryStore registry("/", "/nonexistent/vantora-bench-registry");
-  platform::SysfsGraphicsAdapters adapters("/");
-  platform::SysfsTunerDevices tuners("/");
-  platform::EnvironmentProxySettings proxy;
-  platform::X11DesktopComposition composition;
-  platform::ScopedPlatform<platform::IManagementQuery> queryGuard(query);
-  platform::ScopedPlatform<platform::IRegistry> registryGuard(registry);
-  platform::ScopedPlatform<platform::IGraphicsAdapters> adaptersGuard(adapters);
-  platform::ScopedPlatform<platform::ITunerDevices> tunersGuard(tuners);
-  platform::ScopedPlatform<platform::IProxySettings> proxyGuard(proxy);
-  platform::ScopedPlatform<platform::IDesktopComposition> compositionGuard(composition);
+  machine_description::MachineReaders readers;
   size_t bytes = 0;
   for (auto _ : state) {
     SysDesController controller(VANTORA_SIW_LIBRARY);

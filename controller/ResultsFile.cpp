@@ -1,7 +1,11 @@
 #include "controller/ResultsFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
+
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <wx/log.h>
 
@@ -118,6 +122,105 @@ bool ResultsFile::IsSavedUnchanged(const wxString& path, const wxString& fingerp
   return IdentifyFile(path, identity) && identity == savedFile_;
 }
 
+// While a save signs and writes the document, the results of each
+// "iteration" element stand in it as one text that is written as it is: the
+// elements' texts kept from when each was written, laid out as the
+// formatting serialiser lays out element children. An element with text
+// content is written the same at every depth, so only the layout around
+// them depends on where the dump starts (the signature covers
+// "/results/data" dumped on its own, the file dumps the whole document).
+// The elements come back when the save is done, whichever way it went.
+class ResultsFile::KeptResultTexts {
+ public:
+  explicit KeptResultTexts(const std::vector<BuiltElement>& built) {
+    // Each element's parent, in order; the texts follow the list order that
+    // placed them under it.
+    for (const BuiltElement& element : built) {
+      xmlNode* parent = element.node->parent;
+      if (element.text.empty() || parent == nullptr || parent->type != XML_ELEMENT_NODE ||
+          xmlStrcmp(parent->name, reinterpret_cast<const xmlChar*>("iteration")) != 0)
+        continue;
+      if (iterations_.empty() || iterations_.back().element != parent) {
+        auto found = std::find_if(iterations_.begin(), iterations_.end(),
+                                  [parent](const Iteration& iteration) { return iteration.element == parent; });
+        // Results of one iteration usually follow one another.
+        if (found == iterations_.end()) {
+          iterations_.emplace_back();
+          iterations_.back().element = parent;
+          found = iterations_.end() - 1;
+        }
+        std::rotate(found, found + 1, iterations_.end());
+      }
+      iterations_.back().texts.push_back(&element.text);
+    }
+    // Only where every child is a kept element.
+    std::vector<Iteration> whole;
+    for (Iteration& iteration : iterations_) {
+      size_t children = 0;
+      for (xmlNode* child = iteration.element->children; child != nullptr; child = child->next) ++children;
+      if (children == iteration.texts.size()) whole.push_back(std::move(iteration));
+    }
+    iterations_.swap(whole);
+  }
+  ~KeptResultTexts() { Restore(); }
+  KeptResultTexts(const KeptResultTexts&) = delete;
+  KeptResultTexts& operator=(const KeptResultTexts&) = delete;
+
+  // Puts the texts in for a dump that starts `dataLevel` levels above
+  // "/results/data" (0 when that element is dumped on its own).
+  void Show(int dataLevel) {
+    Restore();
+    // data, measurement, iteration: the iteration's own level.
+    const size_t level = static_cast<size_t>(dataLevel) + 2;
+    const std::string childIndent = Indent(level + 1);
+    const std::string closingIndent = Indent(level);
+    for (Iteration& iteration : iterations_) {
+      size_t length = 1 + closingIndent.size();
+      for (const std::string* text : iteration.texts) length += childIndent.size() + text->size() + 1;
+      std::string laidOut;
+      laidOut.reserve(length);
+      laidOut += '\n';
+      for (const std::string* text : iteration.texts) laidOut.append(childIndent).append(*text).append(1, '\n');
+      laidOut.append(closingIndent);
+      xmlNode* shown = xmlNewDocTextLen(iteration.element->doc, reinterpret_cast<const xmlChar*>(laidOut.data()),
+                                        static_cast<int>(laidOut.size()));
+      if (shown == nullptr) continue;
+      // Written without escaping: the texts are serialised elements.
+      shown->name = xmlStringTextNoenc;
+      shown->parent = iteration.element;
+      iteration.first = iteration.element->children;
+      iteration.last = iteration.element->last;
+      iteration.element->children = shown;
+      iteration.element->last = shown;
+      iteration.shown = shown;
+    }
+  }
+
+ private:
+  struct Iteration {
+    xmlNode* element = nullptr;
+    std::vector<const std::string*> texts;
+    xmlNode* first = nullptr;
+    xmlNode* last = nullptr;
+    xmlNode* shown = nullptr;
+  };
+
+  static std::string Indent(size_t level) { return std::string(2 * level, ' '); }
+
+  void Restore() {
+    for (Iteration& iteration : iterations_) {
+      if (iteration.shown == nullptr) continue;
+      iteration.element->children = iteration.first;
+      iteration.element->last = iteration.last;
+      iteration.shown->parent = nullptr;
+      xmlFreeNode(iteration.shown);
+      iteration.shown = nullptr;
+    }
+  }
+
+  std::vector<Iteration> iterations_;
+};
+
 bool ResultsFile::Save(const wxString& path) {
   static const char kMethod[] = "ResultsFile::Save";
   // A checkpoint after nothing new would write the very same bytes again
@@ -128,10 +231,15 @@ bool ResultsFile::Save(const wxString& path) {
     wxLogVerbose("%s: failed to serailize results file %s", kMethod, path);
     return false;
   }
+  // A result's element is serialised once, when it is written, not at
+  // every save of the run: the signed and the written text take it as kept.
+  KeptResultTexts kept(builtElements_);
+  kept.Show(0);
   if (!Sign(GetKey(KEY_DOCUMENT_SIGNING), kDataPath)) {
     wxLogVerbose("%s: failed to sign results file %s", kMethod, path);
     return false;
   }
+  kept.Show(1);
   if (!ConfigFile::Save(path)) {
     wxLogVerbose("%s: failed to save results file %s", kMethod, path);
     return false;
@@ -241,10 +349,27 @@ bool ResultsFile::SerializeMeasurements() {
     return false;
   }
   Xml2Node measurement = data.NewChild("measurement", wxString());
+  // The elements the last build wrote that are still in the document this
+  // build replaces (a document read or loaded since holds none of them).
+  std::vector<BuiltElement> previous;
+  previous.swap(builtElements_);
+  builtElements_.reserve(results_.size());
+  std::vector<const xmlNode*> live;
+  if (previousDocument_ != nullptr && !previous.empty()) {
+    const Xml2Node old = previousDocument_->FindNode("/results/data/measurement");
+    for (Xml2Node child = old.GetFirstChild(); child.IsValid(); child = child.GetNext()) {
+      if (child.GetXmlNode()->_private == &builtElements_) live.push_back(child.GetXmlNode());
+      if (child.IsElement() && child.GetName() == "iteration")
+        for (Xml2Node result = child.GetFirstChild(); result.IsValid(); result = result.GetNext())
+          if (result.GetXmlNode()->_private == &builtElements_) live.push_back(result.GetXmlNode());
+    }
+    std::sort(live.begin(), live.end());
+  }
   // The "iteration" elements made so far by number: each result finds its
   // own without looking through the others.
   std::unordered_map<int32_t, Xml2Node> iterations;
-  for (const auto& item : results_) {
+  for (size_t index = 0; index < results_.size(); ++index) {
+    const auto& item = results_[index];
     if (!item) {
       wxLogVerbose("%s: invalid result item", kMethod);
       return false;
@@ -262,7 +387,7 @@ bool ResultsFile::SerializeMeasurements() {
       }
       parent = made;
     }
-    Item2Node(parent, item.get());
+    PlaceResult(parent, index, previous, live);
   }
   Xml2Node overall;
   for (const auto& item : scenarioScores_) {
@@ -280,6 +405,75 @@ bool ResultsFile::SerializeMeasurements() {
     Item2Node(overall, item.get());
   }
   return true;
+}
+
+namespace {
+
+// A result element, its attributes and its text into `document`.
+void SetElementDocument(xmlNode* element, xmlDoc* document) {
+  element->doc = document;
+  for (xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+    attribute->doc = document;
+    for (xmlNode* text = attribute->children; text != nullptr; text = text->next) text->doc = document;
+  }
+  for (xmlNode* child = element->children; child != nullptr; child = child->next) child->doc = document;
+}
+
+}  // namespace
+
+ResultsFile::BuiltElement ResultsFile::BuiltElement::Of(const ResultItem& item, xmlNode* node) {
+  BuiltElement built;
+  built.item = &item;
+  built.node = node;
+  built.argument = item.GetArgument();
+  built.name = item.GetName();
+  built.version = item.GetVersion();
+  built.section = item.GetSection();
+  built.group = item.GetGroupId();
+  built.score = item.GetScore();
+  built.measureTime = item.GetMeasureTime();
+  built.waitTime = item.GetWaitTime();
+  return built;
+}
+
+bool ResultsFile::BuiltElement::Writes(const ResultItem& written) const {
+  static const wxString kScenario("scenario");
+  return &written == item && written.GetScore() == score && written.GetMeasureTime() == measureTime &&
+         written.GetWaitTime() == waitTime && written.GetStepName() == kScenario &&
+         written.GetArgument() == argument && written.GetName() == name && written.GetVersion() == version &&
+         written.GetSection() == section && written.GetGroupId() == group;
+}
+
+void ResultsFile::PlaceResult(Xml2Node& parent, size_t index, std::vector<BuiltElement>& previous,
+                              const std::vector<const xmlNode*>& live) {
+  const ResultItem& item = *results_[index];
+  if (index < previous.size() && previous[index].Writes(item) &&
+      std::binary_search(live.begin(), live.end(), previous[index].node)) {
+    xmlNode* node = previous[index].node;
+    // Still linked in the replaced document, whose namespace it names
+    // until it is given the new one; its content has none. Its attributes
+    // and text join the new document here: neither document has a
+    // dictionary or IDs, and the toolkit's general move walks the element
+    // looking for them.
+    xmlUnlinkNode(node);
+    SetElementDocument(node, parent.GetXmlNode()->doc);
+    if (parent.AppendChild(XmlNodePtr(node)).IsValid()) {
+      xmlSetNs(node, parent.GetXmlNode()->ns);
+      builtElements_.push_back(std::move(previous[index]));
+    }
+    return;
+  }
+  xmlNode* last = parent.GetXmlNode() != nullptr ? parent.GetXmlNode()->last : nullptr;
+  Item2Node(parent, &item);
+  xmlNode* written = parent.GetXmlNode() != nullptr ? parent.GetXmlNode()->last : nullptr;
+  if (written == nullptr || written == last) return;
+  written->_private = &builtElements_;
+  builtElements_.push_back(BuiltElement::Of(item, written));
+  // Dumped as the document's own saves dump it (a lone node is UTF-8).
+  std::unique_ptr<xmlBuffer, void (*)(xmlBuffer*)> buffer(xmlBufferCreate(), xmlBufferFree);
+  if (buffer != nullptr && xmlNodeDump(buffer.get(), written->doc, written, 0, 1) >= 0)
+    builtElements_.back().text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                                      static_cast<size_t>(xmlBufferLength(buffer.get())));
 }
 
 bool ResultsFile::Item2Node(Xml2Node& parent, const ResultItem* item) {
@@ -426,7 +620,8 @@ bool ResultsFile::AddResultItem(std::unique_ptr<ResultItem> item) {
       wxLogVerbose("%s: invalid result item", kMethod);
       continue;
     }
-    if (held->GetName() == item->GetName() && held->GetIteration() == item->GetIteration()) {
+    // The number first: it tells most records apart at once.
+    if (held->GetIteration() == item->GetIteration() && held->GetName() == item->GetName()) {
       wxLogVerbose("%s: result already exist.", kMethod);
       ++listsVersion_;
       held->SetScore(item->GetScore());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -18,7 +19,8 @@ class Xml2Document;
 // Everything a run produces: a header of run facts, the system description of
 // the tested machine, one record per scored scenario pass grouped by
 // iteration, the scenario scores and the overall score. Written as the
-// results file, signed over "/results/data", and rebuilt whole on every save.
+// results file, signed over "/results/data", and rebuilt on every save, the
+// elements of unchanged results carried over from the save before.
 // Main thread only.
 class ResultsFile : public ConfigFile {
  public:
@@ -103,6 +105,32 @@ class ResultsFile : public ConfigFile {
   wxString Fingerprint() const;
   bool IsSavedUnchanged(const wxString& path, const wxString& fingerprint) const;
 
+  // A result's element as the last build wrote it, with what it was written
+  // from: a later build moves the element over from the document it
+  // replaces while the result is unchanged, instead of writing it again.
+  struct BuiltElement {
+    const ResultItem* item = nullptr;
+    xmlNode* node = nullptr;
+    wxString argument;
+    wxString name;
+    wxString version;
+    wxString section;
+    wxString group;
+    double score = -1.0;
+    int32_t measureTime = 0;
+    int32_t waitTime = 0;
+    // The element as a save writes it: its content is text, so it reads the
+    // same at any depth.
+    std::string text;
+    static BuiltElement Of(const ResultItem& item, xmlNode* node);
+    bool Writes(const ResultItem& item) const;
+  };
+  // Under `parent`, the element of results_[index]: moved over from the
+  // replaced document when `previous` holds it unchanged and `live` holds
+  // its node, else written by Item2Node. Notes it in builtElements_.
+  void PlaceResult(Xml2Node& parent, size_t index, std::vector<BuiltElement>& previous,
+                   const std::vector<const xmlNode*>& live);
+
   wxString benchmark_;
   wxString version_;
   wxString projectName_;
@@ -116,6 +144,9 @@ class ResultsFile : public ConfigFile {
   // over to the new document rather than being copied and freed again.
   std::unique_ptr<Xml2Document> previousDocument_;
   xmlNode* sysInfoMoving_ = nullptr;
+  // The result elements of the last build, in the order of results_ then.
+  std::vector<BuiltElement> builtElements_;
+  class KeptResultTexts;
   // Count changes of the description and of the two lists, for the
   // fingerprint: a list is not written out as text at every save to be
   // compared.

@@ -60,79 +60,96 @@ bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 // The whole of [begin, end) as a 32-bit number: optional white space and
 // sign, then digits and nothing after them. Digits and signs are ASCII in
 // every encoding a script may write, so the bytes are read as they stand.
-bool WholeInt32(const char* begin, const char* end, std::string& digits, int32_t& value) {
+bool WholeInt32(const char* begin, const char* end, int32_t& value) {
   const char* cursor = begin;
   while (cursor != end && IsAsciiSpace(*cursor)) ++cursor;
-  digits.clear();
-  if (cursor != end && (*cursor == '+' || *cursor == '-')) {
-    if (*cursor == '-') digits += '-';
-    ++cursor;
+  bool negative = false;
+  if (cursor != end && (*cursor == '+' || *cursor == '-')) negative = *cursor++ == '-';
+  if (cursor == end) return false;
+  // One past the largest magnitude: leading zeros may make the text long,
+  // never the number large.
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 2;
+  int64_t magnitude = 0;
+  for (; cursor != end; ++cursor) {
+    const unsigned digit = static_cast<unsigned char>(*cursor) - unsigned{'0'};
+    if (digit > 9) return false;
+    magnitude = std::min(magnitude * 10 + digit, kLimit);
   }
-  const char* digitsStart = cursor;
-  while (cursor != end && *cursor >= '0' && *cursor <= '9') ++cursor;
-  if (cursor == digitsStart || cursor != end) return false;
-  digits.append(digitsStart, cursor);
-  int64_t wide = 0;
-  const auto [parsedEnd, error] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
-  if (error != std::errc() || wide > std::numeric_limits<int32_t>::max() ||
-      wide < std::numeric_limits<int32_t>::min())
-    return false;
+  const int64_t wide = negative ? -magnitude : magnitude;
+  if (wide > std::numeric_limits<int32_t>::max() || wide < std::numeric_limits<int32_t>::min()) return false;
   value = static_cast<int32_t>(wide);
   return true;
 }
 
-// Operation id to runtime, open addressing: a scenario may record very many
-// operations, and a node per operation would cost several times the record.
+// Operation id to runtime, open addressing over one array of pairs: a
+// record costs one probe into one cache line, and a scenario of very many
+// operations takes 8 bytes a slot rather than a node each. The one id that
+// marks a free slot is kept beside the array.
 class RuntimeTable {
  public:
+  // Room for `operations` ids without growing, up to a million: a store
+  // of many short records of other kinds must not claim a table for each.
+  void Reserve(size_t operations) {
+    operations = std::min<size_t>(operations, 1000000);
+    if ((operations + 1) * 2 > slots_.size()) Rehash(Capacity(operations));
+  }
   // The runtime slot of `operationId`, and whether it was there before.
   int32_t& Find(int32_t operationId, bool& existed) {
-    if ((count_ + 1) * 2 > keys_.size()) Grow();
-    size_t slot = SlotOf(operationId);
-    while (used_[slot] && keys_[slot] != operationId) slot = (slot + 1) & (keys_.size() - 1);
-    existed = used_[slot];
+    if (operationId == kFree) {
+      existed = hasFreeId_;
+      if (!hasFreeId_) freeIdRuntime_ = 0;
+      hasFreeId_ = true;
+      return freeIdRuntime_;
+    }
+    if ((count_ + 1) * 2 > slots_.size()) Rehash(Capacity(count_ + 1));
+    Slot* slot = &slots_[SlotOf(operationId)];
+    while (slot->id != operationId && slot->id != kFree)
+      slot = slot + 1 == slots_.data() + slots_.size() ? slots_.data() : slot + 1;
+    existed = slot->id == operationId;
     if (!existed) {
-      used_[slot] = true;
-      keys_[slot] = operationId;
-      values_[slot] = 0;
+      slot->id = operationId;
+      slot->runtime = 0;
       ++count_;
     }
-    return values_[slot];
+    return slot->runtime;
   }
-  size_t Size() const { return count_; }
+  size_t Size() const { return count_ + (hasFreeId_ ? 1 : 0); }
   int64_t Sum() const {
-    int64_t sum = 0;
-    for (size_t slot = 0; slot < keys_.size(); ++slot)
-      if (used_[slot]) sum += values_[slot];
+    int64_t sum = hasFreeId_ ? freeIdRuntime_ : 0;
+    for (const Slot& slot : slots_)
+      if (slot.id != kFree) sum += slot.runtime;
     return sum;
   }
 
  private:
+  static constexpr int32_t kFree = std::numeric_limits<int32_t>::min();
+  struct Slot {
+    int32_t id;
+    int32_t runtime;
+  };
+  // A power of two at least twice `operations`.
+  static size_t Capacity(size_t operations) {
+    size_t capacity = 64;
+    while (capacity < (operations + 1) * 2) capacity *= 2;
+    return capacity;
+  }
   size_t SlotOf(int32_t operationId) const {
     const uint64_t mixed = static_cast<uint64_t>(static_cast<uint32_t>(operationId)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(mixed >> 29) & (keys_.size() - 1);
+    return static_cast<size_t>(mixed >> 29) & (slots_.size() - 1);
   }
-  void Grow() {
-    std::vector<int32_t> keys;
-    std::vector<int32_t> values;
-    std::vector<bool> used;
-    keys.swap(keys_);
-    values.swap(values_);
-    used.swap(used_);
-    const size_t capacity = std::max<size_t>(64, keys.size() * 2);
-    keys_.assign(capacity, 0);
-    values_.assign(capacity, 0);
-    used_.assign(capacity, false);
+  void Rehash(size_t capacity) {
+    std::vector<Slot> old(capacity, Slot{kFree, 0});
+    old.swap(slots_);
     count_ = 0;
     bool existed = false;
-    for (size_t slot = 0; slot < keys.size(); ++slot)
-      if (used[slot]) Find(keys[slot], existed) = values[slot];
+    for (const Slot& slot : old)
+      if (slot.id != kFree) Find(slot.id, existed) = slot.runtime;
   }
 
-  std::vector<int32_t> keys_;
-  std::vector<int32_t> values_;
-  std::vector<bool> used_;
+  std::vector<Slot> slots_;
   size_t count_ = 0;
+  bool hasFreeId_ = false;
+  int32_t freeIdRuntime_ = 0;
 };
 
 }  // namespace
@@ -181,7 +198,7 @@ bool Logger::IsLoaded() const {
   return true;
 }
 
-void Logger::GetLogArray(const RecordVisitor& visit) const {
+void Logger::GetLogArray(const CountVisitor& counted, const RecordVisitor& visit) const {
   if (!IsLoaded()) {
     wxLogVerbose("%s: failed to load Logger library", "Logger::GetLogArray");
     return;
@@ -198,13 +215,14 @@ void Logger::GetLogArray(const RecordVisitor& visit) const {
     wxLogVerbose("%s: could not find GetLog symbol in Logger library", "Logger::GetLogArray");
     return;
   }
+  counted(count);
   for (int index = 0; index < count; ++index)
     if (!visit(getLog(key.c_str(), index))) return;
 }
 
 wxArrayString Logger::GetLogArray(const wxString& filter) const {
   wxArrayString records;
-  GetLogArray([&](const char* bytes) {
+  GetLogArray([](int) {}, [&](const char* bytes) {
     wxString record = RecordText(bytes);
     if (filter.empty() || record.compare(0, record.find(','), filter) == 0) records.Add(record);
     return true;
@@ -219,9 +237,9 @@ double Logger::GenerateScore(int calibration, int operationCount, bool lenient) 
   static const char kMeasure[] = "MEASURE";
   constexpr size_t kMeasureLength = sizeof(kMeasure) - 1;
   RuntimeTable runtimes;
-  std::string digits;
   bool failed = false;
-  GetLogArray([&](const char* record) {
+  const auto reserve = [&runtimes](int count) { runtimes.Reserve(static_cast<size_t>(count)); };
+  GetLogArray(reserve, [&](const char* record) {
     if (record == nullptr || std::strncmp(record, kMeasure, kMeasureLength) != 0 ||
         (record[kMeasureLength] != ',' && record[kMeasureLength] != '\0'))
       return true;
@@ -229,12 +247,15 @@ double Logger::GenerateScore(int calibration, int operationCount, bool lenient) 
     const char* end = nullptr;
     int32_t operationId = 0;
     int32_t runtime = 0;
-    if (!FindField(record, 3, begin, end) || !WholeInt32(begin, end, digits, operationId)) {
+    const bool hasId = FindField(record, 3, begin, end);
+    const char* afterId = end;
+    if (!hasId || !WholeInt32(begin, end, operationId)) {
       wxLogVerbose("%s: failed to convert OPID to integer", "Logger::GenerateScore");
       failed = true;
       return false;
     }
-    if (!FindField(record, 4, begin, end) || !WholeInt32(begin, end, digits, runtime)) {
+    // The runtime is the field after the operation id's.
+    if (*afterId != ',' || !FindField(afterId + 1, 0, begin, end) || !WholeInt32(begin, end, runtime)) {
       wxLogVerbose("%s: failed to convert runtime to integer", "Logger::GenerateScore");
       failed = true;
       return false;

@@ -47,11 +47,13 @@ class Logger {
 
  private:
   void* Symbol(const char* name) const;
-  // Every record's bytes, as the library holds them, handed to `visit` in
+  // The number of records the library holds, handed to `counted`, then
+  // every record's bytes, as the library holds them, handed to `visit` in
   // index order while it returns true; the same lines as the public
   // GetLogArray when the library cannot be used.
+  using CountVisitor = std::function<void(int)>;
   using RecordVisitor = std::function<bool(const char*)>;
-  void GetLogArray(const RecordVisitor& visit) const;
+  void GetLogArray(const CountVisitor& counted, const RecordVisitor& visit) const;
 
   wxDynamicLibrary library_;
   void* session_ = nullptr;

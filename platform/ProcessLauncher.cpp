@@ -15,7 +15,6 @@
 
 #include <wx/log.h>
 #include <wx/process.h>
-#include <wx/timer.h>
 
 #include "platform/ChildWatcher.h"
 
@@ -194,7 +193,6 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
  public:
   explicit EndRelay(ProcessLauncher& launcher) : launcher_(launcher) {
     Bind(EVT_PROCESS_ENDED, &EndRelay::OnEnded, this);
-    Bind(wxEVT_TIMER, &EndRelay::OnTimer, this);
   }
 
   // From the event loop's wait, or on the watcher's own thread where no loop
@@ -207,27 +205,12 @@ class ProcessLauncher::EndRelay : public wxEvtHandler, public IChildEndListener 
   }
 
  private:
-  // Ends are handed out on a later turn of the event loop than the one that
-  // noticed them, as the toolkit's own child handling did: an owner that
-  // watches for what a program leaves behind (a file written just before it
-  // ended) keeps seeing that first.
-  void OnEnded(wxThreadEvent& event) {
-    due_.emplace_back(event.GetExtraLong(), event.GetPayload<unsigned long>());
-    // Made here, not with the launcher: a launcher may exist before the
-    // application object that timers need.
-    if (timer_ == nullptr) timer_ = std::make_unique<wxTimer>(this);
-    if (!timer_->IsRunning()) timer_->StartOnce(0);
-  }
-
-  void OnTimer(wxTimerEvent&) {
-    std::vector<std::pair<long, unsigned long>> due;
-    due.swap(due_);
-    for (const auto& end : due) launcher_.OnEnd(end.first, end.second);
-  }
+  // The queued end is handed out as soon as the event loop takes it, after
+  // the wait that noticed it has returned: a script's end leads straight to
+  // the next script's start, so no further turn of the loop stands between.
+  void OnEnded(wxThreadEvent& event) { launcher_.OnEnd(event.GetExtraLong(), event.GetPayload<unsigned long>()); }
 
   ProcessLauncher& launcher_;
-  std::unique_ptr<wxTimer> timer_;
-  std::vector<std::pair<long, unsigned long>> due_;
 };
 
 ProcessLauncher::ProcessLauncher() : relay_(std::make_unique<EndRelay>(*this)) {

@@ -131,16 +131,27 @@ void WorkloadGroups::Begin(const wxString& file) {
 }
 
 void WorkloadGroups::Record(long pgid) {
+  // The record stays open from one script to the next, until Begin starts
+  // another (a new name or a new tag): each line still reaches the file in
+  // its own write at once, so a kill at any moment leaves every started
+  // group recorded.
+  static std::string openedFor;
+  static int descriptor = -1;
   if (RecordFile().empty() || pgid <= 1) return;
-  // A link put in place of the record since Begin is not followed.
-  const int descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (descriptor < 0) return;
+  const char* tag = std::getenv(kTagVariable);
+  const std::string begun = RecordFile() + '\n' + (tag != nullptr ? tag : "");
+  if (descriptor < 0 || openedFor != begun) {
+    if (descriptor >= 0) close(descriptor);
+    // A link put in place of the record since Begin is not followed.
+    descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    openedFor = descriptor < 0 ? std::string() : begun;
+    if (descriptor < 0) return;
+  }
   const std::string line = std::to_string(pgid) + "\n";
   // Written in one call, so a line is whole or missing.
   if (write(descriptor, line.data(), line.size()) < 0) {
     // Nothing more to do: the record only helps the next start.
   }
-  close(descriptor);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // The controller over a whole run against an in-process harness that answers
 // at once, under each scenario's own name: per iteration 10 one-script
-// scenarios, each followed by one checkpoint and one settings step, after a
-// system description of about 1 MB.
+// scenarios, each followed by one checkpoint and one settings step, after
+// this machine's own system description, as the harness takes it.
 //
 // controller ITERATIONS [tcp]: the harness is reached through the in-process
 // channel, or over TCP on loopback as a remote harness is. Prints the run's
@@ -59,6 +59,10 @@ int MeasureController(int argc, char** argv) {
   const std::filesystem::path root =
       MakeBenchmarkFolder((std::filesystem::temp_directory_path() / "vantora-measure-XXXXXX").string(), 1);
   if (root.empty()) return 1;
+  if (SystemDescription().empty()) {
+    std::fprintf(stderr, "this machine's system description cannot be taken\n");
+    return 1;
+  }
 
   // The console loop of the application's traits: a GUI loop would need a
   // display.

@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
   } measures[] = {
       {"scripts", MeasureScripts}, {"served", MeasureServed}, {"program", MeasureProgram}, {"records", MeasureRecords}, {"message", MeasureMessage},
       {"results", WriteResultsFile}, {"sign", MeasureSign},     {"tostring", MeasureToString},
-      {"controller", MeasureController}, {"score", MeasureScore}, {"key", PrintLoggerKey},
+      {"controller", MeasureController}, {"score", MeasureScore},
   };
   if (argc >= 2) {
     for (const auto& measure : measures)
       if (std::strcmp(argv[1], measure.name) == 0) return measure.run(argc - 2, argv + 2);
   }
-  std::fprintf(stderr, "usage: vantora_measure scripts|served|program|records|score|key|message|results|sign|tostring|controller ...\n");
+  std::fprintf(stderr, "usage: vantora_measure scripts|served|program|records|score|message|results|sign|tostring|controller ...\n");
   return 2;
 }

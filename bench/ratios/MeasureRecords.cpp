@@ -123,9 +123,9 @@ int MeasureRecords(int argc, char** argv) {
   return 0;
 }
 
-// score N: what the C scorer (score-anchor) does, through the harness's own
-// Logger: a session, N records appended to the store, then
-// Logger::GenerateScore over them. Prints the CPU and wall seconds of the
+// score N: the harness's side of the C reader (score-anchor): a session
+// (which empties the store), N records appended to the store, then
+// Logger::GenerateScore over them, as at the end of a scripts section. Prints the CPU and wall seconds of the
 // scoring, the peak memory it added, the store's size and the score.
 int MeasureScore(int argc, char** argv) {
   const int count = argc > 0 ? std::atoi(argv[0]) : 1000000;
@@ -141,13 +141,5 @@ int MeasureScore(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &wall1);
   const long long added = PeakNow() - before;
   std::printf("%.9f %.9f %lld %lld %.2f\n", Seconds(&cpu0, &cpu1), Seconds(&wall0, &wall1), added, storeBytes, score);
-  return 0;
-}
-
-// key: the logging library's key, for the C scorer.
-int PrintLoggerKey(int, char**) {
-  char key[KEY_TEXT_LENGTH + 1] = {};
-  if (!BuildKeyNarrow(KEY_LOGGER, key)) return 1;
-  std::printf("%s\n", key);
   return 0;
 }

@@ -8,7 +8,6 @@ int MeasureServed(int argc, char** argv);      // served N SERVER LIBRARY: the s
 int MeasureProgram(int argc, char** argv);     // program N SAMPLE PROGRAM_DIR: the same through the program
 int MeasureRecords(int argc, char** argv);     // records N: library, harness and anchor seconds
 int MeasureScore(int argc, char** argv);       // score N: Logger::GenerateScore over N records
-int PrintLoggerKey(int argc, char** argv);     // key: the logging library key
 int MeasureMessage(int argc, char** argv);     // message BYTES TOTAL: bytes per second
 int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
 int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check

@@ -1,5 +1,5 @@
 /* What both sides of the scoring measure share: the store's records written
- * the same way, and the process's peak memory. C, for the C scorer. */
+ * the same way, and the process's peak memory. C, for the C reader. */
 #pragma once
 
 #include <stdio.h>
@@ -7,17 +7,6 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
-
-/* `name` in the folder of the running program. */
-static inline int OwnFolderFile(const char* name, char* path, size_t size) {
-  const ssize_t length = readlink("/proc/self/exe", path, size - 1);
-  if (length <= 0) return 0;
-  path[length] = '\0';
-  char* slash = strrchr(path, '/');
-  if (slash == NULL || (size_t)(slash - path) + 1 + strlen(name) + 1 > size) return 0;
-  strcpy(slash + 1, name);
-  return 1;
-}
 
 /* Appends `count` MEASURE records, each with an operation of its own, to the
  * store in HALDRIN_DIR in pieces of 64 KiB; the store's size, -1 on failure. */

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include <wx/datetime.h>
 
 #include "common/KeyTable.h"
+#include "common/Xml2Document.h"
 #include "controller/ResultsFile.h"
 #include "tests/controller/ControllerTestSupport.h"
 #include "tests/support/CapturingLog.h"
@@ -166,6 +168,75 @@ TEST_F(ResultsFileTest, RepeatedSavesWriteWhatAFreshObjectWould) {
   EXPECT_EQ(dir_.ReadFile("run.fdr").find("Xeon"), std::string::npos);
   ResultsFile reread;
   EXPECT_TRUE(reread.Read("%BENCHMARK_DIR%/run.fdr", true));
+}
+
+// A save carries the elements of unchanged results over from the document
+// it replaces: after every kind of change, one object saved after each step
+// writes the very bytes that a fresh object, filled with the same results
+// and saved once, writes.
+TEST_F(ResultsFileTest, EverySaveOfARunWritesTheBytesOfAFreshSave) {
+  using Step = void (*)(ResultsFile&);
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case steps[] = {
+      {"a result of a new iteration", [](ResultsFile& r) { r.AddResultItem(Result("Zip", 3, 50.0)); }},
+      {"a result of an earlier iteration", [](ResultsFile& r) { r.AddResultItem(Result("Zip", 1, 51.0)); }},
+      {"a repeated pass with a new score", [](ResultsFile& r) { r.AddResultItem(Result("Compress", 2, 77.25)); }},
+      {"a result changed in place, then one added",
+       [](ResultsFile& r) {
+         ResultItem* sort = r.GetResults()[2].get();
+         sort->SetMeasureTime(45);
+         sort->SetVersion("1.1");
+         sort->SetArgument(wxString::FromUTF8("%BENCHMARK_DIR%/Scenarios/SÃ¶rt & co.xml"));
+         r.AddResultItem(Result("Zip", 2, 52.0, ""));
+       }},
+      {"a result that is no longer a scenario, then one added",
+       [](ResultsFile& r) {
+         r.GetResults()[0]->SetStepName("checkpoint");
+         r.AddResultItem(Result("Tar", 1, -1.0));
+       }},
+      {"a result without an iteration", [](ResultsFile& r) { r.AddResultItem(Result("Loose", 0, 10.0)); }},
+      {"a new header", [](ResultsFile& r) { r.SetErrorCode(0); }},
+      {"scenario scores", [](ResultsFile& r) { r.GenerateScenarioScores(GroupItemList()); }},
+  };
+  ResultsFile run;
+  Fill(run);
+  ASSERT_TRUE(run.Save("%BENCHMARK_DIR%/run.fdr"));
+  for (size_t done = 1; done <= std::size(steps); ++done) {
+    const Case& step = steps[done - 1];
+    step.step(run);
+    ASSERT_TRUE(run.Save("%BENCHMARK_DIR%/run.fdr")) << step.name;
+    ResultsFile fresh;
+    Fill(fresh);
+    for (size_t k = 0; k < done; ++k) steps[k].step(fresh);
+    ASSERT_TRUE(fresh.Save("%BENCHMARK_DIR%/fresh.fdr")) << step.name;
+    EXPECT_EQ(dir_.ReadFile("run.fdr"), dir_.ReadFile("fresh.fdr")) << step.name;
+    // The kept texts stand for the elements only while the save writes: the
+    // document holds the elements again, and the toolkit's own dump of it
+    // is the file, whose signature checks.
+    ASSERT_GE(run.GetDocument()->Save(wxString::FromUTF8(dir_.File("dom.fdr"))), 0) << step.name;
+    EXPECT_EQ(dir_.ReadFile("dom.fdr"), dir_.ReadFile("run.fdr")) << step.name;
+    ResultsFile check;
+    EXPECT_TRUE(check.Read("%BENCHMARK_DIR%/run.fdr", true)) << step.name;
+  }
+  EXPECT_NE(dir_.ReadFile("run.fdr").find(wxString::FromUTF8("SÃ¶rt &amp; co.xml").utf8_string()),
+            std::string::npos);
+
+  // Read back over the object, as a resumed run does: the next save writes
+  // what the file held and the new result, and the file still checks.
+  ASSERT_TRUE(run.Read("%BENCHMARK_DIR%/run.fdr", true));
+  run.AddResultItem(Result("After", 1, 5.0));
+  ASSERT_TRUE(run.Save("%BENCHMARK_DIR%/resumed.fdr"));
+  ResultsFile resumed;
+  ASSERT_TRUE(resumed.Read("%BENCHMARK_DIR%/run.fdr", true));
+  resumed.AddResultItem(Result("After", 1, 5.0));
+  ASSERT_TRUE(resumed.Save("%BENCHMARK_DIR%/fresh.fdr"));
+  EXPECT_EQ(dir_.ReadFile("resumed.fdr"), dir_.ReadFile("fresh.fdr"));
+  ResultsFile reread;
+  EXPECT_TRUE(reread.Read("%BENCHMARK_DIR%/resumed.fdr", true));
+  EXPECT_EQ(Validate("resumed.fdr"), "");
 }
 
 TEST_F(ResultsFileTest, SignatureCoversTheDataElementOnly) {

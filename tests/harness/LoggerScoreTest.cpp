@@ -76,6 +76,15 @@ const ScoreCase kCases[] = {
     {"runtimes summing to 0", {"MEASURE,s,a,1,0"}, 1000, 1, false, 0.0, nullptr, 0},
     // Rounding adds one half and truncates toward zero, also below zero.
     {"negative calibration", {"MEASURE,s,a,1,500"}, -1000, 1, false, -199.99, nullptr, 0},
+    {"the extreme operation ids count like others",
+     {"MEASURE,s,a,-2147483648,100", "MEASURE,s,b,2147483647,300", "MEASURE,s,c,0,100"}, 1000, 3, false, 200.00,
+     nullptr, 0},
+    {"the lowest operation id repeated, strict", {"MEASURE,s,a,-2147483648,100", "MEASURE,s,a,-2147483648,50"}, 1000,
+     0, false, -1.0, "Logger::GenerateScore: duplicate OPID -2147483648 found", wxLOG_Info},
+    {"the lowest operation id repeated, lenient", {"MEASURE,s,a,-2147483648,100", "MEASURE,s,a,-2147483648,50"},
+     1000, 1, true, 2000.00, "Logger::GenerateScore: duplicate OPID -2147483648 found", wxLOG_Warning},
+    {"an operation id below 32 bits", {"MEASURE,s,a,-2147483649,100"}, 1000, 1, true, -1.0,
+     "Logger::GenerateScore: failed to convert OPID to integer", wxLOG_Info},
 };
 
 TEST(LoggerScoreTest, ScoresTheMeasurementsAsTheTableSays) {
@@ -122,6 +131,20 @@ TEST(LoggerScoreTest, ManyOperationsCountOnceWithTheirLastRuntime) {
   EXPECT_EQ(kRepeated, log.Count("Logger::GenerateScore: duplicate OPID")) << log.Dump().substr(0, 2000);
   EXPECT_EQ(1, log.Count("Logger::GenerateScore: duplicate OPID -299 found"));
   EXPECT_DOUBLE_EQ(-1.0, logger.GenerateScore(sum, kOperations, false));
+}
+
+// More operations than the table makes room for at the start: it grows
+// while the records are read and still counts each once.
+TEST(LoggerScoreTest, MoreOperationsThanTheFirstTableHolds) {
+  haldrin_test::StoreFolder store;
+  Logger logger(HALDRIN_LIBRARY_PATH);
+  constexpr int kOperations = 1100000;
+  std::string records;
+  records.reserve(static_cast<size_t>(kOperations) * 24);
+  for (int id = 0; id < kOperations; ++id) records += "MEASURE,s,o," + std::to_string(id * 7 - kOperations) + ",2\n";
+  records += "MEASURE,s,o,-2147483648,2\n";
+  ASSERT_TRUE(std::ofstream(store.Records(), std::ios::binary | std::ios::app) << records);
+  EXPECT_DOUBLE_EQ(100.0, logger.GenerateScore(2 * (kOperations + 1), kOperations + 1, false));
 }
 
 }  // namespace

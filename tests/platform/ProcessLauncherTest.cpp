@@ -345,19 +345,23 @@ TEST_F(ProcessLauncherTest, KillRightAfterLaunchStopsTheProgram) {
 // A script that ended on its own may leave work running in its group; a kill
 // in the same turn of the event loop still reaches that work.
 TEST_F(ProcessLauncherTest, KillAfterTheLeaderEndedStillReachesItsGroup) {
-  const long pid = Launch(FakeWorkload({"--spawn-child-sleep", "60000", "--child-pidfile",
-                                        dir.PathText() + "/child"}));
-  leftovers.push_back(pid);
-  ASSERT_TRUE(RunLoopUntil([&] { return !ReadAll(dir.File("child")).empty(); }, kWait));
-  const long child = std::stol(ReadAll(dir.File("child")));
+  // Bound before the start: the end may be handed out on the first turn
+  // after the leader has gone.
   long killedFrom = 0;
   recorder.Bind(wxEVT_END_PROCESS, [&](wxProcessEvent& event) {
     event.Skip();
     killedFrom = event.GetPid();
     launcher.Kill(event.GetPid());
   });
+  const long pid = Launch(FakeWorkload({"--spawn-child-sleep", "60000", "--child-pidfile",
+                                        dir.PathText() + "/child"}));
+  leftovers.push_back(pid);
   ASSERT_TRUE(WaitForEnd(pid));
   EXPECT_EQ(killedFrom, pid);
+  // The leader wrote its child's pid before it ended.
+  const std::string childText = ReadAll(dir.File("child"));
+  ASSERT_FALSE(childText.empty());
+  const long child = std::stol(childText);
   EXPECT_TRUE(RunLoopUntil([&] { return !IsAlive(child); }, kWait));
 }
 
