@@ -203,6 +203,8 @@ void StandAloneApp::InitHUD() {
 }
 
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
+  // A resumed run armed the timer after a signal ended a box of the start.
+  if (terminating_) return;
   if (controller_ && controller_->Run()) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
@@ -292,6 +294,9 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
 
 int StandAloneApp::OnRun() {
   const int status = wxApp::OnRun();
+  // A signal during the end of a run's box: the run's end went on and left
+  // the main loop itself.
+  if (terminationSignal_ != 0) return 128 + terminationSignal_;
   return exitCode_ != 0 ? exitCode_ : status;
 }
 
