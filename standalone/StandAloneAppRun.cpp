@@ -294,9 +294,13 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
 
 int StandAloneApp::OnRun() {
   const int status = wxApp::OnRun();
-  // A signal during the end of a run's box: the run's end went on and left
-  // the main loop itself.
-  if (terminationSignal_ != 0) return 128 + terminationSignal_;
+  // The main loop may also have ended by itself after a signal (a box of
+  // the run's end was ended and its last window went): the run is put back
+  // all the same.
+  if (terminationSignal_ != 0) {
+    PutRunBack();
+    return 128 + terminationSignal_;
+  }
   return exitCode_ != 0 ? exitCode_ : status;
 }
 
@@ -316,11 +320,15 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     if (state.GetExitApplication()) exitCode_ = 1;
     app::ShowMessageBox(message, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
   }
+  // A signal ended the box: the run's end is left to the next start, which
+  // finds the run as it was left and shows its end again.
+  if (terminating_) return;
   if (state.GetExitApplication()) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
     LaunchResultsViewer(resultsFile);
+    if (terminating_) return;
     RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
     Cleanup();
     MoveApplicationLogToResult();
@@ -331,6 +339,7 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (frame_) frame_->FillFromState(state, *controller_->GetAggregation());
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);
+  if (terminating_) return;
   // A run that ended between its decrypt and encrypt steps (a stop, or an
   // error in debug mode) puts the protected files back before their record
   // goes.
