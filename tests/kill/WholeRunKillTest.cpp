@@ -634,7 +634,16 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
       ProgramProcess& program = *started;
       ASSERT_TRUE(program.Started());
       ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("window-output");
-      for (const int signal : row.signals) program.Signal(signal);
+      // Each later signal comes while the program ends after the first: two
+      // sent at once may reach two of its threads in either order.
+      for (const int signal : row.signals) {
+        program.Signal(signal);
+        const std::string handled = "ended by signal " + std::to_string(row.signals.front());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (folder_->ReadFile("window-output").find(handled) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling pace only
+      }
       EXPECT_RUN_KEPT(program, row.status, "window-output", row.name);
     }
     const std::string output = folder_->ReadFile("window-output");
