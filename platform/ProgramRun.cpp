@@ -1,13 +1,60 @@
 #include "platform/ProgramRun.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 namespace platform {
+namespace {
+
+// The process group of the program being waited for; 0 when none is.
+long gWaitedGroup = 0;
+
+// Ends the wait's loop when the program has ended.
+class WaitedProgram : public wxProcess {
+ public:
+  void OnTerminate(int /*pid*/, int status) override {
+    status_ = status;
+    ended_ = true;
+    if (loop_ != nullptr) loop_->ScheduleExit();
+  }
+  bool HasEnded() const { return ended_; }
+  int Status() const { return status_; }
+  void SetLoop(wxEventLoopBase* loop) { loop_ = loop; }
+
+ private:
+  wxEventLoopBase* loop_ = nullptr;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+}  // namespace
 
 long RunProgramAndWait(const wxString& program) {
   const wxScopedCharBuffer path = program.utf8_str();
   const char* argv[] = {path.data(), nullptr};
-  return wxExecute(argv, wxEXEC_SYNC);
+  WaitedProgram waited;
+  const long pid = wxExecute(argv, wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER, &waited);
+  if (pid <= 0) return -1;
+  gWaitedGroup = pid;
+  {
+    // The toolkit's own synchronous launch does the same; its wait cannot be
+    // ended from outside.
+    wxWindowDisabler others;
+    wxGUIEventLoop loop;
+    waited.SetLoop(&loop);
+    if (!waited.HasEnded()) loop.Run();
+    waited.SetLoop(nullptr);
+  }
+  gWaitedGroup = 0;
+  return waited.Status();
+}
+
+void EndWaitedProgram() {
+  if (gWaitedGroup > 1 && gWaitedGroup != ::getpid()) ::kill(-static_cast<pid_t>(gWaitedGroup), SIGTERM);
 }
 
 }  // namespace platform

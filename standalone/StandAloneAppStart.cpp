@@ -37,6 +37,7 @@
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
 #include "platform/Platform.h"
+#include "platform/ProgramRun.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
@@ -303,6 +304,8 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   // retry offer that ends must not start the retry, a box that ends must
   // not let it save over the state file.
   if (controller_) controller_->Suspend();
+  // The error state may be waiting for its batch file.
+  platform::EndWaitedProgram();
   if (!terminationTimer_) {
     terminationSince_ = wxGetLocalTimeMillis();
     terminationTimer_ = std::make_unique<wxTimer>();
@@ -324,8 +327,8 @@ void StandAloneApp::OnTerminationTick() {
   }
   if (openDialogs_) openDialogs_->EndInnermost();
   if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
-  // Something still waits below (an outside program the error state runs
-  // and waits for): the run is put back from here, and the process ends
+  // Something still waits below (an outside program that ignores the
+  // request to end): the run is put back from here, and the process ends
   // without returning to what waits, which nothing may free under it.
   wxLogWarning("%s: a nested wait did not end; the program ends from it", "StandAloneApp::OnTerminationTick");
   PutRunBack();

@@ -600,11 +600,14 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
   const struct {
     const char* name;
     std::vector<std::string> switches;
-    const char* window;
+    const char* window;  // none: the error state's batch file is waited for
     std::vector<int> signals;
     int status;
     int resumedError;  // the results file's error code after the next start
   } cases[] = {
+      // The batch file runs as long as it likes; the program ends all the
+      // same, without returning to the wait.
+      {"error state waiting for its batch file", {"-r", "2", "-w", "300"}, "", {SIGTERM}, 128 + SIGTERM, 0},
       {"retry offer", {"-r", "2", "-w", "300"}, "Vantora 2012", {SIGTERM}, 128 + SIGTERM, 0},
       {"retry offer, hang-up then terminate", {"-r", "2", "-w", "6"}, "Vantora 2012", {SIGHUP, SIGTERM},
        128 + SIGHUP, 0},
@@ -623,6 +626,12 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
                                       compile + "</decrypt><iteration><checkpoint/><scenario section=\"scripts\" "
                                       "group=\"DA\">" + flaky + "</scenario></iteration><encrypt group=\"DV\">" +
                                       compile + "</encrypt>"));
+    const bool batchFile = std::string(row.window).empty();
+    if (batchFile) {
+      ASSERT_TRUE(folder_->WriteFile("Automation/ProcessError.bat",
+                                     "#!/bin/sh\ntouch \"$BENCHMARK_DIR/batch-running\"\nexec sleep 120\n"));
+      fs::permissions(folder_->File("Automation/ProcessError.bat"), fs::perms::owner_all, fs::perm_options::replace);
+    }
     ProgramProcess::Arguments arguments = {programDir_ + "/Vantora 2012", "-p", "Windowed", "-i", "1", "-v"};
     arguments.insert(arguments.end(), row.switches.begin(), row.switches.end());
     {
@@ -633,7 +642,14 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
       }
       ProgramProcess& program = *started;
       ASSERT_TRUE(program.Started());
-      ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("window-output");
+      if (batchFile) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(folder_->File("batch-running")) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
+        ASSERT_TRUE(fs::exists(folder_->File("batch-running"))) << folder_->ReadFile("window-output");
+      } else {
+        ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("window-output");
+      }
       // Each later signal comes while the program ends after the first: two
       // sent at once may reach two of its threads in either order.
       for (const int signal : row.signals) {
@@ -664,6 +680,57 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
     }
     EXPECT_TRUE(found) << resumed;
     ExpectNoPlainOrTemporaryFile(std::string(row.name) + ", resumed");
+  }
+}
+
+// A signal while a box of the start-up or the About dialog waits, before
+// any run: the window ends and the program with it, at once.
+TEST_F(WholeRunKillTest, SignalWhileAStartBoxOrTheAboutDialogWaitsEndsTheProgram) {
+  const struct {
+    const char* name;
+    bool lostRunEntry;  // a log-on entry without a state: "the run was lost"
+    const char* window;
+  } cases[] = {
+      {"lost-run box at start", true, "Vantora 2012 Warning"},
+      {"About dialog", false, "About Vantora 2012"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    if (row.lostRunEntry) {
+      fs::create_directories(autostart_.parent_path());
+      std::ofstream(autostart_) << "[Desktop Entry]\nType=Application\nExec=true\n";
+    }
+    std::unique_ptr<ProgramProcess> started;
+    {
+      HangUpDisposition hangUpEnds(SIG_DFL);
+      started = std::make_unique<ProgramProcess>(ProgramProcess::Arguments{programDir_ + "/Vantora 2012"},
+                                                 folder_->File("start-output"));
+    }
+    ProgramProcess& program = *started;
+    ASSERT_TRUE(program.Started());
+    if (!row.lostRunEntry) {
+      ASSERT_TRUE(WaitForWindow(program, "Tovix Vantora 2012 1.0.2.128")) << folder_->ReadFile("start-output");
+      // Ctrl+A in the main window, until the dialog shows.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      bool shown = false;
+      while (!shown && std::chrono::steady_clock::now() < deadline) {
+        testing_support::RunProgram({{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
+                                      "--name", "^Tovix Vantora 2012", "windowfocus", "--sync", "%1", "key",
+                                      "ctrl+a"},
+                                     {},
+                                     {}});
+        for (const std::string& title : program.ShownWindowTitles()) shown = shown || title == row.window;
+      }
+    }
+    ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("start-output");
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("start-output");
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15));
+    EXPECT_NE(folder_->ReadFile("start-output").find("ended by signal 15"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml")));
+    EXPECT_FALSE(fs::exists(folder_->File("Results"))) << "no run was started on the way out";
   }
 }
 
