@@ -3,6 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/process.h>
 #include <wx/utils.h>
@@ -44,9 +48,10 @@ long RunProgramAndWait(const wxString& program) {
     // The toolkit's own synchronous launch does the same; its wait cannot be
     // ended from outside.
     wxWindowDisabler others;
-    wxGUIEventLoop loop;
-    waited.SetLoop(&loop);
-    if (!waited.HasEnded()) loop.Run();
+    wxAppTraits* traits = wxApp::GetTraitsIfExists();
+    std::unique_ptr<wxEventLoopBase> loop(traits != nullptr ? traits->CreateEventLoop() : new wxEventLoop);
+    waited.SetLoop(loop.get());
+    if (!waited.HasEnded()) loop->Run();
     waited.SetLoop(nullptr);
   }
   gWaitedGroup = 0;

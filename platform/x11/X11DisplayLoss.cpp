@@ -1,5 +1,6 @@
 #include "platform/x11/X11DisplayLoss.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@ namespace {
 struct LossHandling {
   std::function<int()> lastWords;
   XIOErrorHandler toolkitHandler = nullptr;
+  pthread_t mainThread{};
   bool installed = false;
   bool speaking = false;
 };
@@ -24,6 +26,11 @@ LossHandling& Handling() {
 
 int OnDisplayLost(Display* display) {
   LossHandling& handling = Handling();
+  // A connection of a worker thread noticed first: the main thread, which
+  // the last words belong to, notices on its own connection at its next
+  // display call, and the process ends there; this thread waits for that.
+  if (handling.lastWords && !pthread_equal(pthread_self(), handling.mainThread))
+    for (;;) ::pause();
   // Last words that touch the display by mistake come back here: the
   // process ends with the toolkit's status instead of looping.
   if (handling.lastWords && !handling.speaking) {
@@ -41,6 +48,7 @@ int OnDisplayLost(Display* display) {
 void X11DisplayLoss::SetLastWords(std::function<int()> lastWords) {
   LossHandling& handling = Handling();
   handling.lastWords = std::move(lastWords);
+  handling.mainThread = pthread_self();
   if (handling.installed) return;
   handling.toolkitHandler = XSetIOErrorHandler(OnDisplayLost);
   handling.installed = true;
