@@ -45,8 +45,8 @@ long RunProgramAndWait(const wxString& program) {
   if (pid <= 0) return -1;
   gWaitedGroup = pid;
   {
-    // The toolkit's own synchronous launch does the same; its wait cannot be
-    // ended from outside.
+    // The program's windows take no input meanwhile, as during the toolkit's
+    // own synchronous launch, whose wait nothing could end from outside.
     wxWindowDisabler others;
     wxAppTraits* traits = wxApp::GetTraitsIfExists();
     std::unique_ptr<wxEventLoopBase> loop(traits != nullptr ? traits->CreateEventLoop() : new wxEventLoop);
