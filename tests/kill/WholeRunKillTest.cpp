@@ -301,6 +301,22 @@ class WholeRunKillTest : public testing::Test {
     ProgramProcess::KillProcessesWithBenchmarkDir(folder_->Path());
   }
 
+  // What every termination from outside must leave: `program` gone within
+  // seconds with `status`, its scripts ended, the protected workload
+  // encrypted, the state resumable and the log-on entry kept.
+  void ExpectRunKept(ProgramProcess& program, int status, const std::string& output, const std::string& context) {
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), status) << context << "\n" << folder_->ReadFile(output);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15)) << context;
+    ControllerState kept;
+    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << context;
+    EXPECT_TRUE(kept.GetResume()) << context << ": the next start must resume, not call it a reboot";
+    EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml"))) << context;
+    EXPECT_TRUE(fs::exists(autostart_)) << context;
+    ExpectNoPlainOrTemporaryFile(context);
+    ExpectNoLeftoverProcess(context);
+  }
+
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
   std::string programDir_;
   fs::path autostart_;
@@ -563,24 +579,6 @@ class OwnXServer {
   testing_support::ChildProgram server_;
 };
 
-// What every termination from outside must leave: the program gone within
-// seconds with `status`, its scripts ended, the protected workload encrypted,
-// the state resumable and the log-on entry kept.
-#define EXPECT_RUN_KEPT(program, status, output, context)                                                      \
-  do {                                                                                                        \
-    const auto signalled = std::chrono::steady_clock::now();                                                 \
-    EXPECT_EQ((program).WaitForExit(std::chrono::minutes(1)), (status)) << (context) << "\n"                   \
-                                                                        << folder_->ReadFile(output);         \
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15)) << (context);           \
-    ControllerState kept;                                                                                     \
-    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << (context);        \
-    EXPECT_TRUE(kept.GetResume()) << (context) << ": the next start must resume, not call it a reboot";      \
-    EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml"))) << (context);                                 \
-    EXPECT_TRUE(fs::exists(autostart_)) << (context);                                                         \
-    ExpectNoPlainOrTemporaryFile(context);                                                                    \
-    ExpectNoLeftoverProcess(context);                                                                         \
-  } while (false)
-
 // Waits until the program shows a window titled `title`.
 bool WaitForWindow(ProgramProcess& program, const std::string& title) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -660,7 +658,7 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
                std::chrono::steady_clock::now() < deadline)
           std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling pace only
       }
-      EXPECT_RUN_KEPT(program, row.status, "window-output", row.name);
+      ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, row.status, "window-output", row.name));
     }
     const std::string output = folder_->ReadFile("window-output");
     EXPECT_NE(output.find("ended by signal " + std::to_string(row.signals.front())), std::string::npos) << output;
@@ -781,7 +779,7 @@ TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
       std::this_thread::sleep_for(row.afterDecrypt);  // the moment to end at, not a wait for a condition
       if (row.signalToo) program.Signal(SIGTERM);
       server.Signal(SIGTERM);
-      EXPECT_RUN_KEPT(program, row.status, "display-output", row.name);
+      ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, row.status, "display-output", row.name));
     }
     ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
     const std::string resumed = folder_->ReadFile("resumed-output");
