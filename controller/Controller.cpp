@@ -150,6 +150,15 @@ bool Controller::EndUnstartedRun(int errorCode, const wxString& message) {
   return true;
 }
 
+void Controller::Suspend() {
+  if (current_ == nullptr) return;
+  wxLogVerbose("%s: the run stops in the %s", "Controller::Suspend", current_->GetName());
+  IState* left = current_;
+  current_ = nullptr;
+  ++transitions_;
+  left->Leave();
+}
+
 bool Controller::Reconnect() {
   if (IsConnected()) {
     wxLogVerbose("%s: already connected", "Controller::Reconnect");

@@ -30,6 +30,13 @@ class Controller : public IController {
   // writes its results file. False, with nothing done, outside the Ready
   // state.
   bool EndUnstartedRun(int errorCode, const wxString& message);
+  // The program ends while the run is under way (a shutdown, a log-out):
+  // the controller stops where it stands and leaves its state, so that
+  // nothing of it saves over the state file the next start resumes from,
+  // and a retry offer that is open ends. A state that waited in a loop of
+  // its own returns without acting on what it waited for. From then on the
+  // controller is in no state and ignores records and timers.
+  void Suspend();
   void SetConnection(std::unique_ptr<Message> channel) override;
   void SetControllerState(std::unique_ptr<ControllerState> state) override;
   void FlushLog() override;

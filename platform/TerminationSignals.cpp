@@ -29,8 +29,6 @@ void OnTerminationSignal(int signal) {
   errno = saved;
 }
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
-
 }  // namespace
 
 class TerminationSignals::PipeReader : public wxEventLoopSourceHandler {
@@ -61,15 +59,25 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal) : onSi
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  saved_ = ::sigaction(SIGTERM, nullptr, &savedTerm_) == 0 && ::sigaction(SIGHUP, nullptr, &savedHangUp_) == 0;
+  ::sigaction(SIGTERM, &action, nullptr);
+  // A program started to outlive its session (nohup) must not end with it.
+  if (!saved_ || savedHangUp_.sa_handler != SIG_IGN) ::sigaction(SIGHUP, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  if (source_ != nullptr)
-    for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  if (source_ != nullptr) {
+    if (saved_) {
+      ::sigaction(SIGTERM, &savedTerm_, nullptr);
+      ::sigaction(SIGHUP, &savedHangUp_, nullptr);
+    } else {
+      struct sigaction action {};
+      action.sa_handler = SIG_DFL;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(SIGTERM, &action, nullptr);
+      ::sigaction(SIGHUP, &action, nullptr);
+    }
+  }
   gWriteEnd = -1;
   delete source_;
   delete reader_;
@@ -77,6 +85,12 @@ TerminationSignals::~TerminationSignals() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
+}
+
+int TerminationSignals::TakePending() {
+  if (pipe_[0] < 0) return 0;
+  unsigned char number = 0;
+  return ::read(pipe_[0], &number, 1) == 1 ? number : 0;
 }
 
 void TerminationSignals::Deliver() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 
 class wxEventLoopSource;
@@ -11,9 +13,11 @@ namespace platform {
 // went). While an object lives, such a signal no longer ends the process at
 // once: it is handed to `onSignal` on the main thread's event loop, which
 // puts things in order and ends the program itself. A second signal while
-// the first is handled is handed over as well. The signals' usual effect
-// comes back when the object goes. One object at a time; main thread only;
-// needs the application object (its event loop watches the signal pipe).
+// the first is handled is handed over as well. A signal that was ignored
+// when the object came (SIGHUP under nohup) stays ignored. The actions the
+// signals had before come back when the object goes. One object at a time;
+// main thread only; needs the application object (its event loops watch the
+// signal pipe, nested ones too).
 class TerminationSignals {
  public:
   explicit TerminationSignals(std::function<void(int signal)> onSignal);
@@ -25,6 +29,11 @@ class TerminationSignals {
   // their usual effect.
   bool IsWatching() const { return source_ != nullptr; }
 
+  // A signal that arrived but that no event loop has handed over yet, taken
+  // from the pipe; 0 when there is none. For a program that must end before
+  // its event loop runs again.
+  int TakePending();
+
  private:
   class PipeReader;
 
@@ -34,6 +43,10 @@ class TerminationSignals {
   int pipe_[2] = {-1, -1};
   PipeReader* reader_ = nullptr;
   wxEventLoopSource* source_ = nullptr;
+  // The actions the signals had before, put back by the destructor.
+  struct sigaction savedTerm_ {};
+  struct sigaction savedHangUp_ {};
+  bool saved_ = false;
 };
 
 }  // namespace platform

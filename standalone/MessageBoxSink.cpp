@@ -1,6 +1,7 @@
 #include "standalone/MessageBoxSink.h"
 
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 
 #include "common/UnattendedBoxes.h"
 
@@ -12,6 +13,11 @@ MessageBoxSink& CurrentSink() {
   return sink;
 }
 
+bool& AnsweredAtOnce() {
+  static bool atOnce = false;
+  return atOnce;
+}
+
 }  // namespace
 
 void ShowMessageBox(const wxString& text, const wxString& caption, long style) {
@@ -19,12 +25,17 @@ void ShowMessageBox(const wxString& text, const wxString& caption, long style) {
     CurrentSink()(text, caption, style);
     return;
   }
-  if (unattended::IsOn()) {
+  if (unattended::IsOn() || AnsweredAtOnce()) {
     unattended::ReportBox(text, caption);
     return;
   }
-  wxMessageBox(text, caption, style);
+  // The toolkit's own dialog, not the desktop's: it runs in a modal loop of
+  // the toolkit, which the program can end when it must end at once.
+  wxGenericMessageDialog box(nullptr, text, caption, style);
+  box.ShowModal();
 }
+
+void AnswerBoxesAtOnce() { AnsweredAtOnce() = true; }
 
 ScopedMessageBoxSink::ScopedMessageBoxSink(MessageBoxSink sink) : previous_(std::move(CurrentSink())) {
   CurrentSink() = std::move(sink);

@@ -12,6 +12,7 @@
 
 class BufferLog;
 class Controller;
+class OpenDialogs;
 class ControllerDoneEvent;
 class Harness;
 class StateChangedEvent;
@@ -37,7 +38,8 @@ class StandAloneApp : public wxApp {
   static void SetRawArguments(int argc, char** argv);
 
   bool OnInit() override;
-  // The main loop's status, or the failure status the run's end set.
+  // The main loop's status, or the failure status the run's end set, or
+  // 128 + the number of a termination signal that ended the program.
   int OnRun() override;
   int OnExit() override;
 
@@ -86,13 +88,20 @@ class StandAloneApp : public wxApp {
   // The scenario line: the name, and " (n retry|retries)" while retrying.
   static wxString ScenarioText(const wxString& scenario, int retryCount);
 
+  // The process's status once the toolkit has ended with `status`: 128 +
+  // the number of a termination signal that ended a start before its main
+  // loop ran, else `status`.
+  static int FinalStatus(int status);
+
  private:
   void Fatal(const wxString& message, bool runOver = true) {
     ReportFatalError("StandAloneApp::OnInit", message, runOver);
   }
-  // SIGTERM or SIGHUP: the run's scripts end, protected files go back to
-  // their encrypted form, the state stays resumable with the log-on entry,
-  // and the program ends; the next start resumes as after a reboot.
+  // SIGTERM or SIGHUP, wherever it arrives (the signal pipe is watched by
+  // every event loop, a dialog's own too): the controller stops where it
+  // stands, open dialogs and boxes end, and the program ends from its
+  // outermost loop (FinishTermination), where no caller up the stack still
+  // uses what it frees; the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Ends the run's leftover workload processes and puts the protected files
   // a decrypt step left readable back in their encrypted form; failures are
@@ -102,6 +111,24 @@ class StandAloneApp : public wxApp {
   // restart, so that the next start resumes from there. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
   bool KeepStateForResume(const char* method);
+  // True when nothing waits in a loop below the main loop.
+  bool IsAtOutermostLoop() const;
+  // Ends the next open dialog, and the program once it is at its outermost
+  // loop; or, when something still waits after a few seconds, from where it
+  // is, without freeing anything.
+  void OnTerminationTick();
+  // From the outermost loop: ends what was started for the run, puts the
+  // run back and ends the program with 128 + the signal's number.
+  void FinishTermination();
+  // The run under way as the next start takes it up: the scripts' groups
+  // ended, the protected files back in their encrypted form, the state
+  // file marked as expecting a restart (the log-on entry stays), the log
+  // written out. Touches no window and frees nothing, so it may run from
+  // anywhere; once per process.
+  void PutRunBack();
+  // The display was lost: the toolkit ends the process right after this.
+  // The run is put back first; the status to end with is returned.
+  int OnDisplayLost();
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();
@@ -122,6 +149,10 @@ class StandAloneApp : public wxApp {
   std::unique_ptr<platform::InstanceLock> instanceLock_;
   std::unique_ptr<platform::FolderClaim> folderClaim_;
   std::unique_ptr<platform::TerminationSignals> terminationSignals_;
+  std::unique_ptr<OpenDialogs> openDialogs_;
+  // Ticks while a termination signal waits for the outermost loop.
+  std::unique_ptr<wxTimer> terminationTimer_;
+  wxLongLong terminationSince_ = 0;
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<Harness> harness_;
   wxWeakRef<StandAloneFrame> frame_;
@@ -133,6 +164,8 @@ class StandAloneApp : public wxApp {
   // Why the run just ended before it started; told when its end is handled.
   wxString startFailure_;
   bool terminating_ = false;  // a termination signal is being handled
+  int terminationSignal_ = 0;  // the first one's number
+  bool runPutBack_ = false;
 };
 
 wxDECLARE_APP(StandAloneApp);

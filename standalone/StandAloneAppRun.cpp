@@ -210,6 +210,8 @@ void StandAloneApp::InitHUD() {
 }
 
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
+  // A resumed run armed the timer after a signal ended a box of the start.
+  if (terminating_) return;
   if (controller_ && controller_->Run()) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
@@ -314,6 +316,13 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
 
 int StandAloneApp::OnRun() {
   const int status = wxApp::OnRun();
+  // The main loop may also have ended by itself after a signal (a box of
+  // the run's end was ended and its last window went): the run is put back
+  // all the same.
+  if (terminationSignal_ != 0) {
+    PutRunBack();
+    return 128 + terminationSignal_;
+  }
   return exitCode_ != 0 ? exitCode_ : status;
 }
 
@@ -337,11 +346,15 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     if (state.GetExitApplication()) exitCode_ = 1;
     app::ShowMessageBox(message, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
   }
+  // A signal ended the box: the run's end is left to the next start, which
+  // finds the run as it was left and shows its end again.
+  if (terminating_) return;
   if (state.GetExitApplication()) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
     LaunchResultsViewer(resultsFile);
+    if (terminating_) return;
     RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
     Cleanup();
     MoveApplicationLogToResult();
@@ -355,6 +368,7 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   }
   ShowMainWindow();
   LaunchResultsViewer(resultsFile);
+  if (terminating_) return;
   // A run that ended between its decrypt and encrypt steps (a stop, or an
   // error in debug mode) puts the protected files back before their record
   // goes.

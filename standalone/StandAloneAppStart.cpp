@@ -1,7 +1,10 @@
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -9,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
 #include <wx/stdpaths.h>
+#include <wx/time.h>
 
 #include "common/BenchmarkFolderClaim.h"
 #include "common/BufferLog.h"
@@ -29,15 +33,19 @@
 #include "platform/DurableFiles.h"
 #include "platform/EnvironmentText.h"
 #include "platform/FolderClaim.h"
+#include "platform/FolderEntries.h"
+#include "platform/IDisplayLoss.h"
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
 #include "platform/Platform.h"
+#include "platform/ProgramRun.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
+#include "standalone/OpenDialogs.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
 #include "standalone/StartupDecisions.h"
@@ -48,6 +56,14 @@ std::vector<std::string>& RawArguments() {
   static std::vector<std::string> arguments;
   return arguments;
 }
+
+// The termination signal that ended a start before its main loop ran.
+int gSignalBeforeMainLoop = 0;
+
+// How often a termination signal looks whether the program is back at its
+// outermost loop, and how long it waits for that at most.
+constexpr int kTerminationTickMs = 20;
+constexpr long kTerminationWaitMs = 5000;
 
 // The parser's syntax errors and the usage listing, shown in a box.
 class MessageOutputBox : public wxMessageOutput {
@@ -188,9 +204,19 @@ bool StandAloneApp::OnInit() {
   const int leftovers = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
   if (leftovers > 0) wxLogWarning("%s: ended %d leftover workload processes", "StandAloneApp::OnInit", leftovers);
   RemoveWriterLeftovers();
+  openDialogs_ = std::make_unique<OpenDialogs>();
   terminationSignals_ =
       std::make_unique<platform::TerminationSignals>([this](int signal) { OnTerminationSignal(signal); });
-  return StartUp();
+  if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords([this] { return OnDisplayLost(); });
+  const bool started = StartUp();
+  // A signal during a box of a start that then failed: the toolkit ends
+  // without a main loop.
+  if (!started && terminationSignal_ != 0) gSignalBeforeMainLoop = terminationSignal_;
+  return started;
+}
+
+int StandAloneApp::FinalStatus(int status) {
+  return gSignalBeforeMainLoop != 0 ? 128 + gSignalBeforeMainLoop : status;
 }
 
 void StandAloneApp::RemoveWriterLeftovers() {
@@ -269,23 +295,88 @@ bool StandAloneApp::StartUp() {
 
 void StandAloneApp::OnTerminationSignal(int signal) {
   constexpr char kMethod[] = "StandAloneApp::OnTerminationSignal";
-  wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, signal);
+  if (terminationSignal_ == 0) {
+    terminationSignal_ = signal;
+    wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, signal);
+  } else {
+    wxLogVerbose("%s: signal %d while the program ends", kMethod, signal);
+  }
   terminating_ = true;
+  app::AnswerBoxesAtOnce();
+  // The controller stops before anything waiting below returns to it: a
+  // retry offer that ends must not start the retry, a box that ends must
+  // not let it save over the state file.
+  if (controller_) controller_->Suspend();
+  // The error state may be waiting for its batch file.
+  platform::EndWaitedProgram();
+  if (!terminationTimer_) {
+    terminationSince_ = wxGetLocalTimeMillis();
+    terminationTimer_ = std::make_unique<wxTimer>();
+    terminationTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminationTick(); });
+    terminationTimer_->Start(kTerminationTickMs);
+  }
+  OnTerminationTick();
+}
+
+bool StandAloneApp::IsAtOutermostLoop() const {
+  const wxEventLoopBase* main = GetMainLoop();
+  return main != nullptr && main->IsRunning() && !main->IsYielding() && !(openDialogs_ && openDialogs_->AnyOpen());
+}
+
+void StandAloneApp::OnTerminationTick() {
+  if (IsAtOutermostLoop()) {
+    FinishTermination();
+    return;
+  }
+  if (openDialogs_) openDialogs_->EndInnermost();
+  if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
+  // Something still waits below (an outside program that ignores the
+  // request to end): the run is put back from here, and the process ends
+  // without returning to what waits, which nothing may free under it.
+  wxLogWarning("%s: a nested wait did not end; the program ends from it", "StandAloneApp::OnTerminationTick");
+  PutRunBack();
+  std::fflush(nullptr);
+  std::_Exit(128 + terminationSignal_);
+}
+
+void StandAloneApp::FinishTermination() {
+  if (terminationTimer_) terminationTimer_->Stop();
   // The controller goes first: no state of it may save over the state file
   // while the harness below it goes away.
   startTimer_.reset();
   controller_.reset();
   harness_.reset();
+  PutRunBack();
+  if (frame_ != nullptr) frame_->CloseAll();
+  frame_ = nullptr;
+  if (hud_) hud_->Close(true);
+  exitCode_ = 128 + terminationSignal_;
+  ExitMainLoop();
+}
+
+void StandAloneApp::PutRunBack() {
+  constexpr char kMethod[] = "StandAloneApp::PutRunBack";
+  if (runPutBack_) return;
+  runPutBack_ = true;
   PutWorkloadBack(kMethod);
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
   KeepStateForResume(kMethod);
   if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
-  if (frame_ != nullptr) frame_->CloseAll();
-  frame_ = nullptr;
-  if (hud_) hud_->Close(true);
-  exitCode_ = 128 + signal;
-  ExitMainLoop();
+}
+
+int StandAloneApp::OnDisplayLost() {
+  constexpr char kMethod[] = "StandAloneApp::OnDisplayLost";
+  // A shutdown or a log-out often ends the display and signals the program
+  // at once: a signal not handed over yet still decides the status.
+  if (terminationSignal_ == 0 && terminationSignals_) {
+    terminationSignal_ = terminationSignals_->TakePending();
+    if (terminationSignal_ != 0)
+      wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, terminationSignal_);
+  }
+  wxLogWarning("%s: the display closed; a run under way resumes at the next start", kMethod);
+  PutRunBack();
+  return terminationSignal_ != 0 ? 128 + terminationSignal_ : 1;
 }
 
 bool StandAloneApp::KeepStateForResume(const char* method) {
@@ -321,12 +412,16 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
 }
 
 int StandAloneApp::OnExit() {
+  // From here on the objects the last words use go away.
+  if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
+  terminationTimer_.reset();
   controller_.reset();
   harness_.reset();
   startTimer_.reset();
   folderClaim_.reset();
   instanceLock_.reset();
   terminationSignals_.reset();
+  openDialogs_.reset();
   if (log_ != nullptr) {
     delete log_;
     log_ = nullptr;

@@ -23,9 +23,13 @@
 # unattended (VANTORA_UNATTENDED=1), so each box's caption and text go to
 # the standard error output and count as answered at once.
 #
-# Exit status: 0 for a completed run, 2 for a run that ended with an error;
-# when no results file was written, the program's own status (255 for a
-# refused command line, 124 when RUN_TIMEOUT ran out), or 1.
+# When RUN_TIMEOUT runs out, the program is asked to end (SIGTERM) and given
+# END_WAIT seconds (default 30) while its X server still runs, so that it
+# puts the run back as at a shutdown; the next run command resumes it.
+#
+# Exit status: 0 for a completed run, 2 for a run that ended with an error,
+# 124 when RUN_TIMEOUT ran out; when no results file was written, the
+# program's own status (255 for a refused command line), or 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -44,6 +48,7 @@ benchmark="${BENCHMARK:-$root/build/benchmark}"
 program_dir="${PROGRAM_DIR:-$root/build/bin}"
 machine_log="${MACHINE_LOG:-$root/build/run-benchmark-machine.log}"
 run_timeout="${RUN_TIMEOUT:-3600}"
+end_wait="${END_WAIT:-30}"
 max_starts="${MAX_STARTS:-20}"
 
 : > "$machine_log"
@@ -55,6 +60,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$state_home/config" "$state_home/runtime"
+program_pid_file="$state_home/program.pid"
 chmod 700 "$state_home/runtime"
 export BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 VANTORA_UNATTENDED=1 \
        XDG_CONFIG_HOME="$state_home/config" XDG_RUNTIME_DIR="$state_home/runtime"
@@ -93,15 +99,22 @@ exec_words() {
 # Starts the program (under a private X server, in a process group of its
 # own) and waits until it ends or asks for a reboot or power-off; then the
 # group goes, as the machine's shutdown would end it. Returns 0 when the
-# program ended by itself, 3 after a reboot, 4 after a power-off.
+# program ended by itself, 3 after a reboot, 4 after a power-off, 124 when
+# RUN_TIMEOUT ran out.
 run_once() {
-  local lines_before status=0
+  local lines_before status=0 deadline program_pid
   lines_before="$(wc -l < "$machine_log")"
+  deadline=$((SECONDS + run_timeout))
+  rm -f "$program_pid_file"
   # -noreset: the X server signals xvfb-run each time it resets, which is
   # when its last client (the program) has gone. Arriving while xvfb-run
   # removes its folder, that signal makes the removal read as failed, and
   # xvfb-run ends with 5 instead of the program's status.
-  setsid timeout "$run_timeout" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@" &
+  # The program notes its process id first, so that RUN_TIMEOUT can ask it
+  # alone to end while its display stays.
+  # shellcheck disable=SC2016
+  setsid xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    /bin/sh -c 'echo "$$" > "$0" && exec "$@"' "$program_pid_file" "$@" &
   running=$!
   while kill -0 "$running" 2>/dev/null; do
     if tail -n "+$((lines_before + 1))" "$machine_log" | grep -qE '^(reboot|poweroff)'; then
@@ -112,6 +125,18 @@ run_once() {
       running=""
       tail -n "+$((lines_before + 1))" "$machine_log" | grep -q '^poweroff' && return 4
       return 3
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      # As a shutdown would: the program first, with its display, so that
+      # it can put the run back; what still runs after END_WAIT goes.
+      program_pid="$(cat "$program_pid_file" 2>/dev/null || true)"
+      [ -z "$program_pid" ] || kill -TERM "$program_pid" 2>/dev/null || true
+      deadline=$((SECONDS + end_wait))
+      while kill -0 "$running" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 1; done
+      kill -KILL -- "-$running" 2>/dev/null || true
+      wait "$running" 2>/dev/null || true
+      running=""
+      return 124
     fi
     sleep 1
   done
@@ -156,6 +181,19 @@ while [ "$status" = 3 ] || [ "$status" = 4 ]; do
   run_once "${words[@]}" || status=$?
   starts=$((starts + 1))
 done
+if [ "$status" = 124 ]; then
+  echo "the program ended with status 124 after RUN_TIMEOUT" >&2
+  # The log stays in the bin folder until the run ends; a run that ended
+  # moved it into its results folder.
+  log="$benchmark/bin/applog.txt"
+  [ -f "$log" ] || log="$(find "$benchmark/Results" -name applog.txt -newermt "@$started" -print 2>/dev/null |
+    sort | tail -n 1 || true)"
+  [ -z "$log" ] || echo "application log: $log" >&2
+  if [ -f "$benchmark/bin/ctrstate.xml" ]; then
+    echo "the run was kept: the next run command resumes it" >&2
+  fi
+  exit 124
+fi
 [ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
 # The newest results file written since the start, of the project named on

@@ -18,6 +18,7 @@
 #include "platform/linux/LinuxPowerSettings.h"
 #include "platform/linux/LinuxSystemClock.h"
 #include "platform/x11/X11DesktopComposition.h"
+#include "platform/x11/X11DisplayLoss.h"
 #include "platform/linux/X11InputBlocker.h"
 #include "platform/linux/X11ScreenSaver.h"
 
@@ -58,6 +59,8 @@ void InstallLinuxPlatform() {
   Install<IProxySettings>(&proxySettings);
   static X11DesktopComposition desktopComposition;
   Install<IDesktopComposition>(&desktopComposition);
+  static X11DisplayLoss displayLoss;
+  Install<IDisplayLoss>(&displayLoss);
   static LogindSuspendNotices suspendNotices;
   Install<ISuspendNotices>(&suspendNotices);
 }

@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
   // Nobody can answer a box of a failed assertion either.
   unattended::ReportAssertionsWhenUnattended();
   StandAloneApp::SetRawArguments(argc, argv);
-  return wxEntry(argc, argv);
+  return StandAloneApp::FinalStatus(wxEntry(argc, argv));
 }

@@ -294,6 +294,31 @@ TEST(ErrorStateTest, ConnectionLostWhileTheOfferIsOpenEndsTheRunOnce) {
   EXPECT_NE(run.ResultsText().find("<errorcode>3001</errorcode>"), std::string::npos);
 }
 
+// The program must end while the offer is open (a shutdown): the offer
+// ends and the controller acts on nothing after it: no retry, no end of the
+// run, nothing saved over the state file that the next start resumes from.
+TEST(ErrorStateTest, SuspendWhileTheOfferIsOpenEndsItAndActsOnNothing) {
+  ControllerRun run(std::string("<checkpoint/>") + kScenarioStep);
+  run.WriteScenario("Alpha");
+  run.State().SetRetryMax(5);
+  run.retries->answers = {DIALOG_RESULT_RETRY};  // never reached: the suspension ends the offer first
+  std::string stateWhileShown;
+  run.retries->whileShown = [&] {
+    stateWhileShown = run.StateFileText();
+    run.controller->Suspend();
+  };
+  run.harness.SetResponder(FailingScenario(run, 1));
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(RunLoopUntil([&] { return run.retries->ended == 1; }));
+  testing_support::DrainEvents();
+  EXPECT_EQ(run.controller->GetStateId(), 0u);
+  EXPECT_EQ(run.sink.doneEvents, 0);
+  EXPECT_EQ(std::count(run.sink.states.begin(), run.sink.states.end(), STATE_DONE), 0);
+  EXPECT_EQ(std::count(run.sink.states.begin(), run.sink.states.end(), STATE_RUNNING), 1) << "no retry";
+  EXPECT_EQ(run.harness.Count(REQUEST_SCENARIO), 1);
+  EXPECT_EQ(run.StateFileText(), stateWhileShown);
+}
+
 TEST(ErrorStateTest, SecondCaptureAnswerWhileTheOfferIsOpenOpensNoOtherOffer) {
   ControllerRun run(std::string("<checkpoint/>") + kScenarioStep);
   run.WriteScenario("Alpha");

@@ -72,6 +72,13 @@ int ProgramProcess::WaitForExit(std::chrono::milliseconds limit) {
   return process_.ExitCode();
 }
 
+std::vector<std::string> ProgramProcess::ShownWindowTitles() const {
+  std::vector<std::string> titles;
+  if (process_.Pid() <= 0) return titles;
+  for (const std::string& id : VisibleWindows(process_.Pid())) titles.push_back(WindowName(id));
+  return titles;
+}
+
 void ProgramProcess::Kill() {
   if (Reap(false)) return;
   process_.Kill();

@@ -35,6 +35,10 @@ class ProgramProcess {
   int WaitForExit(std::chrono::milliseconds limit);
   // SIGKILL to the program alone, then reaped.
   void Kill();
+  // Sends `signal` to the program while it runs.
+  void Signal(int signal) { process_.Signal(signal); }
+  // The titles of the program's windows that are shown on its display.
+  std::vector<std::string> ShownWindowTitles() const;
   // Waits for the end: a message box is confirmed with Return; a window
   // that stays up while no run is in progress below `benchmarkDir` (the
   // main window, waiting for a person) ends the program with SIGTERM. False

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -129,10 +130,12 @@ class WholeRunKillTest : public testing::Test {
   }
 
   // Replaces the plan's steps; the groups stay those of the short plan.
-  void WritePlan(const std::string& measure) {
+  // `automation` is the error state's batch file as the plan names it; none
+  // by default.
+  void WritePlan(const std::string& measure, const std::string& automation = "") {
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>kill</name><version>1.0</version>"
-        "<automation/><groups>"
+        "<automation>" + automation + "</automation><groups>"
         "<group id=\"DV\" displayname=\"Development\" type=\"workload\" required=\"true\" selected=\"true\" "
         "overall=\"true\"/>"
         "<group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" selected=\"true\" "
@@ -401,6 +404,23 @@ class WholeRunKillTest : public testing::Test {
     ExpectNoLeftoverProcess("resumed");
   }
 
+  // What every termination from outside must leave: `program` gone within
+  // seconds with `status`, its scripts ended, the protected workload
+  // encrypted, the state resumable and the log-on entry kept.
+  void ExpectRunKept(ProgramProcess& program, int status, const std::string& output, const std::string& context) {
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), status) << context << "\n" << folder_->ReadFile(output);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15)) << context;
+    ControllerState kept;
+    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << context;
+    EXPECT_TRUE(kept.GetResume()) << context << ": the next start must resume, not call it a reboot";
+    EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml"))) << context;
+    EXPECT_TRUE(fs::exists(autostart_)) << context;
+    ExpectNoPlainOrTemporaryFile(context);
+    ExpectNoLeftoverProcess(context);
+
+  }
+
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
   std::string programDir_;
   fs::path autostart_;
@@ -658,6 +678,300 @@ TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResu
   ExpectNoLeftoverProcess("termination mid-script");
   EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
   ExpectNoPlainOrTemporaryFile("termination mid-script");
+}
+
+// Sets how this process, and so each program it starts from now on, takes a
+// hang-up, for the guard's lifetime: the test's own runner may ignore it.
+class HangUpDisposition {
+ public:
+  explicit HangUpDisposition(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, &former_);
+  }
+  ~HangUpDisposition() { sigaction(SIGHUP, &former_, nullptr); }
+  HangUpDisposition(const HangUpDisposition&) = delete;
+  HangUpDisposition& operator=(const HangUpDisposition&) = delete;
+
+ private:
+  struct sigaction former_ {};
+};
+
+// A scenario whose script fails (exit 255, a script error) the first time
+// and measures at once when the run goes on after a restart.
+constexpr char kFlaky[] = "%BENCHMARK_DIR%/Scenarios/Flaky.xml";
+constexpr char kFlakyScript[] =
+    "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/failed-once\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
+    "measure flaky 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/failed-once\"; exit 255'";
+
+// An X server of the test's own, for a program whose display the test ends.
+class OwnXServer {
+ public:
+  explicit OwnXServer(const std::string& outputFile) : outputFile_(outputFile) {
+    server_.Start({{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, outputFile});
+  }
+  // ":N" once the server accepts connections; empty when it never did.
+  std::string WaitForDisplay() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && !server_.Ended()) {
+      std::istringstream lines(ReadBytes(outputFile_));
+      std::string line;
+      while (std::getline(lines, line))
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return ":" + line;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
+    }
+    return std::string();
+  }
+  void Signal(int signal) { server_.Signal(signal); }
+
+ private:
+  std::string outputFile_;
+  testing_support::ChildProgram server_;
+};
+
+// Waits until the program shows a window titled `title`.
+bool WaitForWindow(ProgramProcess& program, const std::string& title) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& shown : program.ShownWindowTitles())
+      if (shown == title) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  }
+  return false;
+}
+
+// A shutdown or a log-out signals the program whatever window it shows:
+// the window ends, the run is put back and the program ends with 128 + the
+// signal at once, never hanging in the window's loop; a second signal
+// changes nothing. The next start takes the run up.
+TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
+  const struct {
+    const char* name;
+    std::vector<std::string> switches;
+    const char* window;  // none: the error state's batch file is waited for
+    std::vector<int> signals;
+    int status;
+    int resumedError;  // the results file's error code after the next start
+  } cases[] = {
+      // The batch file runs as long as it likes; the program ends all the
+      // same, without returning to the wait.
+      {"error state waiting for its batch file", {"-r", "2", "-w", "300"}, "", {SIGTERM}, 128 + SIGTERM, 0},
+      {"retry offer", {"-r", "2", "-w", "300"}, "Vantora 2012", {SIGTERM}, 128 + SIGTERM, 0},
+      {"retry offer, hang-up then terminate", {"-r", "2", "-w", "6"}, "Vantora 2012", {SIGHUP, SIGTERM},
+       128 + SIGHUP, 0},
+      // Debug mode ends a failed run at once; without a result browser its
+      // end is a box.
+      {"end-of-run box", {"-r", "0", "-d"}, "Vantora 2012 Warning", {SIGTERM}, 128 + SIGTERM, 3002},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    fs::remove(programDir_ + "/Vantora 2012 Result Browser");
+    ASSERT_NO_FATAL_FAILURE(WriteScenario("Flaky", kFlakyScript, kFlaky));
+    const std::string compile = kCompile;
+    const std::string flaky = kFlaky;
+    ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                      compile + "</decrypt><iteration><checkpoint/><scenario section=\"scripts\" "
+                                      "group=\"DA\">" + flaky + "</scenario></iteration><encrypt group=\"DV\">" +
+                                      compile + "</encrypt>",
+                                      "%BENCHMARK_DIR%/Automation/ProcessError.bat"));
+    const bool batchFile = std::string(row.window).empty();
+    if (batchFile) {
+      ASSERT_TRUE(folder_->WriteFile("Automation/ProcessError.bat",
+                                     "#!/bin/sh\ntouch \"$BENCHMARK_DIR/batch-running\"\nexec sleep 120\n"));
+      fs::permissions(folder_->File("Automation/ProcessError.bat"), fs::perms::owner_all, fs::perm_options::replace);
+    }
+    ProgramProcess::Arguments arguments = {programDir_ + "/Vantora 2012", "-p", "Windowed", "-i", "1", "-v"};
+    arguments.insert(arguments.end(), row.switches.begin(), row.switches.end());
+    {
+      std::unique_ptr<ProgramProcess> started;
+      {
+        HangUpDisposition hangUpEnds(SIG_DFL);
+        started = std::make_unique<ProgramProcess>(arguments, folder_->File("window-output"));
+      }
+      ProgramProcess& program = *started;
+      ASSERT_TRUE(program.Started());
+      if (batchFile) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(folder_->File("batch-running")) && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
+        ASSERT_TRUE(fs::exists(folder_->File("batch-running"))) << folder_->ReadFile("window-output");
+      } else {
+        ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("window-output");
+      }
+      // Each later signal comes while the program ends after the first: two
+      // sent at once may reach two of its threads in either order.
+      for (const int signal : row.signals) {
+        program.Signal(signal);
+        const std::string handled = "ended by signal " + std::to_string(row.signals.front());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (folder_->ReadFile("window-output").find(handled) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling pace only
+      }
+      ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, row.status, "window-output", row.name));
+    }
+    const std::string output = folder_->ReadFile("window-output");
+    EXPECT_NE(output.find("ended by signal " + std::to_string(row.signals.front())), std::string::npos) << output;
+
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+    const std::string resumed = folder_->ReadFile("resumed-output");
+    EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << resumed;
+    EXPECT_FALSE(fs::exists(autostart_)) << resumed;
+    bool found = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_->File("Results"))) {
+      if (entry.path().extension() != ".fdr") continue;
+      ResultsFile results;
+      ASSERT_TRUE(results.Read(wxString::FromUTF8(entry.path().string()), false));
+      EXPECT_EQ(results.GetErrorCode(), row.resumedError) << results.GetErrorMessage() << "\n" << resumed;
+      found = true;
+    }
+    EXPECT_TRUE(found) << resumed;
+    ExpectNoPlainOrTemporaryFile(std::string(row.name) + ", resumed");
+  }
+}
+
+// A signal while a box of the start-up or the About dialog waits, before
+// any run: the window ends and the program with it, at once.
+TEST_F(WholeRunKillTest, SignalWhileAStartBoxOrTheAboutDialogWaitsEndsTheProgram) {
+  const struct {
+    const char* name;
+    bool lostRunEntry;  // a log-on entry without a state: "the run was lost"
+    const char* window;
+  } cases[] = {
+      {"lost-run box at start", true, "Vantora 2012 Warning"},
+      {"About dialog", false, "About Vantora 2012"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    if (row.lostRunEntry) {
+      fs::create_directories(autostart_.parent_path());
+      std::ofstream(autostart_) << "[Desktop Entry]\nType=Application\nExec=true\n";
+    }
+    std::unique_ptr<ProgramProcess> started;
+    {
+      HangUpDisposition hangUpEnds(SIG_DFL);
+      started = std::make_unique<ProgramProcess>(ProgramProcess::Arguments{programDir_ + "/Vantora 2012"},
+                                                 folder_->File("start-output"));
+    }
+    ProgramProcess& program = *started;
+    ASSERT_TRUE(program.Started());
+    if (!row.lostRunEntry) {
+      ASSERT_TRUE(WaitForWindow(program, "Tovix Vantora 2012 1.0.2.128")) << folder_->ReadFile("start-output");
+      // Ctrl+A in the main window, until the dialog shows.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      bool shown = false;
+      while (!shown && std::chrono::steady_clock::now() < deadline) {
+        testing_support::RunProgram({{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid()),
+                                      "--name", "^Tovix Vantora 2012", "windowfocus", "--sync", "%1", "key",
+                                      "ctrl+a"},
+                                     {},
+                                     {}});
+        for (const std::string& title : program.ShownWindowTitles()) shown = shown || title == row.window;
+      }
+    }
+    ASSERT_TRUE(WaitForWindow(program, row.window)) << folder_->ReadFile("start-output");
+    const auto signalled = std::chrono::steady_clock::now();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("start-output");
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15));
+    EXPECT_NE(folder_->ReadFile("start-output").find("ended by signal 15"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml")));
+    EXPECT_FALSE(fs::exists(folder_->File("Results"))) << "no run was started on the way out";
+  }
+}
+
+// The display ends under the program (a log-out, a shutdown, the X server
+// killed), with or without a signal to the program at the same moment, at
+// several moments after the decrypt step: the run is put back before the
+// process ends, and the next start resumes it instead of calling it an
+// unexpected reboot.
+TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
+  const struct {
+    const char* name;
+    std::chrono::milliseconds afterDecrypt;
+    bool signalToo;
+    int status;
+  } cases[] = {
+      {"program and X server terminated 0.5 s after the decrypt", std::chrono::milliseconds(500), true,
+       128 + SIGTERM},
+      {"program and X server terminated 2 s after the decrypt", std::chrono::milliseconds(2000), true,
+       128 + SIGTERM},
+      {"X server alone terminated 1 s after the decrypt", std::chrono::milliseconds(1000), false, 1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    ASSERT_NO_FATAL_FAILURE(WriteScenario(
+        "Long",
+        "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
+        "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; sleep 300'",
+        "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+    const std::string compile = kCompile;
+    ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                      compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
+                                      "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
+                                      "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+    OwnXServer server(folder_->File("xvfb-output"));
+    const std::string display = server.WaitForDisplay();
+    ASSERT_FALSE(display.empty()) << folder_->ReadFile("xvfb-output");
+    ProgramProcess::Arguments arguments = {"env", "DISPLAY=" + display};
+    const ProgramProcess::Arguments run = RunArguments("Display");
+    arguments.insert(arguments.end(), run.begin(), run.end());
+    {
+      ProgramProcess program(arguments, folder_->File("display-output"));
+      ASSERT_TRUE(program.Started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!fs::exists(folder_->File("bin/harstate.xml")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling pace only
+      ASSERT_TRUE(fs::exists(folder_->File("bin/harstate.xml"))) << folder_->ReadFile("display-output");
+      std::this_thread::sleep_for(row.afterDecrypt);  // the moment to end at, not a wait for a condition
+      if (row.signalToo) program.Signal(SIGTERM);
+      server.Signal(SIGTERM);
+      ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, row.status, "display-output", row.name));
+    }
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+    const std::string resumed = folder_->ReadFile("resumed-output");
+    EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
+    EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
+        << resumed;
+    EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
+    ExpectNoPlainOrTemporaryFile(std::string(row.name) + ", resumed");
+  }
+}
+
+// Started with the hang-up ignored (nohup), the program keeps it ignored:
+// the end of the session that started it does not end its run, while a
+// shutdown's SIGTERM still does.
+TEST_F(WholeRunKillTest, HangUpIgnoredAtStartStaysIgnored) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  ASSERT_NO_FATAL_FAILURE(WriteScenario("Long", "/bin/sh -c 'sleep 300'", "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+                                    "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"));
+  std::unique_ptr<ProgramProcess> started;
+  {
+    HangUpDisposition nohup(SIG_IGN);
+    started = std::make_unique<ProgramProcess>(RunArguments("NoHangUp"), folder_->File("nohup-output"));
+  }
+  ProgramProcess& program = *started;
+  ASSERT_TRUE(program.Started());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (folder_->ReadFile("nohup-output").find("controller started successfully") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  std::istringstream status(testing_support::ReadProcEntry(program.Pid(), "status"));
+  std::string line;
+  unsigned long long ignored = 0;
+  while (std::getline(status, line))
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u) << "SIGHUP is no longer ignored";
+  // Had the hang-up been taken, the program would end with 128 + SIGHUP.
+  program.Signal(SIGHUP);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("nohup-output");
 }
 
 // Two benchmark programs in different sessions (their own runtime folders)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/utils.h>
 
+#include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ProgramFolder.h"
@@ -357,6 +358,50 @@ TEST_F(UnattendedRunTest, FolderAndProjectNamesHoldingReferencesAreTakenAsNames)
   EXPECT_EQ(results.GetErrorCode(), 0) << output;
   EXPECT_TRUE(fs::exists(resultsFile.parent_path() / "applog.txt")) << output;
   EXPECT_FALSE(fs::exists(elsewhere)) << elsewhere;
+}
+
+// RUN_TIMEOUT in the middle of a run, after the decrypt step: the run
+// command asks the program alone to end while its display still runs, so
+// that the program puts the run back; the command says what happened and
+// names a log that exists, and the next run command resumes the run and
+// completes it.
+TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then "
+      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure long 1 quick true; exit 0; fi; "
+      "touch \"$BENCHMARK_DIR/first-done\"; sleep 300'</script></scripts><verify/></scenario>\n";
+  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+          "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+          "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration><encrypt group=\"DV\">" + compile + "</encrypt>",
+      {"DA", "DV"}));
+  const std::string workload = folder_.ReadFile("Scenarios/Compile/workload.c");
+  ASSERT_FALSE(workload.empty());
+
+  const int status = RunScript({"PROJECT=Timed", "RUN_TIMEOUT=12"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 124) << output;
+  EXPECT_NE(output.find("the program ended with status 124 after RUN_TIMEOUT"), std::string::npos) << output;
+  EXPECT_NE(output.find("the next run command resumes it"), std::string::npos) << output;
+  const size_t logLine = output.find("application log: ");
+  ASSERT_NE(logLine, std::string::npos) << output;
+  const std::string log = output.substr(logLine + 17, output.find('\n', logLine) - logLine - 17);
+  EXPECT_TRUE(fs::exists(log)) << log;
+  EXPECT_TRUE(fs::exists(folder_.File("first-done"))) << output;
+  EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload) << "the workload is encrypted again";
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true)) << output;
+  EXPECT_TRUE(kept.GetResume()) << output;
+
+  const int resumed = RunScript({"PROJECT=Timed"});
+  EXPECT_EQ(resumed, 0) << ScriptOutput();
+  EXPECT_EQ(ScriptOutput().find("Unexpected reboot occured"), std::string::npos) << ScriptOutput();
+  EXPECT_NE(ScriptOutput().find("the run completed"), std::string::npos) << ScriptOutput();
+  EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload);
 }
 
 }  // namespace
