@@ -147,6 +147,23 @@ class WholeRunKillTest : public testing::Test {
     ASSERT_TRUE(plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt"));
   }
 
+  // A plan that decrypts the protected workload, takes a checkpoint and then
+  // runs one scenario, Long, whose script runs `firstTime` (shell text, XML
+  // escaped) the first time and measures at once when the run goes on after
+  // a restart.
+  void WriteLongRunPlan(const std::string& firstTime) {
+    ASSERT_NO_FATAL_FAILURE(WriteScenario(
+        "Long",
+        "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
+        "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; " + firstTime + "'",
+        "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+    const std::string compile = kCompile;
+    ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                      compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
+                                      "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
+                                      "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+  }
+
   // A signed scenario of one script, saved as `file` (with %BENCHMARK_DIR%).
   static void WriteScenario(const std::string& name, const std::string& script, const wxString& file) {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
@@ -633,17 +650,8 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
 TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResume) {
   ASSERT_NO_FATAL_FAILURE(PrepareFolder());
   // Long the first time; at once when the run goes on after the restart.
-  ASSERT_NO_FATAL_FAILURE(WriteScenario(
-      "Long",
-      "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
-      "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; "
-      "sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait'",
-      "%BENCHMARK_DIR%/Scenarios/Long.xml"));
-  const std::string compile = kCompile;
-  ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
-                                    compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
-                                    "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
-                                    "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteLongRunPlan("sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait"));
   long script = 0;
   long child = 0;
   {
@@ -905,16 +913,7 @@ TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(PrepareFolder());
-    ASSERT_NO_FATAL_FAILURE(WriteScenario(
-        "Long",
-        "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
-        "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; sleep 300'",
-        "%BENCHMARK_DIR%/Scenarios/Long.xml"));
-    const std::string compile = kCompile;
-    ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
-                                      compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
-                                      "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
-                                      "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+    ASSERT_NO_FATAL_FAILURE(WriteLongRunPlan("sleep 300"));
     OwnXServer server(folder_->File("xvfb-output"));
     const std::string display = server.WaitForDisplay();
     ASSERT_FALSE(display.empty()) << folder_->ReadFile("xvfb-output");

@@ -82,6 +82,17 @@ class WholeProgramTest : public testing::Test {
     return program.ExitCode();
   }
 
+  // Runs the README's run command from the sources in `source` on this
+  // test's folder and built program, with `project`; its output goes to
+  // script-output. Returns its exit status.
+  int RunTheRunCommand(const char* source, const std::string& project) {
+    return testing_support::RunProgram(
+        {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
+         {"NO_BUILD=1", "PROJECT=" + project, "BENCHMARK=" + folder_.Path(), "PROGRAM_DIR=" + programDir_,
+          "MACHINE_LOG=" + folder_.File("machine.log")},
+         folder_.File("script-output")});
+  }
+
   // The program's message boxes on the display: captioned with the product
   // name alone or with " Error" or " Warning" after it.
   static std::vector<std::string> VisibleBoxes() {
@@ -264,11 +275,7 @@ TEST_F(WholeProgramTest, BenchmarkScriptEndsOnEveryPath) {
     SCOPED_TRACE(test.project);
     ASSERT_TRUE(WritePlan(test.measure));
     fs::remove_all(folder_.File("Work"));
-    const int status = testing_support::RunProgram(
-        {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
-         {"NO_BUILD=1", std::string("PROJECT=") + test.project, "BENCHMARK=" + folder_.Path(),
-          "PROGRAM_DIR=" + programDir_, "MACHINE_LOG=" + folder_.File("machine.log")},
-         folder_.File("script-output")});
+    const int status = RunTheRunCommand(source, test.project);
     const std::string output = folder_.ReadFile("script-output");
     ASSERT_GE(status, 0) << "ended by a signal\n" << output;
     EXPECT_EQ(status, test.exitStatus) << output;
@@ -318,11 +325,7 @@ TEST_F(WholeProgramTest, SamplePlanRefusesAReplacedScript) {
       originals.emplace_back(file, folder_.ReadFile(file));
       ASSERT_TRUE(folder_.WriteFile(file, text));
     }
-    const int status = testing_support::RunProgram(
-        {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
-         {"NO_BUILD=1", std::string("PROJECT=") + test.project, "BENCHMARK=" + folder_.Path(),
-          "PROGRAM_DIR=" + programDir_, "MACHINE_LOG=" + folder_.File("machine.log")},
-         folder_.File("script-output")});
+    const int status = RunTheRunCommand(source, test.project);
     const std::string output = folder_.ReadFile("script-output");
     EXPECT_EQ(status, 2) << output;
     EXPECT_NE(output.find("the run failed with error 1009: Security check failed while hashing files"),
