@@ -26,16 +26,24 @@ wxString ParentOf(const wxString& path) {
 
 }  // namespace
 
+bool SyncOpenedFolder(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINVAL) return true;
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 bool SyncFolder(const wxString& folder, const char* caller) {
   const int fd = ::open(folder.utf8_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     wxLogWarning("%s: cannot open folder %s to sync it: %s", caller, folder, ErrnoText(errno));
     return false;
   }
-  int result = ::fsync(fd);
+  const bool synced = SyncOpenedFolder(fd);
   const int error = errno;
   ::close(fd);
-  if (result == 0 || error == EINVAL) return true;
+  if (synced) return true;
   wxLogWarning("%s: cannot sync folder %s: %s", caller, folder, ErrnoText(error));
   return false;
 }

@@ -10,6 +10,9 @@ namespace platform {
 // and sync the folder that holds it; each logs its own failure in the
 // caller's name and returns false, a failed sync included.
 
+// Syncs the opened folder `fd`, silently: the caller says what failed. A
+// file system that cannot sync folders at all (EINVAL) counts as synced.
+bool SyncOpenedFolder(int fd);
 // Syncs the folder `folder`. A file system that cannot sync folders at all
 // (EINVAL) counts as synced: there is nothing more to be had.
 bool SyncFolder(const wxString& folder, const char* caller);

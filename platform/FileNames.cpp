@@ -12,13 +12,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/DurableFiles.h"
+
 namespace platform {
 
 bool NameExists(const wxString& path) {
   struct stat info;
   return ::lstat(path.utf8_str(), &info) == 0;
 }
-
 
 bool RemoveName(const wxString& path) { return ::unlink(path.utf8_str()) == 0; }
 
@@ -100,13 +101,6 @@ bool IsEntryName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-bool SyncFolder(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 bool IsDigitsOnly(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -157,7 +151,7 @@ bool FolderFileWriter::Commit(unsigned permissions) {
   if (::close(fd) != 0) return false;
   if (::renameat(folderFd_, temporaryName_.utf8_str(), folderFd_, finalName_.utf8_str()) != 0) return false;
   committed_ = true;
-  return SyncFolder(folderFd_);
+  return SyncOpenedFolder(folderFd_);
 }
 
 std::unique_ptr<OpenedFolder> OpenedFolder::Open(const wxString& root, const wxString& relative) {
@@ -231,7 +225,7 @@ bool OpenedFolder::Rename(const wxString& from, const wxString& to) const {
     errno = EINVAL;
     return false;
   }
-  return ::renameat(fd_, source.c_str(), fd_, target.c_str()) == 0 && SyncFolder(fd_);
+  return ::renameat(fd_, source.c_str(), fd_, target.c_str()) == 0 && SyncOpenedFolder(fd_);
 }
 
 bool OpenedFolder::Remove(const wxString& name) const {
@@ -240,7 +234,7 @@ bool OpenedFolder::Remove(const wxString& name) const {
     errno = EINVAL;
     return false;
   }
-  return ::unlinkat(fd_, entry.c_str(), 0) == 0 && SyncFolder(fd_);
+  return ::unlinkat(fd_, entry.c_str(), 0) == 0 && SyncOpenedFolder(fd_);
 }
 
 std::unique_ptr<FolderFileWriter> OpenedFolder::CreateFile(const wxString& name) const {
@@ -281,7 +275,7 @@ int OpenedFolder::RemoveLeftovers(const wxString& name) const {
     if (::unlinkat(fd_, entryName.c_str(), 0) == 0) ++removed;
   }
   ::closedir(dir);
-  if (removed > 0) SyncFolder(fd_);
+  if (removed > 0) SyncOpenedFolder(fd_);
   return removed;
 }
 
