@@ -5,11 +5,14 @@
 wxDEFINE_EVENT(EVENT_TYPE_MACHINE_REFUSED, wxCommandEvent);
 
 void PostMachineRefusal(MachineOperation operation, const wxString& reason) {
-  if (wxTheApp == nullptr) return;
+  // The application object as the console base sees it: in a program
+  // without windows it is no wxApp, and wxTheApp would cast it to one.
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  if (app == nullptr) return;
   auto* notice = new wxCommandEvent(EVENT_TYPE_MACHINE_REFUSED);
   notice->SetInt(static_cast<int>(operation));
   notice->SetString(reason);
-  wxQueueEvent(wxTheApp, notice);
+  wxQueueEvent(app, notice);
 }
 
 wxString MachineRefusalText(MachineOperation operation, const wxString& reason) {
