@@ -33,7 +33,8 @@ void BM_ControllerRun(benchmark::State& state) {
 
   // The console loop of the application's traits: a GUI loop would need a
   // display.
-  wxAppTraits* traits = wxTheApp != nullptr ? wxTheApp->GetTraits() : nullptr;
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  wxAppTraits* traits = app != nullptr ? app->GetTraits() : nullptr;
   if (traits == nullptr) {
     state.SkipWithError("no application object");
     return;

@@ -198,11 +198,13 @@ inline bool RunThePlan(InstantHarness& harness, int iterations = 3) {
   // Sockets report through the loop's descriptor watch, the in-process
   // channel through pending events: both are served.
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  while (controller.GetStateId() != STATE_DONE && wxTheApp != nullptr) {
-    wxTheApp->ProcessPendingEvents();
-    if (loop != nullptr && !wxTheApp->HasPendingEvents()) loop->DispatchTimeout(10);
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  if (app == nullptr) return false;
+  while (controller.GetStateId() != STATE_DONE) {
+    app->ProcessPendingEvents();
+    if (loop != nullptr && !app->HasPendingEvents()) loop->DispatchTimeout(10);
   }
-  if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+  app->ProcessPendingEvents();
   return true;
 }
 

@@ -66,7 +66,8 @@ int MeasureController(int argc, char** argv) {
 
   // The console loop of the application's traits: a GUI loop would need a
   // display.
-  wxAppTraits* traits = wxTheApp != nullptr ? wxTheApp->GetTraits() : nullptr;
+  wxAppConsole* app = wxAppConsole::GetInstance();
+  wxAppTraits* traits = app != nullptr ? app->GetTraits() : nullptr;
   if (traits == nullptr) return 1;
   std::unique_ptr<wxEventLoopBase> loop(traits->CreateEventLoop());
   wxEventLoopActivator activator(loop.get());

@@ -113,7 +113,8 @@ int MeasureServed(int argc, char** argv) {
   const pid_t server = port == 0 ? -1 : StartServer(program, root, port);
   int result = 1;
   if (server > 0) {
-    wxAppTraits* traits = wxTheApp != nullptr ? wxTheApp->GetTraits() : nullptr;
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    wxAppTraits* traits = app != nullptr ? app->GetTraits() : nullptr;
     std::unique_ptr<wxEventLoopBase> loop(traits != nullptr ? traits->CreateEventLoop() : nullptr);
     wxEventLoopActivator activator(loop.get());
     ServedController controller;
