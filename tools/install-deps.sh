@@ -10,7 +10,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libwxgtk3.2-dev libxml2-dev libxml2-utils libcrypto++-dev
           googletest libgtest-dev libbenchmark-dev libx11-dev libxcb1-dev xvfb xauth bzip2 xz-utils
-          iw iputils-ping libsystemd-dev dbus-daemon)
+          iw iputils-ping iproute2 libsystemd-dev dbus-daemon)
 # The second compiler with its sanitizer and libFuzzer run-times, and the
 # symboliser for their reports (tools/run-fuzz.sh); xdotool answers the
 # programs' message boxes in the tests that start them; openbox is the window
