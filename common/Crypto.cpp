@@ -97,28 +97,20 @@ bool Sha1HexOfText(const wxString& text, wxString& hex) {
 bool Sha1HexOfFile(const wxString& fileName, wxString& hex) {
   hex.clear();
   if (!CheckFileSize("Sha1HexOfFile", fileName, MAX_WORKLOAD_FILE_BYTES, "workload file")) return false;
-  try {
-    FileHandle file = OpenForReading(fileName);
-    if (!file) {
-      wxLogVerbose("%s: cannot open %s", "Sha1HexOfFile", fileName);
-      return false;
-    }
-    CryptoPP::SHA1 sha;
-    std::vector<byte> chunk(kChunkBytes);
-    size_t read = 0;
-    while ((read = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) sha.Update(chunk.data(), read);
-    if (std::ferror(file.get())) {
-      wxLogWarning("%s: cannot read %s", "Sha1HexOfFile", fileName);
-      return false;
-    }
-    byte digest[CryptoPP::SHA1::DIGESTSIZE];
-    sha.Final(digest);
-    hex = BytesToHex(digest, sizeof digest);
-    return true;
-  } catch (const std::exception& e) {
-    wxLogWarning("%s: %s", "Sha1HexOfFile", e.what());
+  FileHandle file = OpenForReading(fileName);
+  if (!file) {
+    wxLogVerbose("%s: cannot open %s", "Sha1HexOfFile", fileName);
     return false;
   }
+  hex = HashBytes([&file](uint8_t* data, size_t size) -> long {
+    const size_t count = std::fread(data, 1, size, file.get());
+    return count == 0 && std::ferror(file.get()) ? -1 : static_cast<long>(count);
+  });
+  if (hex.empty()) {
+    wxLogWarning("%s: cannot read %s", "Sha1HexOfFile", fileName);
+    return false;
+  }
+  return true;
 }
 
 wxString HashString(const wxString& text) {

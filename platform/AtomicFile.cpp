@@ -19,12 +19,6 @@ namespace {
 
 wxString ErrnoText(int error) { return wxString::FromUTF8(std::strerror(error)); }
 
-// The temporary file's name: the final name, ".tmp.", the writer's process
-// id, ".", a counter.
-wxString TemporaryName(const wxString& path, long pid, unsigned counter) {
-  return wxString::Format("%s.tmp.%ld.%u", path, pid, counter);
-}
-
 bool IsDigits(const wxString& text) {
   if (text.empty()) return false;
   for (wxUniChar c : text)
@@ -116,6 +110,22 @@ void AtomicFile::Discard() {
   tempPath_.clear();
 }
 
+wxString AtomicFile::TemporaryName(const wxString& finalName, long pid, unsigned counter) {
+  return wxString::Format("%s.tmp.%ld.%u", finalName, pid, counter);
+}
+
+bool AtomicFile::IsTemporaryNameOf(const wxString& entry, const wxString& finalName) {
+  // "<final>.tmp.<pid>.<counter>": the last two parts are numbers, and the
+  // final name before them is not empty.
+  const wxString counter = entry.AfterLast('.');
+  const wxString rest = entry.BeforeLast('.');
+  const wxString pid = rest.AfterLast('.');
+  const wxString stem = rest.BeforeLast('.');
+  if (!IsDigits(pid) || !IsDigits(counter) || !stem.EndsWith(".tmp")) return false;
+  const wxString base = stem.Left(stem.length() - 4);
+  return !base.empty() && (finalName.empty() || base == finalName);
+}
+
 int AtomicFile::RemoveLeftovers(const wxString& path) {
   const wxFileName target(path);
   wxString folder = target.GetPath();
@@ -131,15 +141,7 @@ int AtomicFile::RemoveMatching(const wxString& folder, const wxString& finalName
   int removed = 0;
   while (dirent* entry = ::readdir(dir)) {
     const wxString name = wxString::FromUTF8(entry->d_name);
-    // "<final>.tmp.<pid>.<counter>": the last two parts are numbers, and the
-    // final name before them is not empty.
-    const wxString counter = name.AfterLast('.');
-    const wxString rest = name.BeforeLast('.');
-    const wxString pid = rest.AfterLast('.');
-    const wxString stem = rest.BeforeLast('.');
-    if (!IsDigits(pid) || !IsDigits(counter) || !stem.EndsWith(".tmp")) continue;
-    const wxString base = stem.Left(stem.length() - 4);
-    if (base.empty() || (!finalName.empty() && base != finalName)) continue;
+    if (!IsTemporaryNameOf(name, finalName)) continue;
     const wxString leftover = folder + "/" + name;
     // Only a file of ours: never a folder or a link someone put there.
     struct stat info;

@@ -50,6 +50,13 @@ class AtomicFile {
   // regular files named "<name>.tmp.<pid>.<counter>".
   static int RemoveLeftoversIn(const wxString& folder);
 
+  // The name a writer of `finalName` (a name or a path) gives its temporary
+  // file: "<finalName>.tmp.<pid>.<counter>".
+  static wxString TemporaryName(const wxString& finalName, long pid, unsigned counter);
+  // Whether the folder entry `entry` is such a temporary file of the entry
+  // `finalName`, or of any final name when `finalName` is empty.
+  static bool IsTemporaryNameOf(const wxString& entry, const wxString& finalName);
+
  private:
   void Discard();
   // Removes the writer's leftovers in `folder` whose final name is `finalName`,

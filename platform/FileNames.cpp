@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/DurableFiles.h"
 
 namespace platform {
@@ -99,10 +100,6 @@ FileIdentity IdentityOf(const struct stat& info) {
 // A name of an entry of the folder itself: anything else could lead out.
 bool IsEntryName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-bool IsDigitsOnly(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 }  // namespace
@@ -244,8 +241,7 @@ std::unique_ptr<FolderFileWriter> OpenedFolder::CreateFile(const wxString& name)
   }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const wxString temporary =
-        wxString::Format("%s.tmp.%ld.%u", name, static_cast<long>(::getpid()), counter.fetch_add(1));
+    const wxString temporary = AtomicFile::TemporaryName(name, static_cast<long>(::getpid()), counter.fetch_add(1));
     const int fd = ::openat(fd_, temporary.utf8_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return std::unique_ptr<FolderFileWriter>(new FolderFileWriter(fd_, fd, temporary, name));
     if (errno != EEXIST) return nullptr;
@@ -254,7 +250,6 @@ std::unique_ptr<FolderFileWriter> OpenedFolder::CreateFile(const wxString& name)
 }
 
 int OpenedFolder::RemoveLeftovers(const wxString& name) const {
-  const std::string prefix = std::string(name.utf8_str()) + ".tmp.";
   const int listing = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return 0;
   DIR* dir = ::fdopendir(listing);
@@ -265,11 +260,7 @@ int OpenedFolder::RemoveLeftovers(const wxString& name) const {
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string entryName = entry->d_name;
-    if (entryName.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string numbers = entryName.substr(prefix.size());
-    const size_t dot = numbers.find('.');
-    if (dot == std::string::npos || !IsDigitsOnly(numbers.substr(0, dot)) || !IsDigitsOnly(numbers.substr(dot + 1)))
-      continue;
+    if (name.empty() || !AtomicFile::IsTemporaryNameOf(wxString::FromUTF8(entryName), name)) continue;
     struct stat info;
     if (::fstatat(fd_, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
     if (::unlinkat(fd_, entryName.c_str(), 0) == 0) ++removed;

@@ -24,6 +24,13 @@ std::string& RecordFile() {
   return file;
 }
 
+// The record opened for appending, kept from one script to the next until
+// Begin starts another; -1 while none is open.
+int& RecordDescriptor() {
+  static int descriptor = -1;
+  return descriptor;
+}
+
 // A process's environment may take a few megabytes; more, or the record
 // file grown past it, reads as nothing, so nothing is ended on its account.
 constexpr uintmax_t kMaxReadBytes = 8u * 1024u * 1024u;
@@ -121,6 +128,8 @@ int WorkloadGroups::EndLeftovers(const wxString& file) {
 void WorkloadGroups::Begin(const wxString& file) {
   const std::string tag = NewTag();
   setenv(kTagVariable, tag.c_str(), 1);
+  if (RecordDescriptor() >= 0) close(RecordDescriptor());
+  RecordDescriptor() = -1;
   RecordFile() = std::string(file.utf8_str());
   const std::string line = "tag " + tag + "\n";
   // Written afresh and renamed into place: whatever was at the name, a
@@ -131,20 +140,14 @@ void WorkloadGroups::Begin(const wxString& file) {
 }
 
 void WorkloadGroups::Record(long pgid) {
-  // The record stays open from one script to the next, until Begin starts
-  // another (a new name or a new tag): each line still reaches the file in
-  // its own write at once, so a kill at any moment leaves every started
-  // group recorded.
-  static std::string openedFor;
-  static int descriptor = -1;
   if (RecordFile().empty() || pgid <= 1) return;
-  const char* tag = std::getenv(kTagVariable);
-  const std::string begun = RecordFile() + '\n' + (tag != nullptr ? tag : "");
-  if (descriptor < 0 || openedFor != begun) {
-    if (descriptor >= 0) close(descriptor);
+  // The record stays open from one script to the next: each line still
+  // reaches the file in its own write at once, so a kill at any moment
+  // leaves every started group recorded.
+  int& descriptor = RecordDescriptor();
+  if (descriptor < 0) {
     // A link put in place of the record since Begin is not followed.
     descriptor = open(RecordFile().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    openedFor = descriptor < 0 ? std::string() : begun;
     if (descriptor < 0) return;
   }
   const std::string line = std::to_string(pgid) + "\n";
