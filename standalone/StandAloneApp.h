@@ -103,10 +103,6 @@ class StandAloneApp : public wxApp {
   // outermost loop (FinishTermination), where no caller up the stack still
   // uses what it frees; the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
-  // Ends the run's leftover workload processes and puts the protected files
-  // a decrypt step left readable back in their encrypted form; failures are
-  // logged under `method`.
-  void PutWorkloadBack(const char* method);
   // Marks the state file of the run's last good save as expecting a
   // restart, so that the next start resumes from there. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
@@ -120,6 +116,9 @@ class StandAloneApp : public wxApp {
   // From the outermost loop: ends what was started for the run, puts the
   // run back and ends the program with 128 + the signal's number.
   void FinishTermination();
+  // Frees the controller and harness (the controller first), puts the run
+  // back (PutRunBack) and closes the windows; from the outermost loop only.
+  void EndKeepingTheRun();
   // The run under way as the next start takes it up: the scripts' groups
   // ended, the protected files back in their encrypted form, the state
   // file marked as expecting a restart (the log-on entry stays), the log

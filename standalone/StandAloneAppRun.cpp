@@ -6,7 +6,6 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-#include "common/BufferLog.h"
 #include "common/ClientMessage.h"
 #include "common/CopyWhole.h"
 #include "common/ErrorTable.h"
@@ -29,7 +28,6 @@
 #include "platform/ILogonStart.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
-#include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
@@ -377,14 +375,6 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   MoveApplicationLogToResult();
 }
 
-void StandAloneApp::PutWorkloadBack(const char* method) {
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", method, ended);
-  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
-    wxLogError("%s: unable to put back the files of %s", method, harnessState);
-}
-
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   constexpr char kMethod[] = "StandAloneApp::OnMachineRefused";
   if (terminating_) return;
@@ -397,14 +387,7 @@ void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   // controller and harness go before the box, and the program ends after
   // it instead of waiting, unseen, for a reboot that never comes.
   terminating_ = true;
-  startTimer_.reset();
-  controller_.reset();
-  harness_.reset();
-  PutWorkloadBack(kMethod);
-  if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
-  if (frame_) frame_->CloseAll();
-  frame_ = nullptr;
-  if (hud_) hud_->Close(true);
+  EndKeepingTheRun();
   app::ShowMessageBox(text, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
   exitCode_ = 1;
   ExitMainLoop();

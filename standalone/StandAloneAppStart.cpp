@@ -341,6 +341,12 @@ void StandAloneApp::OnTerminationTick() {
 
 void StandAloneApp::FinishTermination() {
   if (terminationTimer_) terminationTimer_->Stop();
+  EndKeepingTheRun();
+  exitCode_ = 128 + terminationSignal_;
+  ExitMainLoop();
+}
+
+void StandAloneApp::EndKeepingTheRun() {
   // The controller goes first: no state of it may save over the state file
   // while the harness below it goes away.
   startTimer_.reset();
@@ -350,15 +356,17 @@ void StandAloneApp::FinishTermination() {
   if (frame_ != nullptr) frame_->CloseAll();
   frame_ = nullptr;
   if (hud_) hud_->Close(true);
-  exitCode_ = 128 + terminationSignal_;
-  ExitMainLoop();
 }
 
 void StandAloneApp::PutRunBack() {
   constexpr char kMethod[] = "StandAloneApp::PutRunBack";
   if (runPutBack_) return;
   runPutBack_ = true;
-  PutWorkloadBack(kMethod);
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
+  const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
+  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState))
+    wxLogError("%s: unable to put back the files of %s", kMethod, harnessState);
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
   KeepStateForResume(kMethod);
