@@ -46,6 +46,11 @@ bool IsMessageBox(const std::string& name) {
   return name.find(" Error") != std::string::npos || name.find(" Warning") != std::string::npos;
 }
 
+// The window a local run shows while it goes. Before the run's first
+// checkpoint there is no state file yet, so this window alone tells a run
+// in progress from the main window waiting for a person.
+bool IsRunsWindow(const std::string& name) { return name == "Vantora 2012 HUD"; }
+
 }  // namespace
 
 ProgramProcess::ProgramProcess(const Arguments& arguments, const std::string& outputFile) {
@@ -93,9 +98,12 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
     std::this_thread::sleep_for(kPollInterval * 4);
     bool messageBox = false;
     bool window = false;
+    bool runsWindow = false;
     for (const std::string& id : VisibleWindows(process_.Pid())) {
       window = true;
-      if (!IsMessageBox(WindowName(id))) continue;
+      const std::string name = WindowName(id);
+      if (IsRunsWindow(name)) runsWindow = true;
+      if (!IsMessageBox(name)) continue;
       messageBox = true;
       if (!confirmed.insert(id).second) continue;
       RunProgram({{"xdotool", "windowfocus", "--sync", id, "key", "Return"}, {}, {}});
@@ -104,7 +112,7 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
     // Confirmed boxes that stay up get pressed again a little later.
     if (messageBox && confirmed.size() > 0 && std::chrono::steady_clock::now() > deadline - limit / 2)
       confirmed.clear();
-    const bool runInProgress = std::filesystem::exists(benchmarkDir + "/bin/ctrstate.xml");
+    const bool runInProgress = runsWindow || std::filesystem::exists(benchmarkDir + "/bin/ctrstate.xml");
     if (window && !messageBox && !runInProgress) {
       const auto now = std::chrono::steady_clock::now();
       if (idleSince == std::chrono::steady_clock::time_point::max()) idleSince = now;

@@ -40,8 +40,9 @@ class ProgramProcess {
   // The titles of the program's windows that are shown on its display.
   std::vector<std::string> ShownWindowTitles() const;
   // Waits for the end: a message box is confirmed with Return; a window
-  // that stays up while no run is in progress below `benchmarkDir` (the
-  // main window, waiting for a person) ends the program with SIGTERM. False
+  // that stays up while no run is in progress below `benchmarkDir` (no
+  // state file there and no run's window shown: the main window, waiting
+  // for a person) ends the program with SIGTERM. False
   // when it still runs after `limit` (it is then killed).
   bool EndByConfirmingOrClosing(std::chrono::milliseconds limit, const std::string& benchmarkDir);
 
