@@ -184,17 +184,18 @@ if [ -f "$state_file" ]; then
   resumed_results="$(xmllint --xpath "string(//*[local-name()='configdata']/*[local-name()='resultsfilename'])" \
                      "$state_file" 2>/dev/null || true)"
 fi
-# The run's results file. A resumed run's is the one its state names, even
-# when it was written before this invocation (the run's last steps, or all
-# of them, ran in an earlier one), once it was written now or the run is
-# over (its state file gone). Otherwise the newest one written since the
-# start, of the project named on the command line (any project's when the
-# state named none). Names are compared as strings: a project name may hold
-# [, %, non-ASCII letters or start with a dot.
+# The run's results file. A resumed run's is the one its state names (in a
+# run folder of Results/), even when it was written before this invocation
+# (the run's last steps, or all of them, ran in an earlier one), once it was
+# written now or the run is over (its state file gone). Otherwise the newest
+# one written since the start, of the project named on the command line (any
+# project's when the state named none). Names are compared as strings: a
+# project name may hold [, %, non-ASCII letters or start with a dot.
 newest_results() {
   local file found=""
   if [ -n "$resumed_results" ]; then
-    if [ -f "$resumed_results" ] && { [ "$resumed_results" -nt "$started_mark" ] || [ ! -e "$state_file" ]; }; then
+    if [ -f "$resumed_results" ] && [ "$(dirname "$(dirname "$resumed_results")")" -ef "$benchmark/Results" ] &&
+       { [ "$resumed_results" -nt "$started_mark" ] || [ ! -e "$state_file" ]; }; then
       printf '%s' "$resumed_results"
     fi
     return 0
