@@ -499,4 +499,38 @@ TEST_F(UnattendedRunTest, RunTimeoutNamesTheLogOfARunThatEndedAsItWasAsked) {
   EXPECT_EQ(output.find("the run was kept"), std::string::npos) << output;
 }
 
+// The run command starts whatever the log-on entry in the benchmark folder's
+// .run-command says: it stops before the program starts when someone else
+// could have put that entry there.
+TEST_F(UnattendedRunTest, RunCommandRefusesAConfigurationFolderOthersCouldWriteInto) {
+  const std::string session = folder_.File(".run-command");
+  const struct {
+    const char* name;
+    void (*make)(const std::string& folder, const std::string& elsewhere);
+  } cases[] = {
+      {"writable by all",
+       [](const std::string& folder, const std::string&) {
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+       }},
+      {"a link to another folder",
+       [](const std::string& folder, const std::string& elsewhere) {
+         fs::create_directory(elsewhere);
+         fs::create_directory_symlink(elsewhere, folder);
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(session);
+    test.make(session, folder_.File("elsewhere"));
+    const int status = RunScript({"PROJECT=Refused"});
+    const std::string output = ScriptOutput();
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output, "the run command's folder " + session +
+                          " must be a folder of this user's that nobody else can write into\n");
+    EXPECT_FALSE(fs::exists(folder_.File("Results"))) << output;
+    EXPECT_FALSE(fs::exists(folder_.File("elsewhere/config"))) << output;
+  }
+}
+
 }  // namespace
