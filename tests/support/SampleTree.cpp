@@ -18,7 +18,7 @@ bool CopyGeneratedSampleTree(const std::string& destination) {
   if (error) return false;
   const fs::path target(destination);
   for (const char* runProduct : {"Results", "Work", "bin/ctrstate.xml", "bin/harstate.xml", "bin/applog.txt",
-                                 "bin/haldrin", "bin/workload-groups.txt"})
+                                 "bin/haldrin", "bin/workload-groups.txt", ".run-command"})
     fs::remove_all(target / runProduct, error);
   return true;
 }
