@@ -160,7 +160,8 @@ TEST(AggregationTest, StepsTakenFollowTheOrderOfTheRun) {
     ASSERT_TRUE(LoadPlan(plan, Plan(measure))) << c.name;
     ASSERT_TRUE(plan.SetMeasureItemIndex(c.cursor)) << c.name;
     std::vector<int> taken;
-    for (const MeasureItem* item : plan.StepsTaken(c.cursorTaken, c.earlierPass)) taken.push_back(item->GetIndex());
+    for (const MeasureItem* item : plan.StepsTaken(c.cursorTaken, c.earlierPass))
+      taken.push_back(item->GetIndex());
     EXPECT_EQ(taken, c.taken) << c.name;
   }
 }

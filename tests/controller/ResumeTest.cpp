@@ -63,6 +63,24 @@ struct ResumedSession {
   }
 };
 
+// Runs the plan of scenarios Alpha and Beta up to its reboot step: the
+// harness answers it and its machine goes down, then the power goes, so
+// nothing more of this session reaches the disk.
+void RunUntilTheReboot(ControllerRun& run) {
+  run.WriteScenario("Alpha");
+  run.WriteScenario("Beta");
+  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
+    run.harness.SendToController(FakeHarness::Success(request));
+    run.harness.Vanish();
+    return std::nullopt;
+  });
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
+  ASSERT_EQ(run.harness.Count(REQUEST_REBOOT), 1);
+  run.controller.reset();
+}
+
 TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
   ControllerRun run(
       "<iteration>"
@@ -71,20 +89,7 @@ TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
       "<scenario section=\"scripts\" group=\"B\">%BENCHMARK_DIR%/Scenarios/Beta.xml</scenario>"
       "</iteration>",
       /*iterations=*/1);
-  run.WriteScenario("Alpha");
-  run.WriteScenario("Beta");
-  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
-    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
-    // The harness answers and then its machine goes down.
-    run.harness.SendToController(FakeHarness::Success(request));
-    run.harness.Vanish();
-    return std::nullopt;
-  });
-  ASSERT_TRUE(run.Start());
-  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
-  ASSERT_EQ(run.harness.Count(REQUEST_REBOOT), 1);
-  // The power goes: nothing more of this session reaches the disk.
-  run.controller.reset();
+  ASSERT_NO_FATAL_FAILURE(RunUntilTheReboot(run));
 
   ResumedSession session;
   session.harness.SetResponder(NamedScores());
@@ -120,17 +125,7 @@ TEST(ResumeTest, ResumedRunDecryptsAgainWhatItsStepsLeftDecrypted) {
                         "<scenario section=\"scripts\" group=\"B\">" + beta + "</scenario></iteration>"
                         "<encrypt group=\"A\">" + alpha + "</encrypt>",
                     /*iterations=*/1);
-  run.WriteScenario("Alpha");
-  run.WriteScenario("Beta");
-  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
-    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
-    run.harness.SendToController(FakeHarness::Success(request));
-    run.harness.Vanish();
-    return std::nullopt;
-  });
-  ASSERT_TRUE(run.Start());
-  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
-  run.controller.reset();
+  ASSERT_NO_FATAL_FAILURE(RunUntilTheReboot(run));
 
   ResumedSession session;
   session.harness.SetResponder(NamedScores());
