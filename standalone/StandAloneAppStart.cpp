@@ -46,6 +46,7 @@
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/OpenDialogs.h"
+#include "standalone/ProtectedFilesOfPlan.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
 #include "standalone/StartupDecisions.h"
@@ -137,7 +138,10 @@ void StandAloneApp::Cleanup() {
 void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
   wxString text = message;
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState) && !message.Contains(harnessState))
+  // The program ends here: nothing may stay plain, even when the harness
+  // state that should name the files fails its check or is gone.
+  if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile)) && wxFileExists(harnessState) &&
+      !message.Contains(harnessState))
     text += wxString::Format("\nThe harness state file %s fails its check and was kept: it lists the protected "
                              "files to put back.",
                              harnessState);

@@ -66,5 +66,6 @@ uint32_t ConnectedState::ProcessMessage() {
     state.SetSaveFailure(state.GetResultsFileName().GetFullPath());
     return TRANSITION_ERROR;
   }
+  Controller().CountHarnessSession();
   return TRANSITION_RUNNING;
 }
