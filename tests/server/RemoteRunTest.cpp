@@ -53,6 +53,7 @@ using testing_support::RunLoopUntil;
 constexpr std::chrono::seconds kProgramLimit(300);
 
 using Words = std::vector<std::string>;
+using namespace std::string_literals;
 
 // The record of `type` that reached `owner`, awaited up to the programs'
 // limit; nullptr when none came.
@@ -874,6 +875,42 @@ TEST_F(RemoteRunTest, ListenValueWithControlCharactersOrAnUnplainAddressIsRefuse
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_FALSE(IsListeningAnywhere(port_));
   }
+}
+
+// Text a harness puts into the program's log stays one line of it: a line
+// break cannot start an entry of its own, an escape sequence or a carriage
+// return never reaches the file raw, and a NUL cuts nothing off. The same
+// holds for the error text of a refused settings request.
+TEST_F(RemoteRunTest, HarnessTextReachesTheProgramsLogEscapedOnItsOwnLine) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  socket_testing::RawPeer harness;
+  OurProgram benchmark;
+  testing_support::ProgramCommand command;
+  command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Forged", "-i", "1", "-n"};
+  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
+                         "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
+  command.outputFile = folder_.File("program-output");
+  ASSERT_TRUE(benchmark.Start(command));
+  ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
+      << folder_.ReadFile("program-output");
+  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+
+  const std::string forged = "said\n2026-12-13 00:00:00: FORGED ENTRY\x1b[2J\rover\0after the NUL"s;
+  const std::string shown = "said\\n2026-12-13 00:00:00: FORGED ENTRY\\x1B[2J\\rover\\x00after the NUL";
+  ASSERT_TRUE(harness.Write(socket_testing::Frame("32770%%msg%%log " + forged) +  // LOG_MESSAGE_ERROR
+                            socket_testing::Frame("8217%%status%%1%%errormessage%%refused " + forged)));
+  ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << folder_.ReadFile("program-output");
+
+  const fs::path resultsFile = FindResultsFile("Forged");
+  ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
+  const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
+  EXPECT_NE(log.find(": log " + shown + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": ConnectedState::ProcessMessage: refused " + shown + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find('\0'), std::string::npos) << log;
+  for (size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
+    EXPECT_EQ(log.compare(at, 2, "\r\n"), 0) << "a carriage return of its own at " << at << ":\n" << log;
 }
 
 // A harness that sends the benchmark program a log line of the largest
