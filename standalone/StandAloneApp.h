@@ -162,6 +162,9 @@ class StandAloneApp : public wxApp {
   int exitCode_ = 0;
   // Why the run just ended before it started; told when its end is handled.
   wxString startFailure_;
+  // Why the harness server's host gives no address to connect to; the run
+  // then ends at its start without connecting anywhere.
+  wxString harnessAddressProblem_;
   bool terminating_ = false;  // a termination signal is being handled
   int terminationSignal_ = 0;  // the first one's number
   bool runPutBack_ = false;

@@ -877,6 +877,54 @@ TEST_F(RemoteRunTest, ListenValueWithControlCharactersOrAnUnplainAddressIsRefuse
   }
 }
 
+// A remote host that gives no IPv4 address to connect to (a name that does
+// not resolve, an IPv6 address, digits and dots the resolver would read
+// another way) ends the run at its start with 2003 and a text that names
+// the host and why, while a server listens on this machine at the port the
+// program would use: the run never goes to another machine than the one
+// named. Inside a network namespace of its own, so the name is asked of no
+// name server outside.
+TEST_F(RemoteRunTest, HostWithoutAnIpv4AddressEndsTheRunWithoutConnectingAnywhere) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnNetworkNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  StartServer();
+  const struct {
+    const char* project;
+    const char* host;
+    const char* why;
+  } cases[] = {
+      {"Unresolved", "nosuchhost.invalid", " does not resolve to an IPv4 address: "},
+      {"Loopback6", "::1", " does not resolve to an IPv4 address: it is an IPv6 address"},
+      {"Documentation6", "2001:db8::5", " does not resolve to an IPv4 address: it is an IPv6 address"},
+      {"Octal", "010.0.0.1", " is not a plain dotted IPv4 address"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.host);
+    OurProgram benchmark;
+    ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", test.host, "-p", test.project, "-i", "1", "-n"},
+                                 {"VANTORA_HARNESS_PORT=" + std::to_string(port_), "VANTORA_UNATTENDED=1"},
+                                 folder_.File("program-output")}));
+    ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit));
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(benchmark.ExitCode(), 1) << output;
+    const std::string said = std::string("Unable to start controller: the harness server's host \"") + test.host +
+                             "\"" + test.why;
+    EXPECT_NE(output.find("Vantora 2012 Error: " + said), std::string::npos) << output;
+    const fs::path resultsFile = FindResultsFile(test.project);
+    ASSERT_FALSE(resultsFile.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << output;
+    EXPECT_EQ(results.GetErrorCode(), 2003) << output;
+    EXPECT_EQ(results.GetErrorMessage().utf8_string().rfind(said, 0), 0u) << results.GetErrorMessage();
+  }
+  EXPECT_TRUE(server_.IsRunning());
+}
+
 // Text a harness puts into the program's log stays one line of it: a line
 // break cannot start an entry of its own, an escape sequence or a carriage
 // return never reaches the file raw, and a NUL cuts nothing off. The same
