@@ -131,6 +131,10 @@ class StandAloneApp : public wxApp {
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();
+  // A start that ends because another instance runs in this session says
+  // why: on the standard error output, and in its benchmark folder's log
+  // when no program works in that folder.
+  static void ReportSecondStart();
   bool StartUp();
   // Removes the temporary files that writers of this program's files left
   // when they were killed before they finished.
