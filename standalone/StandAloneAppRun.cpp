@@ -338,7 +338,8 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     return;
   }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
-  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", EndOfRunText());
+  // The error text may be the harness's own.
+  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", ShownInLog(EndOfRunText(), SHOWN_WHOLE));
   // A failed or stopped run will not reach the step that clears the
   // workloads' work folder, which may hold copies of protected files.
   if (controller_->GetResultsFile()->GetErrorCode() != 0) StartupDecisions::RemoveWorkFolder();
@@ -426,7 +427,8 @@ wxString StandAloneApp::EndOfRunText() const {
 
 wxString StandAloneApp::EndOfRunText(int32_t errorCode, const wxString& errorMessage) {
   if (errorCode == 0) return "Test completed.";
-  return wxString::Format("The run ended with error %d: %s", errorCode, errorMessage);
+  // Joined, not formatted: formatting would cut the text at a NUL in it.
+  return wxString::Format("The run ended with error %d: ", errorCode) + errorMessage;
 }
 
 void StandAloneApp::LaunchSystemConfig() {

@@ -959,6 +959,17 @@ TEST_F(RemoteRunTest, HarnessTextReachesTheProgramsLogEscapedOnItsOwnLine) {
   EXPECT_EQ(log.find('\0'), std::string::npos) << log;
   for (size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
     EXPECT_EQ(log.compare(at, 2, "\r\n"), 0) << "a carriage return of its own at " << at << ":\n" << log;
+  // The results keep the whole text, too.
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << log;
+  EXPECT_EQ(results.GetErrorCode(), 2004);
+  EXPECT_TRUE(results.GetErrorMessage().EndsWith("after the NUL")) << results.GetErrorMessage();
+  // The log's lines on the standard error output too, the run's end among them.
+  const std::string output = folder_.ReadFile("program-output");
+  EXPECT_NE(output.find(": log " + shown + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("StandAloneApp::OnControllerDone: The run ended with error 2004: refused " + shown + "\n"),
+            std::string::npos)
+      << output;
 }
 
 // A harness that sends the benchmark program a log line of the largest
