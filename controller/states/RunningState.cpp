@@ -224,7 +224,8 @@ void RunningState::AppendScriptLog(const MessageData& response, const MeasureIte
   response.GetString("log", log);
   const wxString header = wxString::Format(
       "// Benchmark: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d\r\n",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), ShownInLog(name, SHOWN_WHOLE),
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogNull quiet;  // a script log that cannot be opened is skipped silently
@@ -241,7 +242,8 @@ void RunningState::LogScenarioFailure(const MessageData& response, const Measure
   response.GetString("name", name);
   const wxString line = wxString::Format(
       "ERROR: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), ShownInLog(name, SHOWN_WHOLE),
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogMessage("%s", line);
