@@ -131,6 +131,10 @@ class StandAloneApp : public wxApp {
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();
+  // A start that ends because another instance runs in this session says
+  // why: on the standard error output, and in its benchmark folder's log
+  // when no program works in that folder.
+  static void ReportSecondStart();
   bool StartUp();
   // Removes the temporary files that writers of this program's files left
   // when they were killed before they finished.
@@ -162,6 +166,9 @@ class StandAloneApp : public wxApp {
   int exitCode_ = 0;
   // Why the run just ended before it started; told when its end is handled.
   wxString startFailure_;
+  // Why the harness server's host gives no address to connect to; the run
+  // then ends at its start without connecting anywhere.
+  wxString harnessAddressProblem_;
   bool terminating_ = false;  // a termination signal is being handled
   int terminationSignal_ = 0;  // the first one's number
   bool runPutBack_ = false;

@@ -166,11 +166,14 @@ bool StandAloneApp::CreateBenchmark() {
     return false;
   }
   harness_.reset();
+  harnessAddressProblem_.clear();
   if (!state->GetLocal()) {
-    // Connected later, by Controller::Run.
+    // Connected later, by Controller::Run. A host that gives no address
+    // leaves the channel without one: it never connects to an address
+    // nobody named, such as this machine's.
     wxIPV4address address;
-    address.Hostname(state->GetIpAddress());
-    address.Service(GetHarnessServerPort());
+    if (!ResolveHarnessServerAddress(state->GetIpAddress(), address, harnessAddressProblem_))
+      wxLogError("%s: %s", kMethod, harnessAddressProblem_);
     controller_->SetConnection(
         std::make_unique<ClientMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, address, CLIENT_CONNECT_TIMEOUT));
   } else {
@@ -210,7 +213,7 @@ void StandAloneApp::InitHUD() {
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
   // A resumed run armed the timer after a signal ended a box of the start.
   if (terminating_) return;
-  if (controller_ && controller_->Run()) {
+  if (harnessAddressProblem_.empty() && controller_ && controller_->Run()) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
     wxLogError("%s: failed to start the controller", "StandAloneApp::OnControllerStart");
@@ -218,6 +221,7 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
     // results file, and the end of the run (ControllerDone) tells the user
     // and ends a run of the command line with a failure status.
     startFailure_ = "Unable to start controller";
+    if (!harnessAddressProblem_.empty()) startFailure_ += ": " + harnessAddressProblem_;
     if (!controller_ || !controller_->EndUnstartedRun(ERROR_CONNECTION_LOST, startFailure_)) {
       startFailure_.clear();
       if (hud_) hud_->SlideOut();
@@ -334,7 +338,8 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     return;
   }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
-  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", EndOfRunText());
+  // The error text may be the harness's own.
+  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", ShownInLog(EndOfRunText(), SHOWN_WHOLE));
   // A failed or stopped run will not reach the step that clears the
   // workloads' work folder, which may hold copies of protected files.
   if (controller_->GetResultsFile()->GetErrorCode() != 0) StartupDecisions::RemoveWorkFolder();
@@ -422,7 +427,8 @@ wxString StandAloneApp::EndOfRunText() const {
 
 wxString StandAloneApp::EndOfRunText(int32_t errorCode, const wxString& errorMessage) {
   if (errorCode == 0) return "Test completed.";
-  return wxString::Format("The run ended with error %d: %s", errorCode, errorMessage);
+  // Joined, not formatted: formatting would cut the text at a NUL in it.
+  return wxString::Format("The run ended with error %d: ", errorCode) + errorMessage;
 }
 
 void StandAloneApp::LaunchSystemConfig() {

@@ -21,6 +21,7 @@
 #include "common/MachineRefusal.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
+#include "common/UnattendedBoxes.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
 #include "controller/Aggregation.h"
@@ -169,6 +170,34 @@ void StandAloneApp::ReportLostRun() {
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
 }
 
+void StandAloneApp::ReportSecondStart() {
+  const wxString message = wxString::Format(
+      "%s is already running in this session: its window is brought to the front, and this start ends",
+      app::kProductName);
+  // A script sees the status alone otherwise, which also stands for a
+  // refused command line.
+  unattended::ReportBox(message, app::kProductName);
+  // No line of this start may wait in a box for a click as the toolkit
+  // ends.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  // The running instance's log belongs to its run, and holds lines it has
+  // not written out yet: a line from here would land among them out of
+  // order. Only a folder that no program works in gets the line.
+  if (!StartupDecisions::BenchmarkDirProblem().empty()) return;
+  std::unique_ptr<platform::FolderClaim> claim;
+  {
+    // Who holds the folder is no news here; the line above said it all.
+    wxLogNull quiet;
+    wxString refusal;
+    claim = ClaimBenchmarkFolder(StartupDecisions::BenchmarkDir(), app::kProductName, &refusal);
+  }
+  if (!claim) return;
+  BufferLog log;
+  log.PassMessages(false);
+  wxLogWarning("%s: %s", "StandAloneApp::ReportSecondStart", message);
+  log.FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+}
+
 bool StandAloneApp::OnInit() {
   SetVendorName(app::kMakerName);
   SetAppName(app::kProductName);
@@ -179,6 +208,7 @@ bool StandAloneApp::OnInit() {
   instanceLock_ = std::make_unique<platform::InstanceLock>(app::kInstanceName);
   if (instanceLock_->IsAnotherRunning()) {
     if (auto* activator = platform::Get<platform::IWindowActivator>()) activator->BringWindowToFront(windowTitle_);
+    ReportSecondStart();
     return false;
   }
   // An empty, undecodable or relative folder would put every file of the

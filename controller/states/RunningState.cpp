@@ -272,7 +272,8 @@ void RunningState::AppendScriptLog(const MessageData& response, const MeasureIte
   response.GetString("log", log);
   const wxString header = wxString::Format(
       "// Benchmark: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d\r\n",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), name,
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogNull quiet;  // a script log that cannot be opened is skipped silently
@@ -289,7 +290,8 @@ void RunningState::LogScenarioFailure(const MessageData& response, const Measure
   response.GetString("name", name);
   const wxString line = wxString::Format(
       "ERROR: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), name,
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogMessage("%s", line);
@@ -317,7 +319,7 @@ uint32_t RunningState::ProcessMessage() {
     wxString message;
     response->GetString("errormessage", message);
     if (requestId == REQUEST_SCENARIO) LogScenarioFailure(*response, step);
-    wxLogMessage("%s: %s (%d)", kProcess, message, static_cast<int>(status));
+    wxLogMessage("%s: %s (%d)", kProcess, ShownInLog(message, SHOWN_WHOLE), static_cast<int>(status));
     state.SetErrorCode(static_cast<int>(status));
     state.SetErrorMessage(message);
     return TRANSITION_ERROR;
@@ -378,7 +380,7 @@ bool RunningState::StoreSystemInformation(const MessageData& response) {
   if (description == nullptr || state.GetNoSysInfo()) return true;
   const wxString resolution = description->GetCurrentResolution();
   state.SetScreenResolution(resolution);
-  wxLogVerbose("%s: save current screen resolution %s", kProcess, resolution);
+  wxLogVerbose("%s: save current screen resolution %s", kProcess, ShownInLog(resolution));
   return true;
 }
 

@@ -1,3 +1,6 @@
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -531,6 +535,62 @@ TEST_F(UnattendedRunTest, RunCommandRefusesAConfigurationFolderOthersCouldWriteI
     EXPECT_FALSE(fs::exists(folder_.File("Results"))) << output;
     EXPECT_FALSE(fs::exists(folder_.File("elsewhere/config"))) << output;
   }
+}
+
+// A start while the program already runs in the session ends with the
+// refusal status, as before, and says why on the standard error output. Its
+// own benchmark folder's log gets the line too, but never the log of a folder
+// the running program works in, whose lines belong to that program's run.
+TEST_F(UnattendedRunTest, SecondStartSaysWhyItEnds) {
+  const std::string other = folder_.File("other");
+  ASSERT_TRUE(fs::create_directories(other));
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(other));
+  testing_support::ChildProgram first;
+  ASSERT_TRUE(first.Start({{programDir_ + "/Vantora 2012"},
+                           {"VANTORA_UNATTENDED=1", "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("first-output")}));
+  // The running program shows its main window once its start is done.
+  ASSERT_TRUE(testing_support::RunLoopUntil(
+      [&] {
+        std::string windows;
+        testing_support::RunProgramForOutput(
+            {"xdotool", "search", "--onlyvisible", "--name", "^Tovix Vantora 2012 1\\.0\\.2\\.128$"}, windows);
+        return !windows.empty() || first.Ended();
+      },
+      std::chrono::seconds(300)));
+  ASSERT_FALSE(first.Ended()) << folder_.ReadFile("first-output");
+
+  const std::string said =
+      "Vantora 2012: Vantora 2012 is already running in this session: its window is brought to the front, and this "
+      "start ends\n";
+  const struct {
+    const char* name;
+    std::string folder;
+    bool logged;
+  } cases[] = {
+      {"another folder", other, true},
+      {"the running program's folder", folder_.Path(), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ProgramCommand command{{"timeout", "300", programDir_ + "/Vantora 2012", "-p", "Second", "-i", "1", "-n"},
+                           {"BENCHMARK_DIR=" + test.folder, "VANTORA_UNATTENDED=1",
+                            "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("second-output")};
+    EXPECT_EQ(testing_support::RunProgram(command), 255);
+    EXPECT_EQ(folder_.ReadFile("second-output"), said);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(test.folder + "/Results", error))
+      EXPECT_NE(entry.path().filename().string().rfind("Second", 0), 0u) << "a run started: " << entry.path();
+    std::ifstream file(test.folder + "/bin/applog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("StandAloneApp::ReportSecondStart: Vantora 2012 is already running") != std::string::npos,
+              test.logged)
+        << log;
+  }
+  EXPECT_FALSE(first.Ended()) << folder_.ReadFile("first-output");
+  first.Signal(SIGTERM);
+  EXPECT_TRUE(testing_support::RunLoopUntil([&] { return first.Ended(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace
