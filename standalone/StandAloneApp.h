@@ -8,6 +8,7 @@
 
 #include "controller/ui/HUD.h"
 #include "standalone/CommandLine.h"
+#include "standalone/RunLog.h"
 #include "standalone/StandAloneFrame.h"
 
 class BufferLog;
@@ -71,9 +72,13 @@ class StandAloneApp : public wxApp {
   // protected files as for a signal), the person is told, and the program
   // ends with status 1.
   void OnMachineRefused(wxCommandEvent& event);
-  void LaunchResultsViewer(const wxString& resultsFileName);
+  // `endNote`, when given, is added to the end-of-run text and shown in a
+  // box even when the browser starts.
+  void LaunchResultsViewer(const wxString& resultsFileName, const wxString& endNote = wxString());
   void LaunchSystemConfig();
-  void MoveApplicationLogToResult();
+  // Writes the log out and moves it into the run's folder, or keeps it in
+  // the bin folder under a name of the run when it cannot be copied there.
+  RunLog::Moved MoveApplicationLogToResult();
   void OnAbout(wxCommandEvent& event);
   void OnResultsButton(wxCommandEvent& event);
   void OnSystemConfigButton(wxCommandEvent& event);
@@ -104,7 +109,8 @@ class StandAloneApp : public wxApp {
   // uses what it frees; the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Marks the state file of the run's last good save as expecting a
-  // restart, so that the next start resumes from there. False (logged in
+  // restart, so that the next start resumes from there; on a full disk the
+  // space reserved for this is given up for it. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
   bool KeepStateForResume(const char* method);
   // True when nothing waits in a loop below the main loop.

@@ -6,8 +6,8 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "common/BufferLog.h"
 #include "common/ClientMessage.h"
-#include "common/CopyWhole.h"
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
@@ -28,6 +28,7 @@
 #include "platform/ILogonStart.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
+#include "platform/SpaceReserve.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
@@ -94,6 +95,10 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
     ReportFatalError(kOnStart, "Invalid results file object");
     return;
   }
+  // Whatever the log file holds now was written before this run began.
+  const wxString setAside = RunLog::SetAside(ExpandPath(wxString(app::kLogFolder) + app::kLogFileName));
+  if (!setAside.empty())
+    wxLogWarning("%s: the log of an earlier run or start was set aside as %s", kOnStart, setAside);
   results->SetCommandLine(commandLine_.GetCommandLine());
   state->SetTimestamp(wxDateTime::Now().GetTicks());
   if (frame_) {
@@ -210,6 +215,8 @@ void StandAloneApp::InitHUD() {
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
   // A resumed run armed the timer after a signal ended a box of the start.
   if (terminating_) return;
+  platform::ReserveSpace(ExpandPath(app::kStateReserveFile), app::kStateReserveBytes,
+                         "StandAloneApp::OnControllerStart");
   if (controller_ && controller_->Run()) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
@@ -351,28 +358,34 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
-    LaunchResultsViewer(resultsFile);
-    if (terminating_) return;
-    RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
-    Cleanup();
-    MoveApplicationLogToResult();
-    ExitMainLoop();
-    return;
+  } else {
+    if (hud_) hud_->SlideOut();
+    if (frame_) {
+      frame_->FillFromState(state, *controller_->GetAggregation());
+      frame_->SetRunUnderWay(false);
+    }
+    ShowMainWindow();
   }
-  if (hud_) hud_->SlideOut();
-  if (frame_) {
-    frame_->FillFromState(state, *controller_->GetAggregation());
-    frame_->SetRunUnderWay(false);
-  }
-  ShowMainWindow();
-  LaunchResultsViewer(resultsFile);
+  // Moved while the state file still says the run is over: a kill during
+  // the move leaves the end to the next start, which moves the log then.
+  const RunLog::Moved log = MoveApplicationLogToResult();
+  wxString logNote;
+  if (!log.inRunFolder)
+    logNote = wxString::Format("The run's log could not be copied to its folder %s; it stays in %s.",
+                               state.GetResultsDir(), log.file);
+  LaunchResultsViewer(resultsFile, logNote);
   if (terminating_) return;
   // A run that ended between its decrypt and encrypt steps (a stop, or an
   // error in debug mode) puts the protected files back before their record
   // goes.
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
-  MoveApplicationLogToResult();
+  // The lines of the end itself go after the rest of the run's log.
+  if (log_ != nullptr && !log.file.empty()) {
+    const wxFileName logFile(log.file);
+    log_->FlushToFile(logFile.GetPath() + "/", logFile.GetFullName());
+  }
+  if (state.GetExitApplication()) ExitMainLoop();
 }
 
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
@@ -393,7 +406,7 @@ void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   ExitMainLoop();
 }
 
-void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
+void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const wxString& endNote) {
   constexpr char kMethod[] = "StandAloneApp::LaunchResultsViewer";
   wxLogVerbose("%s: launching %s", kMethod, app::kResultBrowserName);
   const wxString program = GetAppPath() + "/" + app::kResultBrowserFile;
@@ -405,11 +418,17 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
       arguments.push_back(results.GetFullPath());
     }
     if (!LaunchDetached(arguments)) wxLogError("%s: failed to launch %s", kMethod, app::kResultBrowserName);
+    if (!endNote.empty()) {
+      const wxString message = EndOfRunText() + "\n" + endNote;
+      app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
+      wxLogWarning("%s: %s", kMethod, message);
+    }
     return;
   }
-  const wxString message = resultsFileName.empty()
-                               ? wxString("Unable to launch Result Browser, not installed")
-                               : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
+  wxString message = resultsFileName.empty()
+                         ? wxString("Unable to launch Result Browser, not installed")
+                         : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
+  if (!endNote.empty()) message += "\n" + endNote;
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
   wxLogWarning("%s: %s", kMethod, message);
 }
@@ -437,18 +456,13 @@ void StandAloneApp::LaunchSystemConfig() {
                       wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
 }
 
-void StandAloneApp::MoveApplicationLogToResult() {
-  if (!controller_) return;
-  const wxString source = ExpandPath(wxString(app::kLogFolder) + app::kLogFileName);
+RunLog::Moved StandAloneApp::MoveApplicationLogToResult() {
+  if (!controller_) return RunLog::Moved{};
+  const wxString logFolder = ExpandPath(app::kLogFolder);
+  // Every line up to here belongs to the run.
+  if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
   // The run's folder is a path already: its project name is a name.
-  const wxString target = controller_->GetControllerState()->GetResultsDir() + app::kLogFileName;
-  // Copied whole or not at all: a full disk leaves the log where it was.
-  if (CopyFileWhole(source, target)) {
-    wxRemoveFile(source);
-  } else {
-    wxLogWarning("%s: unable to copy logfile from %s to %s", "StandAloneApp::MoveApplicationLogToResult", source,
-                 target);
-  }
+  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir());
 }
 
 void StandAloneApp::OnAbout(wxCommandEvent&) {
