@@ -31,12 +31,19 @@ bool ReadWhole(const wxString& path, std::string& bytes) {
 RunLog::Moved RunLog::MoveIntoRunFolder(const wxString& logFile, const wxString& runFolder) {
   constexpr char kMethod[] = "RunLog::MoveIntoRunFolder";
   Moved moved;
-  std::string log;
-  if (!wxFileExists(logFile) || !ReadWhole(logFile, log)) return moved;
   wxString folder = runFolder;
   if (!folder.EndsWith("/")) folder += "/";
   const wxString target = folder + wxFileName(logFile).GetFullName();
+  // Without a file to move, whatever is written next goes there directly.
   moved.file = target;
+  std::string log;
+  if (!wxFileExists(logFile)) return moved;
+  if (!ReadWhole(logFile, log)) {
+    wxLogWarning("%s: unable to read %s", kMethod, logFile);
+    moved.file = logFile;
+    moved.inRunFolder = false;
+    return moved;
+  }
   // A copy made before the earlier end was stopped is where this log
   // begins; one whose source was removed already is an earlier part.
   std::string earlier;

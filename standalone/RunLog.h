@@ -10,7 +10,7 @@ class RunLog {
  public:
   // Where a finished run's log went.
   struct Moved {
-    wxString file;        // where the log is now; empty when there was none
+    wxString file;            // where the log is now, or is to go when there was none; empty: nowhere
     bool inRunFolder = true;  // false: it could not be copied and stays in the bin folder
   };
 

@@ -79,6 +79,8 @@ class StandAloneApp : public wxApp {
   // Writes the log out and moves it into the run's folder, or keeps it in
   // the bin folder under a name of the run when it cannot be copied there.
   RunLog::Moved MoveApplicationLogToResult();
+  // Writes the lines logged since then to the end of the log that moved.
+  void AppendLogTo(const RunLog::Moved& log);
   void OnAbout(wxCommandEvent& event);
   void OnResultsButton(wxCommandEvent& event);
   void OnSystemConfigButton(wxCommandEvent& event);
@@ -144,8 +146,13 @@ class StandAloneApp : public wxApp {
   void ShowMainWindow();
   // The end of a program whose run could not save its state or results
   // file: the run stays as it was at its last good save, for the next
-  // start once the cause is mended.
+  // start once the cause is mended. When not even its state can be kept
+  // for that, the results file records the run as lost and why, where it
+  // can be written, and the run is over.
   void EndAfterFailedSave(const wxString& file);
+  // Saves the run's results as final with an error that says `file` could
+  // not be saved and the state not kept; false when they cannot be saved.
+  bool RecordRunLostToFailedSave(const wxString& file);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.
   void EndUnattendedRunAfterFatalError();

@@ -23,6 +23,7 @@
 #include "controller/ControllerState.h"
 #include "controller/EnvironmentWaits.h"
 #include "controller/ResultsFile.h"
+#include "controller/RunRecord.h"
 #include "harness/Harness.h"
 #include "platform/EnvironmentText.h"
 #include "platform/ILogonStart.h"
@@ -298,7 +299,9 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
   frame_ = nullptr;
   if (hud_) hud_->Close(true);
   harness_.reset();
+  const ControllerState& state = *controller_->GetControllerState();
   const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
+  bool runOver = false;
   wxString message =
       wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s", file);
   // Everything the run measured up to its last good save is on disk: a full
@@ -309,14 +312,40 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
                "mended.";
   } else if (!wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
     message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
+  } else if (RecordRunLostToFailedSave(file)) {
+    // Nothing can resume it, and its results say so: its state, log-on
+    // entry and work folder go, and the next start is a fresh one.
+    message += wxString::Format("\nThe state file %s could not be kept for a resume either: the run is lost, and "
+                                "its results file %s records why.",
+                                ExpandPath(CONTROLLER_STATE_FILE), state.GetResultsFileName().GetFullPath());
+    runOver = true;
   } else {
     message += wxString::Format("\nThe state file %s could not be kept for a resume: the next start records the run "
                                 "as lost.",
                                 ExpandPath(CONTROLLER_STATE_FILE));
   }
-  ReportFatalError(kMethod, message, false);
+  ReportFatalError(kMethod, message, runOver);
+  if (runOver) AppendLogTo(MoveApplicationLogToResult());
   exitCode_ = 1;
   ExitMainLoop();
+}
+
+bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
+  constexpr char kMethod[] = "StandAloneApp::RecordRunLostToFailedSave";
+  const ControllerState& state = *controller_->GetControllerState();
+  ResultsFile& results = *controller_->GetResultsFile();
+  const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  if (state.GetResultsFileName().GetFullName().empty()) return false;
+  const int32_t code = state.GetErrorCode() != 0 ? state.GetErrorCode() : ERROR_CONTROLLER_UNKNOWN;
+  results.SetErrorCode(code);
+  results.SetErrorMessage(wxString::Format("The run was lost: %s could not be saved (the disk is full, or the "
+                                           "folder cannot be written) and its state could not be kept for a resume.",
+                                           file));
+  RunRecord::CompleteResults(results, code, controller_->GetAggregation()->GetGroupItemList(), wxDateTime::Now(),
+                             kMethod);
+  if (results.Save(resultsFile)) return true;
+  wxLogError("%s: unable to record the lost run in results file %s", kMethod, resultsFile);
+  return false;
 }
 
 int StandAloneApp::OnRun() {
@@ -381,11 +410,14 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
   // The lines of the end itself go after the rest of the run's log.
-  if (log_ != nullptr && !log.file.empty()) {
-    const wxFileName logFile(log.file);
-    log_->FlushToFile(logFile.GetPath() + "/", logFile.GetFullName());
-  }
+  AppendLogTo(log);
   if (state.GetExitApplication()) ExitMainLoop();
+}
+
+void StandAloneApp::AppendLogTo(const RunLog::Moved& log) {
+  if (log_ == nullptr || log.file.empty()) return;
+  const wxFileName logFile(log.file);
+  log_->FlushToFile(logFile.GetPath() + "/", logFile.GetFullName());
 }
 
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {

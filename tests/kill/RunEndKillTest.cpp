@@ -47,6 +47,33 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+// A tmpfs of `size` mounted over `folder` while it lives; only for a case
+// run in a mount namespace of its own.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A signed scenario whose script fills the folder `folder` (below the
+// benchmark folder) up once and keeps what it wrote there, then measures.
+constexpr char kFillScript[] =
+    "/bin/sh -c '[ -e \"$BENCHMARK_DIR/filled\" ] || { touch \"$BENCHMARK_DIR/filled\"; "
+    "dd if=/dev/zero of=\"$BENCHMARK_DIR/FOLDERfiller\" bs=4096 2&gt;/dev/null; }; "
+    ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure fill 1 quick true; exit 0'";
+
 class RunEndKillTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +145,18 @@ class RunEndKillTest : public testing::Test {
   }
 
   std::string Bench(const std::string& relative) const { return bench_ + "/" + relative; }
+
+  // The scenario Fill, which fills the file system of `folder` ("" for the
+  // benchmark folder, else a name ending in "/") up once, mid-run, and a
+  // plan that runs it after a saved checkpoint.
+  void WriteFillScenario(const std::string& folder) {
+    std::string script = kFillScript;
+    script.replace(script.find("FOLDER"), 6, folder);
+    ASSERT_NO_FATAL_FAILURE(WriteScenario("Fill", script, "%BENCHMARK_DIR%/Scenarios/Fill.xml"));
+    // A step before the first checkpoint makes it save the state.
+    ASSERT_NO_FATAL_FAILURE(WritePlan(Step("DA", "Quick", "initialize") + "<checkpoint/><iteration>" +
+                                      Step("DA", "Quick") + Step("DV", "Fill") + "<checkpoint/></iteration>"));
+  }
 
   ProgramProcess::Arguments RunArguments(const std::string& project,
                                          const std::vector<std::string>& settings = {}) const {
@@ -280,24 +319,10 @@ TEST_F(RunEndKillTest, RunOnAFullDiskResumesOnceSpaceIsFreed) {
   }
   ASSERT_NO_FATAL_FAILURE(MakeFolder());
   // Only this process and what it starts see the mount.
-  const std::string disk = folder_->File("disk");
-  fs::create_directories(disk);
-  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m"), 0);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const SmallDisk disk(folder_->File("disk"), "4m");
+  ASSERT_TRUE(disk.Mounted());
   ASSERT_NO_FATAL_FAILURE(PrepareFolder("disk"));
-  // Fills the disk once, in the run's iteration, and keeps what it wrote.
-  ASSERT_NO_FATAL_FAILURE(WriteScenario(
-      "Fill",
-      "/bin/sh -c '[ -e \"$BENCHMARK_DIR/filled\" ] || { touch \"$BENCHMARK_DIR/filled\"; "
-      "dd if=/dev/zero of=\"$BENCHMARK_DIR/filler\" bs=4096 2&gt;/dev/null; }; "
-      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure fill 1 quick true; exit 0'",
-      "%BENCHMARK_DIR%/Scenarios/Fill.xml"));
-  // A step before the first checkpoint makes it save the state.
-  ASSERT_NO_FATAL_FAILURE(WritePlan(Step("DA", "Quick", "initialize") + "<checkpoint/><iteration>" +
-                                    Step("DA", "Quick") + Step("DV", "Fill") + "<checkpoint/></iteration>"));
+  ASSERT_NO_FATAL_FAILURE(WriteFillScenario(""));
 
   ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Full"), "full-output"));
   const std::string full = folder_->ReadFile("full-output");
@@ -317,6 +342,42 @@ TEST_F(RunEndKillTest, RunOnAFullDiskResumesOnceSpaceIsFreed) {
   EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << resumed;
   EXPECT_FALSE(fs::exists(autostart_)) << resumed;
   ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Full", 2, "resumed"));
+}
+
+// Only the bin folder fills up, and it is too small even for the space a
+// run holds back for its state: not even the state can be marked for a
+// resume. The box says the run is lost and that its results file says why;
+// the results file is final with an error that names the full disk, the
+// run's log is in its folder, and no state or log-on entry is left for a
+// next start to misread as an unexpected reboot.
+TEST_F(RunEndKillTest, RunWhoseStateCannotBeKeptIsRecordedAsLostWithItsCause) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const SmallDisk disk(Bench("bin"), "256k");
+  ASSERT_TRUE(disk.Mounted());
+  ASSERT_NO_FATAL_FAILURE(WriteFillScenario("bin/"));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost"), "lost-output"));
+  const std::string lost = folder_->ReadFile("lost-output");
+  ASSERT_TRUE(fs::exists(Bench("bin/filler"))) << lost;
+  EXPECT_NE(lost.find("could not be kept for a resume either: the run is lost, and its results file"),
+            std::string::npos)
+      << lost;
+  EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << lost;
+  EXPECT_FALSE(fs::exists(autostart_)) << lost;
+  const fs::path runFolder = RunFolderOf("Lost");
+  ASSERT_FALSE(runFolder.empty()) << lost;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((runFolder / "Lost.fdr").string()), true)) << lost;
+  EXPECT_TRUE(results.GetValid()) << lost;
+  EXPECT_NE(results.GetErrorCode(), 0);
+  EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
+  EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("the run is lost"), std::string::npos);
 }
 
 }  // namespace
