@@ -18,14 +18,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ConfigFile.h"
-#include "common/KeyTable.h"
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/kill/ProgramProcess.h"
 #include "tests/support/OwnMountNamespace.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -67,8 +66,9 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-// A signed scenario whose script fills the folder `folder` (below the
-// benchmark folder) up once and keeps what it wrote there, then measures.
+// The script of a scenario that fills the file system of the folder FOLDER
+// (below the benchmark folder) up once and keeps what it wrote there, then
+// measures.
 constexpr char kFillScript[] =
     "/bin/sh -c '[ -e \"$BENCHMARK_DIR/filled\" ] || { touch \"$BENCHMARK_DIR/filled\"; "
     "dd if=/dev/zero of=\"$BENCHMARK_DIR/FOLDERfiller\" bs=4096 2&gt;/dev/null; }; "
@@ -103,45 +103,21 @@ class RunEndKillTest : public testing::Test {
     // TempBenchmarkDir puts the variable back when it goes.
     setenv("BENCHMARK_DIR", bench_.c_str(), 1);
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(bench_));
-    ASSERT_NO_FATAL_FAILURE(WriteScenario("Quick",
-                                          "/bin/sh -c '. \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
-                                          "measure quick 1 quick true; exit 0'",
-                                          "%BENCHMARK_DIR%/Scenarios/Quick.xml"));
-    ASSERT_NO_FATAL_FAILURE(WritePlan("<checkpoint/><iteration>" + Step("DV", "Quick") + Step("DA", "Quick") +
-                                      "<checkpoint/></iteration>"));
+    ASSERT_TRUE(testing_support::WriteQuickScenario(bench_));
+    // A step before the first checkpoint makes it save the state.
+    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + "<checkpoint/></iteration>"));
   }
 
-  static std::string Step(const std::string& group, const std::string& scenario,
-                          const std::string& section = "scripts") {
-    return "<scenario section=\"" + section + "\" group=\"" + group + "\">%BENCHMARK_DIR%/Scenarios/" + scenario +
-           ".xml</scenario>";
+  static std::string Step(const std::string& scenario, const std::string& section = "scripts",
+                          const std::string& group = "DA") {
+    return "<scenario section=\"" + section + "\" group=\"" + group + "\">" + scenario + "</scenario>";
   }
 
-  static void WritePlan(const std::string& measure) {
-    const std::string text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>end</name><version>1.0</version>"
-        "<automation/><groups>"
-        "<group id=\"DV\" displayname=\"Development\" type=\"workload\" required=\"true\" selected=\"true\" "
-        "overall=\"true\"/>"
-        "<group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" selected=\"true\" "
-        "overall=\"true\"/></groups><measure>" +
-        measure + "</measure></aggregation>\n";
-    ConfigFile plan;
-    ASSERT_TRUE(plan.Load(wxString::FromUTF8(text), "aggregation"));
-    ASSERT_TRUE(plan.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-    ASSERT_TRUE(plan.Save("%BENCHMARK_DIR%/Config/Vantora2012.agt"));
-  }
-
-  // A signed scenario of one script, saved as `file` (with %BENCHMARK_DIR%).
-  static void WriteScenario(const std::string& name, const std::string& script, const wxString& file) {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>" + name +
-                             "</name><version>1.0</version><timeout>600</timeout><miniters>1</miniters><opcount>1"
-                             "</opcount><calibration>100</calibration><initialize/><scripts><script>" +
-                             script + "</script></scripts><verify/></scenario>\n";
-    ConfigFile scenario;
-    ASSERT_TRUE(scenario.Load(wxString::FromUTF8(text), "scenario"));
-    ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
-    ASSERT_TRUE(scenario.Save(file));
+  // The plan's steps up to the iteration's quick step: what the iteration
+  // runs after it and its end are the caller's.
+  static std::string QuickSteps() {
+    const std::string quick = testing_support::kQuickScenario;
+    return Step(quick, "initialize") + "<checkpoint/><iteration>" + Step(quick);
   }
 
   std::string Bench(const std::string& relative) const { return bench_ + "/" + relative; }
@@ -152,10 +128,14 @@ class RunEndKillTest : public testing::Test {
   void WriteFillScenario(const std::string& folder) {
     std::string script = kFillScript;
     script.replace(script.find("FOLDER"), 6, folder);
-    ASSERT_NO_FATAL_FAILURE(WriteScenario("Fill", script, "%BENCHMARK_DIR%/Scenarios/Fill.xml"));
-    // A step before the first checkpoint makes it save the state.
-    ASSERT_NO_FATAL_FAILURE(WritePlan(Step("DA", "Quick", "initialize") + "<checkpoint/><iteration>" +
-                                      Step("DA", "Quick") + Step("DV", "Fill") + "<checkpoint/></iteration>"));
+    const std::string fill = "%BENCHMARK_DIR%/Scenarios/Fill.xml";
+    ASSERT_TRUE(testing_support::WriteSignedFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fill</name><version>1.0</version><timeout>600"
+        "</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/><scripts>"
+        "<script>" + script + "</script></scripts><verify/></scenario>\n",
+        "scenario", fill));
+    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + Step(fill, "scripts", "DV") + "<checkpoint/></iteration>",
+                                                {"DA", "DV"}));
   }
 
   ProgramProcess::Arguments RunArguments(const std::string& project,
