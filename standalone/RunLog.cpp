@@ -28,8 +28,7 @@ bool ReadWhole(const wxString& path, std::string& bytes) {
 
 }  // namespace
 
-RunLog::Moved RunLog::MoveIntoRunFolder(const wxString& logFile, const wxString& runFolder) {
-  constexpr char kMethod[] = "RunLog::MoveIntoRunFolder";
+RunLog::Moved RunLog::MoveIntoRunFolder(const wxString& logFile, const wxString& runFolder, const char* caller) {
   Moved moved;
   wxString folder = runFolder;
   if (!folder.EndsWith("/")) folder += "/";
@@ -39,7 +38,7 @@ RunLog::Moved RunLog::MoveIntoRunFolder(const wxString& logFile, const wxString&
   std::string log;
   if (!wxFileExists(logFile)) return moved;
   if (!ReadWhole(logFile, log)) {
-    wxLogWarning("%s: unable to read %s", kMethod, logFile);
+    wxLogWarning("%s: unable to read %s", caller, logFile);
     moved.file = logFile;
     moved.inRunFolder = false;
     return moved;
@@ -57,15 +56,15 @@ RunLog::Moved RunLog::MoveIntoRunFolder(const wxString& logFile, const wxString&
   }
   if (copied) {
     if (!platform::RemoveName(logFile))
-      wxLogWarning("%s: copied %s to %s but cannot remove it: %s", kMethod, logFile, target,
+      wxLogWarning("%s: copied %s to %s but cannot remove it: %s", caller, logFile, target,
                    wxString::FromUTF8(std::strerror(errno)));
     return moved;
   }
-  wxLogWarning("%s: unable to copy logfile from %s to %s", kMethod, logFile, target);
+  wxLogWarning("%s: unable to copy logfile from %s to %s", caller, logFile, target);
   moved.inRunFolder = false;
   wxString runName = runFolder;
   while (runName.EndsWith("/")) runName.RemoveLast();
-  const wxString kept = RenameBeside(logFile, wxFileName(runName).GetFullName(), kMethod);
+  const wxString kept = RenameBeside(logFile, wxFileName(runName).GetFullName(), caller);
   moved.file = kept.empty() ? logFile : kept;
   return moved;
 }

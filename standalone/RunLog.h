@@ -21,7 +21,8 @@ class RunLog {
   // fails (a full disk) the log is renamed, which takes no space, to
   // "<name>-<run folder's name><extension>" beside itself (the first free
   // name with "-2", "-3", ... after it), so that it stays the run's.
-  static Moved MoveIntoRunFolder(const wxString& logFile, const wxString& runFolder);
+  // Failures are logged in `caller`'s name.
+  static Moved MoveIntoRunFolder(const wxString& logFile, const wxString& runFolder, const char* caller);
 
   // Renames a log that `logFile` holds from before a run starts (the end of
   // an earlier run stopped while its log was copied, a start that ended

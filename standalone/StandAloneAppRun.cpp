@@ -494,7 +494,8 @@ RunLog::Moved StandAloneApp::MoveApplicationLogToResult() {
   // Every line up to here belongs to the run.
   if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
   // The run's folder is a path already: its project name is a name.
-  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir());
+  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir(),
+                                   "StandAloneApp::MoveApplicationLogToResult");
 }
 
 void StandAloneApp::OnAbout(wxCommandEvent&) {

@@ -192,8 +192,9 @@ class RunEndKillTest : public testing::Test {
 };
 
 // The end of a completed run is killed while its log is copied into its
-// folder, or after the copy just before the log in bin/ is removed, or the
-// copy fails as on a full disk. The killed run is ended by the next start
+// folder, or after the copy just before the log in bin/ is removed, or once
+// the log moved, before the run's log-on entry and state go; or the copy
+// fails as on a full disk. The killed run is ended by the next start
 // from its log-on entry; either way the run's log, whole from its first
 // line to its end, is in its folder, or (the copy failed) in bin/ under the
 // run's name, which the end-of-run box names. The next run's log begins
@@ -207,6 +208,8 @@ TEST_F(RunEndKillTest, EachRunsLogStaysWithItsRun) {
   } cases[] = {
       {"killed while the log is copied", "VANTORA_KILL_AT_RENAME=applog.txt", true, true},
       {"killed before the log in bin is removed", "VANTORA_KILL_AT_REMOVE=bin/applog.txt", true, true},
+      {"killed after the log moved, before the run's state goes", "VANTORA_KILL_AT_REMOVE=StartVantora.desktop", true,
+       true},
       {"no space for the copy", "VANTORA_RENAME_FAILS=applog.txt", false, false},
   };
   for (const auto& test : cases) {
