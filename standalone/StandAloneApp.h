@@ -8,6 +8,7 @@
 
 #include "controller/ui/HUD.h"
 #include "standalone/CommandLine.h"
+#include "standalone/RunLog.h"
 #include "standalone/StandAloneFrame.h"
 
 class BufferLog;
@@ -71,9 +72,15 @@ class StandAloneApp : public wxApp {
   // protected files as for a signal), the person is told, and the program
   // ends with status 1.
   void OnMachineRefused(wxCommandEvent& event);
-  void LaunchResultsViewer(const wxString& resultsFileName);
+  // `endNote`, when given, is added to the end-of-run text and shown in a
+  // box even when the browser starts.
+  void LaunchResultsViewer(const wxString& resultsFileName, const wxString& endNote = wxString());
   void LaunchSystemConfig();
-  void MoveApplicationLogToResult();
+  // Writes the log out and moves it into the run's folder, or keeps it in
+  // the bin folder under a name of the run when it cannot be copied there.
+  RunLog::Moved MoveApplicationLogToResult();
+  // Writes the lines logged since then to the end of the log that moved.
+  void AppendLogTo(const RunLog::Moved& log);
   void OnAbout(wxCommandEvent& event);
   void OnResultsButton(wxCommandEvent& event);
   void OnSystemConfigButton(wxCommandEvent& event);
@@ -104,7 +111,8 @@ class StandAloneApp : public wxApp {
   // uses what it frees; the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Marks the state file of the run's last good save as expecting a
-  // restart, so that the next start resumes from there. False (logged in
+  // restart, so that the next start resumes from there; on a full disk the
+  // space reserved for this is given up for it. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
   bool KeepStateForResume(const char* method);
   // True when nothing waits in a loop below the main loop.
@@ -142,8 +150,13 @@ class StandAloneApp : public wxApp {
   void ShowMainWindow();
   // The end of a program whose run could not save its state or results
   // file: the run stays as it was at its last good save, for the next
-  // start once the cause is mended.
+  // start once the cause is mended. When not even its state can be kept
+  // for that, the results file records the run as lost and why, where it
+  // can be written, and the run is over.
   void EndAfterFailedSave(const wxString& file);
+  // Saves the run's results as final with an error that says `file` could
+  // not be saved and the state not kept; false when they cannot be saved.
+  bool RecordRunLostToFailedSave(const wxString& file);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.
   void EndUnattendedRunAfterFatalError();

@@ -39,6 +39,7 @@
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
+#include "platform/SpaceReserve.h"
 #include "platform/Platform.h"
 #include "platform/ProgramRun.h"
 #include "platform/TerminationSignals.h"
@@ -118,6 +119,7 @@ bool StandAloneApp::RestoreHarnessState(const wxString& fileName) { return Clean
 
 void StandAloneApp::Cleanup() {
   if (auto* logon = platform::Get<platform::ILogonStart>()) logon->Remove(app::kLogonEntryName);
+  platform::ReleaseSpace(ExpandPath(app::kStateReserveFile), "StandAloneApp::Cleanup");
   // Each removal is synced: after a power cut, a state file that comes back
   // would resume a run whose end was already processed.
   const wxString controllerState = ExpandPath(CONTROLLER_STATE_FILE);
@@ -432,6 +434,12 @@ bool StandAloneApp::KeepStateForResume(const char* method) {
   if (saved.GetResume()) return true;
   saved.SetResume(true);
   if (saved.Save(stateFile)) return true;
+  // A full disk: the space held for this moment makes room for the state.
+  const wxString reserve = ExpandPath(app::kStateReserveFile);
+  if (wxFileExists(reserve) && platform::ReleaseSpace(reserve, method) && saved.Save(stateFile)) {
+    wxLogWarning("%s: saved %s in the space reserved for it", method, stateFile);
+    return true;
+  }
   wxLogError("%s: unable to save %s", method, stateFile);
   return false;
 }
