@@ -97,11 +97,12 @@ class StandAloneApp : public wxApp {
   void Fatal(const wxString& message, bool runOver = true) {
     ReportFatalError("StandAloneApp::OnInit", message, runOver);
   }
-  // SIGTERM or SIGHUP, wherever it arrives (the signal pipe is watched by
-  // every event loop, a dialog's own too): the controller stops where it
-  // stands, open dialogs and boxes end, and the program ends from its
-  // outermost loop (FinishTermination), where no caller up the stack still
-  // uses what it frees; the next start resumes the run as after a reboot.
+  // A termination signal (platform::TerminationSignals), wherever it
+  // arrives (the signal pipe is watched by every event loop, a dialog's own
+  // too): the controller stops where it stands, open dialogs and boxes end,
+  // and the program ends from its outermost loop (FinishTermination), where
+  // no caller up the stack still uses what it frees; the next start resumes
+  // the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Marks the state file of the run's last good save as expecting a
   // restart, so that the next start resumes from there. False (logged in
