@@ -1,9 +1,14 @@
 #include "server/ServerApp.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sckaddr.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "common/BenchmarkFolderClaim.h"
@@ -11,11 +16,13 @@
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
 #include "common/NetLog.h"
+#include "common/OpenDialogs.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
 #include "harness/Harness.h"
 #include "platform/EnvironmentText.h"
+#include "platform/IDisplayLoss.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
 #include "platform/WorkloadGroups.h"
@@ -23,6 +30,18 @@
 #include "server/ProgramFolder.h"
 #include "server/ServerFrame.h"
 #include "server/ServerProduct.h"
+
+namespace {
+
+// How often a termination looks whether the boxes have ended, and how long
+// it waits for them before the server ends from where it is.
+constexpr int kTerminationTickMs = 20;
+constexpr long kTerminationWaitMs = 5000;
+// The console's lines carry the time as the benchmark program's log does;
+// the window's bracketed stamp is the window's own.
+constexpr char kConsoleTimestamp[] = "%Y-%m-%d %H:%M:%S";
+
+}  // namespace
 
 ServerApp::ServerApp() : listenHost_(SERVER_LISTEN_ADDRESS), listenPort_(HARNESS_SERVER_PORT) {
   Bind(EVENT_TYPE_MACHINE_REFUSED, &ServerApp::OnMachineRefused, this);
@@ -147,24 +166,98 @@ bool ServerApp::OnInit() {
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   netLog_ = new NetLog(channel_);
   wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
+  openDialogs_ = std::make_unique<OpenDialogs>();
   terminationSignals_ =
       std::make_unique<platform::TerminationSignals>([this](int signal) { OnTerminationSignal(signal); });
+  if (auto* display = platform::Get<platform::IDisplayLoss>())
+    display->SetLastWords([this] { return OnDisplayLost(); });
   return true;
 }
 
 void ServerApp::OnTerminationSignal(int signal) {
-  wxLogMessage("%s: ended by signal %d", "ServerApp::OnTerminationSignal", signal);
-  // Halting the action ends its scripts; the harness state then lists what
-  // is still plain.
+  constexpr char kMethod[] = "ServerApp::OnTerminationSignal";
+  if (terminationSignal_ == 0) {
+    terminationSignal_ = signal;
+    wxLogMessage("%s: ended by signal %d", kMethod, signal);
+  } else {
+    wxLogVerbose("%s: signal %d while the server ends", kMethod, signal);
+  }
+  // Nobody is left to answer a box the ending would show.
+  AnswerBoxesAtOnce();
+  if (!terminationTimer_) {
+    terminationSince_ = wxGetLocalTimeMillis();
+    terminationTimer_ = std::make_unique<wxTimer>();
+    terminationTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminationTick(); });
+    terminationTimer_->Start(kTerminationTickMs);
+  }
+  OnTerminationTick();
+}
+
+bool ServerApp::IsAtOutermostLoop() const {
+  const wxEventLoopBase* main = GetMainLoop();
+  return main != nullptr && main->IsRunning() && !main->IsYielding() && !(openDialogs_ && openDialogs_->AnyOpen());
+}
+
+void ServerApp::OnTerminationTick() {
+  if (IsAtOutermostLoop()) {
+    FinishTermination();
+    return;
+  }
+  if (openDialogs_) openDialogs_->EndInnermost();
+  if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
+  // Something still waits below: the run is put back from here, and the
+  // process ends without returning to what waits, which nothing may free
+  // under it.
+  wxLogWarning("%s: a nested wait did not end; the server ends from it", "ServerApp::OnTerminationTick");
+  PutRunBack();
+  std::fflush(nullptr);
+  std::_Exit(128 + terminationSignal_);
+}
+
+void ServerApp::FinishTermination() {
+  if (terminationTimer_) terminationTimer_->Stop();
+  // Nothing more reaches the controller: its channel end goes with the
+  // harness, whose destruction halts the request under way.
   if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
   harness_.reset();
   channel_ = nullptr;
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", "ServerApp::OnTerminationSignal", ended);
-  if (!CleanHarnessState(HARNESS_STATE_FILE))
-    wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnTerminationSignal", HARNESS_STATE_FILE);
+  PutRunBack();
   if (auto* frame = dynamic_cast<ServerFrame*>(GetTopWindow())) frame->Close(true);
   ExitMainLoop();
+}
+
+void ServerApp::PutRunBack() {
+  constexpr char kMethod[] = "ServerApp::PutRunBack";
+  if (runPutBack_) return;
+  runPutBack_ = true;
+  // Every process the run's scripts started is ended by its record, as the
+  // halt of the request would end it. The halt itself is left to the
+  // harness's destruction: from where this may run it could wait for a
+  // worker that is stuck on a lost display, or give back an input grab on
+  // it, and the process would end before the files are put back.
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
+  if (!CleanHarnessState(HARNESS_STATE_FILE))
+    wxLogMessage("%s: problem with harness state file: %s", kMethod, HARNESS_STATE_FILE);
+}
+
+int ServerApp::OnDisplayLost() {
+  constexpr char kMethod[] = "ServerApp::OnDisplayLost";
+  // The window's log target writes into a window of the lost display, and
+  // the controller hears nothing more: lines go to the console from here on.
+  // The old chain is left as it is; the process ends.
+  if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
+  wxLog::SetActiveTarget(new wxLogStderr);
+  wxLog::SetTimestamp(kConsoleTimestamp);
+  // A log-out often ends the display and signals the server at once: a
+  // signal not handed over yet still decides the status.
+  if (terminationSignal_ == 0 && terminationSignals_) {
+    terminationSignal_ = terminationSignals_->TakePending();
+    if (terminationSignal_ != 0) wxLogMessage("%s: ended by signal %d", kMethod, terminationSignal_);
+  }
+  wxLogWarning("%s: the display closed; the request under way is halted and its files put back", kMethod);
+  PutRunBack();
+  return terminationSignal_ != 0 ? 128 + terminationSignal_ : 1;
 }
 
 void ServerApp::OnMachineRefused(wxCommandEvent& event) {
@@ -173,7 +266,19 @@ void ServerApp::OnMachineRefused(wxCommandEvent& event) {
   ShowMessageBox(text, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR, GetTopWindow());
 }
 
+int ServerApp::OnRun() {
+  const int status = wxApp::OnRun();
+  if (terminationSignal_ == 0) return status;
+  // The main loop may also have ended by itself after the signal (its
+  // window went): the run is put back all the same.
+  PutRunBack();
+  return 128 + terminationSignal_;
+}
+
 int ServerApp::OnExit() {
+  // From here on the objects the last words use go away.
+  if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
+  terminationTimer_.reset();
   terminationSignals_.reset();
   // The forwarding target refers to the channel end, which goes with the
   // harness: it leaves the log chain first, so that lines an action logs
@@ -193,6 +298,7 @@ int ServerApp::OnExit() {
   channel_ = nullptr;
   folderClaim_.reset();
   instance_.reset();
+  openDialogs_.reset();
   return wxApp::OnExit();
 }
 

@@ -4,7 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/event.h>
+#include <wx/longlong.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 #include "platform/FolderClaim.h"
 #include "platform/InstanceLock.h"
@@ -12,6 +14,7 @@
 
 class Harness;
 class NetLog;
+class OpenDialogs;
 class ServerMessage;
 
 // The harness server: one window with the log, a harness, and a listening
@@ -22,6 +25,9 @@ class ServerApp : public wxApp {
   ~ServerApp() override;
 
   bool OnInit() override;
+  // The main loop's status, or 128 + the number of the termination signal
+  // that ended the server.
+  int OnRun() override;
   int OnExit() override;
 
   // The folder of the running program, found from the first command-line
@@ -37,9 +43,32 @@ class ServerApp : public wxApp {
 
  private:
   wxString MakeAppTitle() const;
-  // SIGTERM or SIGHUP: the harness halts its action (its scripts end), the
-  // protected files go back to their encrypted form, and the program ends.
+  // A termination signal (platform::TerminationSignals), wherever it
+  // arrives (every event loop watches the signal pipe, a box's own too):
+  // open boxes end first, then the server ends from its outermost loop
+  // (FinishTermination), where no caller up the stack still uses what it
+  // frees.
   void OnTerminationSignal(int signal);
+  // True when nothing waits in a loop below the main loop.
+  bool IsAtOutermostLoop() const;
+  // Ends the next open box, and the server once it is at its outermost
+  // loop; or, when something still waits after a few seconds, from where
+  // it is, without freeing anything.
+  void OnTerminationTick();
+  // From the outermost loop: frees the harness (which halts the request
+  // under way), puts the run back, closes the window and ends the main
+  // loop with 128 + the signal's number.
+  void FinishTermination();
+  // What a remote run left on this machine, as its next start would find
+  // it: every process of its scripts ended, the protected files back in
+  // their encrypted form and the harness state file removed; the request
+  // under way ends with the harness or the process. Touches no window and
+  // frees nothing, so it may run from anywhere; once per process.
+  void PutRunBack();
+  // The display was lost (a log-out): the toolkit ends the process right
+  // after this. The run is put back first; the status to end with is
+  // returned.
+  int OnDisplayLost();
   // The machine refused a reboot or power-off that a controller asked for:
   // the person at this machine is told; the server goes on serving.
   void OnMachineRefused(wxCommandEvent& event);
@@ -49,6 +78,13 @@ class ServerApp : public wxApp {
   std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<platform::FolderClaim> folderClaim_;
   std::unique_ptr<platform::TerminationSignals> terminationSignals_;
+  std::unique_ptr<OpenDialogs> openDialogs_;
+  // The first termination signal; 0 while none came.
+  int terminationSignal_ = 0;
+  // Ticks while a termination signal waits for the outermost loop.
+  std::unique_ptr<wxTimer> terminationTimer_;
+  wxLongLong terminationSince_ = 0;
+  bool runPutBack_ = false;
   std::unique_ptr<Harness> harness_;
   ServerMessage* channel_ = nullptr;  // owned by the harness
   NetLog* netLog_ = nullptr;          // in the log chain while it exists
