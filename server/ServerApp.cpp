@@ -1,14 +1,9 @@
 #include "server/ServerApp.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sckaddr.h>
-#include <wx/time.h>
 #include <wx/utils.h>
 
 #include "common/BenchmarkFolderClaim.h"
@@ -17,6 +12,7 @@
 #include "common/MachineRefusal.h"
 #include "common/NetLog.h"
 #include "common/OpenDialogs.h"
+#include "common/OutermostLoopEnding.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
@@ -33,10 +29,6 @@
 
 namespace {
 
-// How often a termination looks whether the boxes have ended, and how long
-// it waits for them before the server ends from where it is.
-constexpr int kTerminationTickMs = 20;
-constexpr long kTerminationWaitMs = 5000;
 // The console's lines carry the time as the benchmark program's log does;
 // the window's bracketed stamp is the window's own.
 constexpr char kConsoleTimestamp[] = "%Y-%m-%d %H:%M:%S";
@@ -184,38 +176,13 @@ void ServerApp::OnTerminationSignal(int signal) {
   }
   // Nobody is left to answer a box the ending would show.
   AnswerBoxesAtOnce();
-  if (!terminationTimer_) {
-    terminationSince_ = wxGetLocalTimeMillis();
-    terminationTimer_ = std::make_unique<wxTimer>();
-    terminationTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminationTick(); });
-    terminationTimer_->Start(kTerminationTickMs);
-  }
-  OnTerminationTick();
-}
-
-bool ServerApp::IsAtOutermostLoop() const {
-  const wxEventLoopBase* main = GetMainLoop();
-  return main != nullptr && main->IsRunning() && !main->IsYielding() && !(openDialogs_ && openDialogs_->AnyOpen());
-}
-
-void ServerApp::OnTerminationTick() {
-  if (IsAtOutermostLoop()) {
-    FinishTermination();
-    return;
-  }
-  if (openDialogs_) openDialogs_->EndInnermost();
-  if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
-  // Something still waits below: the run is put back from here, and the
-  // process ends without returning to what waits, which nothing may free
-  // under it.
-  wxLogWarning("%s: a nested wait did not end; the server ends from it", "ServerApp::OnTerminationTick");
-  PutRunBack();
-  std::fflush(nullptr);
-  std::_Exit(128 + terminationSignal_);
+  if (!ending_)
+    ending_ = std::make_unique<OutermostLoopEnding>(
+        openDialogs_.get(), [this] { FinishTermination(); }, [this] { PutRunBack(); });
+  ending_->Start(128 + terminationSignal_);
 }
 
 void ServerApp::FinishTermination() {
-  if (terminationTimer_) terminationTimer_->Stop();
   // Nothing more reaches the controller: its channel end goes with the
   // harness, whose destruction halts the request under way.
   if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
@@ -278,7 +245,7 @@ int ServerApp::OnRun() {
 int ServerApp::OnExit() {
   // From here on the objects the last words use go away.
   if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
-  terminationTimer_.reset();
+  ending_.reset();
   terminationSignals_.reset();
   // The forwarding target refers to the channel end, which goes with the
   // harness: it leaves the log chain first, so that lines an action logs

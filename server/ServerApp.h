@@ -4,9 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/event.h>
-#include <wx/longlong.h>
 #include <wx/string.h>
-#include <wx/timer.h>
 
 #include "platform/FolderClaim.h"
 #include "platform/InstanceLock.h"
@@ -15,6 +13,7 @@
 class Harness;
 class NetLog;
 class OpenDialogs;
+class OutermostLoopEnding;
 class ServerMessage;
 
 // The harness server: one window with the log, a harness, and a listening
@@ -46,18 +45,11 @@ class ServerApp : public wxApp {
   // A termination signal (platform::TerminationSignals), wherever it
   // arrives (every event loop watches the signal pipe, a box's own too):
   // open boxes end first, then the server ends from its outermost loop
-  // (FinishTermination), where no caller up the stack still uses what it
-  // frees.
+  // (OutermostLoopEnding, FinishTermination).
   void OnTerminationSignal(int signal);
-  // True when nothing waits in a loop below the main loop.
-  bool IsAtOutermostLoop() const;
-  // Ends the next open box, and the server once it is at its outermost
-  // loop; or, when something still waits after a few seconds, from where
-  // it is, without freeing anything.
-  void OnTerminationTick();
   // From the outermost loop: frees the harness (which halts the request
   // under way), puts the run back, closes the window and ends the main
-  // loop with 128 + the signal's number.
+  // loop.
   void FinishTermination();
   // What a remote run left on this machine, as its next start would find
   // it: every process of its scripts ended, the protected files back in
@@ -81,9 +73,7 @@ class ServerApp : public wxApp {
   std::unique_ptr<OpenDialogs> openDialogs_;
   // The first termination signal; 0 while none came.
   int terminationSignal_ = 0;
-  // Ticks while a termination signal waits for the outermost loop.
-  std::unique_ptr<wxTimer> terminationTimer_;
-  wxLongLong terminationSince_ = 0;
+  std::unique_ptr<OutermostLoopEnding> ending_;
   bool runPutBack_ = false;
   std::unique_ptr<Harness> harness_;
   ServerMessage* channel_ = nullptr;  // owned by the harness

@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,11 +35,6 @@ using testing_support::ProgramProcess;
 constexpr char kProtected[] = "Scenarios/Compile/workload.c";
 constexpr char kCompileScript[] = "Scenarios/Compile/compile.sh";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // The signals a process ignores, as a mask of bit (signal - 1).
 unsigned long long IgnoredSignals(pid_t pid) {
   std::istringstream status(testing_support::ReadProcEntry(pid, "status"));
@@ -61,7 +54,7 @@ class InterruptSignalTest : public testing::Test {
     folder_.reset();
     folder_ = std::make_unique<testing_support::TempBenchmarkDir>();
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_->Path()));
-    encryptedProtected_ = ReadBytes(folder_->File(kProtected));
+    encryptedProtected_ = folder_->ReadFile(kProtected);
     ASSERT_FALSE(encryptedProtected_.empty());
   }
 
@@ -122,7 +115,7 @@ TEST_F(InterruptSignalTest, InterruptOrQuitMidCompileKeepsTheRunForTheNextStart)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling pace only
     ASSERT_TRUE(CompileScriptRuns()) << folder_->ReadFile("interrupted-output");
     ASSERT_TRUE(fs::exists(folder_->File("bin/harstate.xml"))) << "the workload is decrypted while Compile runs";
-    ASSERT_TRUE(ReadBytes(folder_->File(kProtected)) != encryptedProtected_) << "the workload is decrypted";
+    ASSERT_TRUE(folder_->ReadFile(kProtected) != encryptedProtected_) << "the workload is decrypted";
 
     const auto signalled = std::chrono::steady_clock::now();
     program.Signal(signal);
@@ -131,7 +124,7 @@ TEST_F(InterruptSignalTest, InterruptOrQuitMidCompileKeepsTheRunForTheNextStart)
     const std::string output = folder_->ReadFile("interrupted-output");
     EXPECT_NE(output.find("ended by signal " + std::to_string(signal)), std::string::npos) << output;
     EXPECT_TRUE(NothingOfTheRunLeft()) << "a script outlived the program";
-    EXPECT_TRUE(ReadBytes(folder_->File(kProtected)) == encryptedProtected_) << "the workload is encrypted again";
+    EXPECT_TRUE(folder_->ReadFile(kProtected) == encryptedProtected_) << "the workload is encrypted again";
     EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc")));
     EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml")));
     ControllerState kept;

@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,13 +33,9 @@ namespace fs = std::filesystem;
 using testing_support::ProgramProcess;
 
 constexpr char kServerTitle[] = "Tovix Vantora 2012 Server 1.0.2.128";
-// The workload the sample plan decrypts on the server for its run.
-constexpr char kProtected[] = "Scenarios/Compile/workload.c";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+// The workload the sample plan decrypts on the server for its run, below
+// the test's folder.
+constexpr char kServerProtected[] = "server-machine/benchmark/Scenarios/Compile/workload.c";
 
 // Polls `condition` until it holds or `limit` has passed; whether it held.
 template <typename Condition>
@@ -62,7 +56,7 @@ class ServerEndingTest : public testing::Test {
     serverDir_ = folder_.File("server-machine/benchmark");
     fs::create_directories(serverDir_);
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(serverDir_));
-    encryptedProtected_ = ReadBytes(serverDir_ + "/" + kProtected);
+    encryptedProtected_ = folder_.ReadFile(kServerProtected);
     ASSERT_FALSE(encryptedProtected_.empty());
     const std::string program = folder_.File("server-machine/program");
     fs::create_directories(program);
@@ -135,7 +129,7 @@ TEST_F(ServerEndingTest, DisplayEndMidRunPutsTheRunBackBeforeTheServerEnds) {
       AwaitCondition([&] { return scriptRunsOnPlainWorkload() || controller.Ended(); }, std::chrono::minutes(3)))
       << folder_.ReadFile("server-output");
   ASSERT_FALSE(controller.Ended()) << folder_.ReadFile("program-output");
-  ASSERT_TRUE(ReadBytes(serverDir_ + "/" + kProtected) != encryptedProtected_) << "the workload is decrypted";
+  ASSERT_TRUE(folder_.ReadFile(kServerProtected) != encryptedProtected_) << "the workload is decrypted";
 
   const auto ended = std::chrono::steady_clock::now();
   display.Signal(SIGTERM);
@@ -143,7 +137,7 @@ TEST_F(ServerEndingTest, DisplayEndMidRunPutsTheRunBackBeforeTheServerEnds) {
   EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(15));
   const std::string output = folder_.ReadFile("server-output");
   EXPECT_NE(output.find("ServerApp::OnDisplayLost: the display closed"), std::string::npos) << output;
-  EXPECT_TRUE(ReadBytes(serverDir_ + "/" + kProtected) == encryptedProtected_) << "the workload is encrypted again";
+  EXPECT_TRUE(folder_.ReadFile(kServerProtected) == encryptedProtected_) << "the workload is encrypted again";
   EXPECT_FALSE(fs::exists(harnessState)) << output;
   // The script's group was ended before the process went; a script left
   // behind would still run seconds on.
