@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,12 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ClientMessage.h"
+#include "common/MessageData.h"
+#include "common/MessageTypes.h"
+
+#include "tests/common/SocketMessageFixture.h"
 #include "tests/kill/ProgramProcess.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/OwnXServer.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/SignalDisposition.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -146,40 +151,66 @@ TEST_F(ServerEndingTest, DisplayEndMidRunPutsTheRunBackBeforeTheServerEnds) {
       << "a script of the run outlived the server";
 }
 
-// A shutdown or a log-out signals the server while its About box waits for
-// a click (opened with the keys a person would use): the box ends, and the
-// server with it, within seconds and with 128 + the signal's number.
-TEST_F(ServerEndingTest, SignalWithTheAboutBoxOpenEndsTheServer) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    const std::string name = strsignal(signal);
-    SCOPED_TRACE(name);
+// A shutdown, a log-out or Ctrl+C signals the server while one of its boxes
+// waits for a click: File > About, opened with the keys a person would use,
+// or the box that tells that the machine refused a reboot a controller
+// asked for. The box ends, and the server with it, within seconds and with
+// 128 + the signal's number.
+TEST_F(ServerEndingTest, SignalWithABoxOpenEndsTheServer) {
+  const struct {
+    const char* name;
+    int signal;
+    bool refusal;  // the machine-refused box, else About
+  } cases[] = {
+      {"About, SIGTERM", SIGTERM, false},
+      {"About, SIGHUP", SIGHUP, false},
+      {"About, SIGINT", SIGINT, false},
+      {"machine refused, SIGTERM", SIGTERM, true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
     // A person's session: boxes wait for their answer.
+    std::vector<std::string> settings = {"VANTORA_UNATTENDED=0"};
+    if (row.refusal) settings.push_back("VANTORA_MACHINE_CONTROL=deny");
     std::unique_ptr<ProgramProcess> server;
     {
-      testing_support::ScopedSignalDisposition defaults({signal}, SIG_DFL);
-      server = StartServer({"VANTORA_UNATTENDED=0"});
+      testing_support::ScopedSignalDisposition defaults({row.signal}, SIG_DFL);
+      server = StartServer(settings);
     }
     ASSERT_TRUE(server->Started());
-    // File > About from the keyboard (Alt+F, A), until the box shows.
+    const std::string box = row.refusal ? "Vantora 2012 Server Error" : "Vantora 2012 Server";
     const auto shown = [&] {
       const std::vector<std::string> titles = server->ShownWindowTitles();
-      return std::find(titles.begin(), titles.end(), "Vantora 2012 Server") != titles.end();
+      return std::find(titles.begin(), titles.end(), box) != titles.end();
     };
-    ASSERT_TRUE(AwaitCondition(
-        [&] {
-          testing_support::RunProgram({{"xdotool", "search", "--onlyvisible", "--pid", std::to_string(server->Pid()),
-                                        "--name", std::string("^") + kServerTitle, "windowfocus", "--sync", "%1", "key",
-                                        "alt+f", "a"},
-                                       {},
-                                       {}});
-          return shown();
-        },
-        std::chrono::minutes(1)))
-        << folder_.ReadFile("server-output");
+    socket_testing::ChannelOwner controller;
+    std::unique_ptr<ClientMessage> client;
+    if (row.refusal) {
+      client = std::make_unique<ClientMessage>(&controller.handler, CONTROLLER_CHANNEL_ID,
+                                               socket_testing::LoopbackAddress(port_), CLIENT_CONNECT_TIMEOUT);
+      controller.channel = client.get();
+      ASSERT_TRUE(testing_support::RunLoopUntil([&] { return client->Connect(); }, std::chrono::minutes(1)));
+      ASSERT_TRUE(client->Send(MessageData(REQUEST_REBOOT), true, 0));
+      ASSERT_TRUE(testing_support::RunLoopUntil(shown, std::chrono::minutes(1))) << folder_.ReadFile("server-output");
+    } else {
+      // File > About from the keyboard (Alt+F, A), until the box shows.
+      ASSERT_TRUE(AwaitCondition(
+          [&] {
+            testing_support::RunProgram({{"xdotool", "search", "--onlyvisible", "--pid",
+                                          std::to_string(server->Pid()), "--name", std::string("^") + kServerTitle,
+                                          "windowfocus", "--sync", "%1", "key", "alt+f", "a"},
+                                         {},
+                                         {}});
+            return shown();
+          },
+          std::chrono::minutes(1)))
+          << folder_.ReadFile("server-output");
+    }
     const auto signalled = std::chrono::steady_clock::now();
-    server->Signal(signal);
-    EXPECT_EQ(server->WaitForExit(std::chrono::minutes(1)), 128 + signal) << folder_.ReadFile("server-output");
+    server->Signal(row.signal);
+    EXPECT_EQ(server->WaitForExit(std::chrono::minutes(1)), 128 + row.signal) << folder_.ReadFile("server-output");
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(15));
+    controller.channel = nullptr;
   }
 }
 
