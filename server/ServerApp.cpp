@@ -197,11 +197,10 @@ void ServerApp::PutRunBack() {
   constexpr char kMethod[] = "ServerApp::PutRunBack";
   if (runPutBack_) return;
   runPutBack_ = true;
-  // Every process the run's scripts started is ended by its record, as the
-  // halt of the request would end it. The halt itself is left to the
-  // harness's destruction: from where this may run it could wait for a
-  // worker that is stuck on a lost display, or give back an input grab on
-  // it, and the process would end before the files are put back.
+  // The processes of the run's scripts are ended by their record, not by
+  // halting the request: after a display loss the halt could wait for a
+  // worker stuck on that display, or give back an input grab on it, and
+  // the process would end before the files are put back.
   const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
   if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
   if (!CleanHarnessState(HARNESS_STATE_FILE))
@@ -222,7 +221,7 @@ int ServerApp::OnDisplayLost() {
     terminationSignal_ = terminationSignals_->TakePending();
     if (terminationSignal_ != 0) wxLogMessage("%s: ended by signal %d", kMethod, terminationSignal_);
   }
-  wxLogWarning("%s: the display closed; the request under way is halted and its files put back", kMethod);
+  wxLogWarning("%s: the display closed; the run's scripts end and its files are put back", kMethod);
   PutRunBack();
   return terminationSignal_ != 0 ? 128 + terminationSignal_ : 1;
 }
