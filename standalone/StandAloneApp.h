@@ -14,6 +14,7 @@
 class BufferLog;
 class Controller;
 class OpenDialogs;
+class OutermostLoopEnding;
 class ControllerDoneEvent;
 class Harness;
 class StateChangedEvent;
@@ -104,23 +105,17 @@ class StandAloneApp : public wxApp {
   void Fatal(const wxString& message, bool runOver = true) {
     ReportFatalError("StandAloneApp::OnInit", message, runOver);
   }
-  // SIGTERM or SIGHUP, wherever it arrives (the signal pipe is watched by
-  // every event loop, a dialog's own too): the controller stops where it
-  // stands, open dialogs and boxes end, and the program ends from its
-  // outermost loop (FinishTermination), where no caller up the stack still
-  // uses what it frees; the next start resumes the run as after a reboot.
+  // A termination signal (platform::TerminationSignals), wherever it
+  // arrives (the signal pipe is watched by every event loop, a dialog's own
+  // too): the controller stops where it stands, open dialogs and boxes end,
+  // and the program ends from its outermost loop (OutermostLoopEnding,
+  // FinishTermination); the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Marks the state file of the run's last good save as expecting a
   // restart, so that the next start resumes from there; on a full disk the
   // space reserved for this is given up for it. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
   bool KeepStateForResume(const char* method);
-  // True when nothing waits in a loop below the main loop.
-  bool IsAtOutermostLoop() const;
-  // Ends the next open dialog, and the program once it is at its outermost
-  // loop; or, when something still waits after a few seconds, from where it
-  // is, without freeing anything.
-  void OnTerminationTick();
   // From the outermost loop: ends what was started for the run, puts the
   // run back and ends the program with 128 + the signal's number.
   void FinishTermination();
@@ -166,9 +161,8 @@ class StandAloneApp : public wxApp {
   std::unique_ptr<platform::FolderClaim> folderClaim_;
   std::unique_ptr<platform::TerminationSignals> terminationSignals_;
   std::unique_ptr<OpenDialogs> openDialogs_;
-  // Ticks while a termination signal waits for the outermost loop.
-  std::unique_ptr<wxTimer> terminationTimer_;
-  wxLongLong terminationSince_ = 0;
+  // Ends the program once a termination signal came.
+  std::unique_ptr<OutermostLoopEnding> ending_;
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<Harness> harness_;
   wxWeakRef<StandAloneFrame> frame_;

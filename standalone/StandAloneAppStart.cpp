@@ -19,6 +19,8 @@
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
+#include "common/OpenDialogs.h"
+#include "common/OutermostLoopEnding.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
 #include "common/UnattendedBoxes.h"
@@ -47,7 +49,6 @@
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
-#include "standalone/OpenDialogs.h"
 #include "standalone/ProtectedFilesOfPlan.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
@@ -62,11 +63,6 @@ std::vector<std::string>& RawArguments() {
 
 // The termination signal that ended a start before its main loop ran.
 int gSignalBeforeMainLoop = 0;
-
-// How often a termination signal looks whether the program is back at its
-// outermost loop, and how long it waits for that at most.
-constexpr int kTerminationTickMs = 20;
-constexpr long kTerminationWaitMs = 5000;
 
 // The parser's syntax errors and the usage listing, shown in a box.
 class MessageOutputBox : public wxMessageOutput {
@@ -345,38 +341,13 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   if (controller_) controller_->Suspend();
   // The error state may be waiting for its batch file.
   platform::EndWaitedProgram();
-  if (!terminationTimer_) {
-    terminationSince_ = wxGetLocalTimeMillis();
-    terminationTimer_ = std::make_unique<wxTimer>();
-    terminationTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminationTick(); });
-    terminationTimer_->Start(kTerminationTickMs);
-  }
-  OnTerminationTick();
-}
-
-bool StandAloneApp::IsAtOutermostLoop() const {
-  const wxEventLoopBase* main = GetMainLoop();
-  return main != nullptr && main->IsRunning() && !main->IsYielding() && !(openDialogs_ && openDialogs_->AnyOpen());
-}
-
-void StandAloneApp::OnTerminationTick() {
-  if (IsAtOutermostLoop()) {
-    FinishTermination();
-    return;
-  }
-  if (openDialogs_) openDialogs_->EndInnermost();
-  if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
-  // Something still waits below (an outside program that ignores the
-  // request to end): the run is put back from here, and the process ends
-  // without returning to what waits, which nothing may free under it.
-  wxLogWarning("%s: a nested wait did not end; the program ends from it", "StandAloneApp::OnTerminationTick");
-  PutRunBack();
-  std::fflush(nullptr);
-  std::_Exit(128 + terminationSignal_);
+  if (!ending_)
+    ending_ = std::make_unique<OutermostLoopEnding>(
+        openDialogs_.get(), [this] { FinishTermination(); }, [this] { PutRunBack(); });
+  ending_->Start(128 + terminationSignal_);
 }
 
 void StandAloneApp::FinishTermination() {
-  if (terminationTimer_) terminationTimer_->Stop();
   EndKeepingTheRun();
   exitCode_ = 128 + terminationSignal_;
   ExitMainLoop();
@@ -464,7 +435,7 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
 int StandAloneApp::OnExit() {
   // From here on the objects the last words use go away.
   if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
-  terminationTimer_.reset();
+  ending_.reset();
   controller_.reset();
   harness_.reset();
   startTimer_.reset();
