@@ -121,6 +121,35 @@ exec_words() {
   [ $in_word = 0 ] || printf '%s\0' "$word"
 }
 
+# As a shutdown would: the program first, with its display, so that it can
+# put the run back and keep it; what still runs after END_WAIT goes.
+end_program() {
+  local program_pid deadline
+  [ -n "$running" ] || return 0
+  program_pid="$(cat "$program_pid_file" 2>/dev/null || true)"
+  [ -z "$program_pid" ] || kill -TERM "$program_pid" 2>/dev/null || true
+  deadline=$((SECONDS + end_wait))
+  while kill -0 "$running" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 1; done
+  kill -KILL -- "-$running" 2>/dev/null || true
+  wait "$running" 2>/dev/null || true
+  running=""
+}
+
+# Ctrl+C (or Ctrl+\, a hang-up, a kill) reaches this script, not the
+# program, which runs in a session of its own: the program is ended as at a
+# shutdown, so the run is kept for the next run command instead of lost.
+interrupted() {
+  trap '' INT QUIT HUP TERM
+  end_program
+  echo "the run command was ended by signal $1" >&2
+  [ ! -f "$benchmark/bin/ctrstate.xml" ] || echo "the run was kept: the next run command resumes it" >&2
+  exit $((128 + $1))
+}
+trap 'interrupted 2' INT
+trap 'interrupted 3' QUIT
+trap 'interrupted 1' HUP
+trap 'interrupted 15' TERM
+
 # Starts the program (under a private X server, in a process group of its
 # own) and waits until it ends or asks for a reboot or power-off; then the
 # group goes, as the machine's shutdown would end it. Returns 0 when the
@@ -152,15 +181,7 @@ run_once() {
       return 3
     fi
     if [ "$SECONDS" -ge "$deadline" ]; then
-      # As a shutdown would: the program first, with its display, so that
-      # it can put the run back; what still runs after END_WAIT goes.
-      program_pid="$(cat "$program_pid_file" 2>/dev/null || true)"
-      [ -z "$program_pid" ] || kill -TERM "$program_pid" 2>/dev/null || true
-      deadline=$((SECONDS + end_wait))
-      while kill -0 "$running" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 1; done
-      kill -KILL -- "-$running" 2>/dev/null || true
-      wait "$running" 2>/dev/null || true
-      running=""
+      end_program
       return 124
     fi
     sleep 1

@@ -77,12 +77,18 @@ class UnattendedRunTest : public testing::Test {
   int RunScript(const Words& environment) {
     const char* source = std::getenv("VANTORA_SOURCE_DIR");
     if (source == nullptr) return -1;
-    ProgramCommand command{{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
+    return testing_support::RunProgram(ScriptCommand({"timeout", "600"}, environment));
+  }
+
+  // The run command on this folder and program, after `lead`.
+  ProgramCommand ScriptCommand(Words lead, const Words& environment) const {
+    lead.insert(lead.end(), {"bash", std::string(std::getenv("VANTORA_SOURCE_DIR")) + "/tools/run-benchmark.sh"});
+    ProgramCommand command{lead,
                            {"NO_BUILD=1", "BENCHMARK=" + folder_.Path(), "PROGRAM_DIR=" + programDir_,
                             "MACHINE_LOG=" + folder_.File("machine.log")},
                            folder_.File("script-output")};
     command.environment.insert(command.environment.end(), environment.begin(), environment.end());
-    return testing_support::RunProgram(command);
+    return command;
   }
 
   std::string ScriptOutput() const { return folder_.ReadFile("script-output"); }
@@ -412,6 +418,52 @@ TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
   EXPECT_EQ(ScriptOutput().find("Unexpected reboot occured"), std::string::npos) << ScriptOutput();
   EXPECT_NE(ScriptOutput().find("the run completed"), std::string::npos) << ScriptOutput();
   EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload);
+}
+
+// Ctrl+C in the terminal the run command was started from reaches the
+// script and not the program, which runs in a session of its own: the run
+// command ends the program as a shutdown would, so the run is kept, and the
+// next run command completes it.
+TEST_F(UnattendedRunTest, InterruptedRunCommandKeepsTheRunForTheNextOne) {
+  ASSERT_TRUE(WriteLongScenario());
+  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+          "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+          "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration><encrypt group=\"DV\">" + compile + "</encrypt>",
+      {"DA", "DV"}));
+  const std::string workload = folder_.ReadFile("Scenarios/Compile/workload.c");
+  ASSERT_FALSE(workload.empty());
+
+  const struct {
+    int signal;
+    const char* project;
+  } cases[] = {{SIGINT, "Interrupted"}, {SIGQUIT, "Quit"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.project);
+    fs::remove(folder_.File("first-done"));
+    testing_support::ChildProgram script;
+    ASSERT_TRUE(script.Start(ScriptCommand({}, {std::string("PROJECT=") + test.project})));
+    // The long scenario runs once the workload is decrypted and the run has
+    // a state to resume from.
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return fs::exists(folder_.File("first-done")) || script.Ended(); },
+                                              std::chrono::seconds(300)))
+        << ScriptOutput();
+    ASSERT_FALSE(script.Ended()) << ScriptOutput();
+    script.Signal(test.signal);
+    ASSERT_TRUE(testing_support::RunLoopUntil([&] { return script.Ended(); }, std::chrono::seconds(120)));
+    const std::string output = ScriptOutput();
+    EXPECT_EQ(script.ExitCode(), 128 + test.signal) << output;
+    EXPECT_NE(output.find("the run was kept: the next run command resumes it"), std::string::npos) << output;
+    EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload) << "the workload is encrypted again";
+    ControllerState kept;
+    ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true)) << output;
+    EXPECT_TRUE(kept.GetResume()) << output;
+
+    EXPECT_EQ(RunScript({std::string("PROJECT=") + test.project}), 0) << ScriptOutput();
+    EXPECT_NE(ScriptOutput().find("the run completed"), std::string::npos) << ScriptOutput();
+    EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload);
+  }
 }
 
 // A run kept at RUN_TIMEOUT that asks for a reboot once resumed: the next
