@@ -9,6 +9,7 @@
 #include <wx/evtloop.h>
 #include <wx/utils.h>
 
+#include "platform/x11/XErrorTrap.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/RunLoop.h"
 
@@ -132,28 +133,6 @@ struct FoundWindow {
   wxRect rect;
 };
 
-// Windows come and go while a test looks (a box just closed, a menu): a
-// window destroyed between listing and asking gives BadWindow, which must
-// count as "not that window" instead of ending the process, as Xlib's own
-// handler would, or failing the whole search, as the xdotool of this system
-// does. The handler is in place only while the walk runs.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class XErrorsIgnored {
- public:
-  explicit XErrorsIgnored(Display* display) : display_(display), previous_(XSetErrorHandler(IgnoreXError)) {}
-  ~XErrorsIgnored() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  XErrorsIgnored(const XErrorsIgnored&) = delete;
-  XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
-
- private:
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*);
-};
-
 bool WindowPid(Display* display, Window window, long& pid) {
   Atom type = 0;
   int format = 0;
@@ -219,7 +198,10 @@ FoundWindow FindWindow(const std::string& title, long pid) {
   FoundWindow best;
   Display* display = TestDisplay();
   if (display == nullptr) return best;
-  const XErrorsIgnored ignored(display);
+  // A window destroyed between listing and asking (a box just closed, a
+  // menu) counts as "not that window"; the xdotool of this system fails
+  // its whole search then, which reads as a window gone.
+  const platform::XErrorTrap ignored(display);
   Search(display, DefaultRootWindow(display), title, pid, best);
   return best;
 }
