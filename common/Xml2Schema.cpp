@@ -92,6 +92,13 @@ void Xml2Schema::BuildSearchPath() {
   BuildLocked(path);
 }
 
+void Xml2Schema::UseSearchPath(const std::vector<wxString>& directories) {
+  SearchPath& path = SharedSearchPath();
+  std::lock_guard<std::mutex> lock(path.mutex);
+  path.directories = directories;
+  path.built = true;
+}
+
 void Xml2Schema::FreeSearchPath() {
   SearchPath& path = SharedSearchPath();
   std::lock_guard<std::mutex> lock(path.mutex);

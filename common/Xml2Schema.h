@@ -41,6 +41,9 @@ class Xml2Schema {
   bool ValidateDocument(xmlSchema* schema);
 
   static void BuildSearchPath();
+  // Puts these directories in place of the built path until the next
+  // FreeSearchPath: for a tool that must trust one folder's schemas only.
+  static void UseSearchPath(const std::vector<wxString>& directories);
   // Forgets the search path; the next validation builds it again.
   static void FreeSearchPath();
   // A copy of the current search path (built when there is none).

@@ -7,6 +7,8 @@
 
 #include <wx/log.h>
 
+#include "platform/x11/XErrorTrap.h"
+
 // After the toolkit's headers: Xlib defines macros (None, Bool, Status) that
 // clash with them.
 #include <X11/Xatom.h>
@@ -15,26 +17,6 @@
 
 namespace platform {
 namespace {
-
-// Windows of another program may go away while we look at them; their errors
-// are ignored instead of ending the process through Xlib's default handler.
-// The handler is process-wide: only the main thread talks to X through here.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
-
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display), previous_(XSetErrorHandler(IgnoreError)) {}
-  ~ErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-
- private:
-  Display* display_;
-  XErrorHandler previous_;
-};
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -153,7 +135,7 @@ bool X11WindowActivator::BringWindowToFront(const wxString& title) {
   const Window root = DefaultRootWindow(display.get());
   std::optional<Window> window;
   {
-    ErrorTrap trap(display.get());
+    XErrorTrap trap(display.get());
     window = FindByTitle(display.get(), root, title.utf8_string());
     if (window) Activate(display.get(), root, *window);
   }

@@ -83,10 +83,10 @@ class RawPeer {
                           static_cast<size_t>(static_cast<unsigned char>(header[3])) << 24;
     return Read(length);
   }
-  // Whether the other side closed the connection (within two seconds).
+  // Whether the other side closed the connection (within a minute).
   bool SeesClosed() {
     pollfd entry{connectionFd_, POLLIN, 0};
-    if (poll(&entry, 1, 2000) != 1) return false;
+    if (poll(&entry, 1, 60000) != 1) return false;
     char byte = 0;
     return recv(connectionFd_, &byte, 1, MSG_PEEK) == 0;
   }
@@ -157,7 +157,7 @@ class RawClient {
   }
   // Whether the other side closed the connection within `limit`, running the
   // loop meanwhile.
-  bool SeesClosed(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool SeesClosed(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     bool closed = false;
     testing_support::RunLoopUntil([&] {
       char chunk[4096];

@@ -116,7 +116,9 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
     if (window && !messageBox && !runInProgress) {
       const auto now = std::chrono::steady_clock::now();
       if (idleSince == std::chrono::steady_clock::time_point::max()) idleSince = now;
-      if (now - idleSince > std::chrono::seconds(3)) {
+      // Long enough that a loaded machine between a confirmed box and the
+      // program's own end is not taken for a person's idle main window.
+      if (now - idleSince > std::chrono::seconds(10)) {
         process_.Signal(SIGTERM);
         Reap(true);
         ending_ = "ended from its idle main window";

@@ -110,7 +110,7 @@ class OurProgram {
   void Stop() {
     if (!IsRunning()) return;
     process_.Signal(SIGTERM);
-    if (!WaitForExit(std::chrono::seconds(20))) process_.Kill();
+    if (!WaitForExit(std::chrono::seconds(60))) process_.Kill();
   }
 
  private:

@@ -92,7 +92,7 @@ class ServerHostileInputTest : public testing::Test {
     client_.reset();
     if (server_.Pid() > 0 && !server_.Ended()) {
       server_.Signal(SIGTERM);
-      if (!RunLoopUntil([&] { return server_.Ended(); }, std::chrono::seconds(20))) server_.Kill();
+      if (!RunLoopUntil([&] { return server_.Ended(); }, std::chrono::seconds(60))) server_.Kill();
     }
   }
 

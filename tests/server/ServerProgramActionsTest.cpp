@@ -176,9 +176,9 @@ class ServerProgramActionsTest : public testing::Test {
               const std::string now = ListenerInode(port_);
               return !now.empty() && now != oldListener;
             },
-            std::chrono::seconds(30)))
+            std::chrono::seconds(120)))
       return false;
-    return RunLoopUntil([&] { return client_->Connect(); }, std::chrono::seconds(30));
+    return RunLoopUntil([&] { return client_->Connect(); }, std::chrono::seconds(120));
   }
 
   // Sends `request` and returns the server's answer (a record of type 0 when
@@ -329,7 +329,7 @@ TEST_F(ServerProgramActionsTest, EveryMachineActionAnswersAndOnlyRecordsWhatItDo
   // The halt-and-reboot interrupt has no answer: its reboot is what shows.
   const size_t before = Lines(Record()).size();
   ASSERT_TRUE(client_->Send(MessageData(INTERRUPT_HALT_REBOOT), true, 0));
-  ASSERT_TRUE(RunLoopUntil([&] { return Lines(Record()).size() > before; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(RunLoopUntil([&] { return Lines(Record()).size() > before; }, std::chrono::seconds(120)));
 
   // The prefetch folder was emptied, deepest first, and the link's target
   // outside it was not touched.
@@ -393,7 +393,7 @@ TEST_F(ServerProgramActionsTest, RefusedRebootOrPowerOffIsToldAndTheServerServes
     EXPECT_EQ(Text(Ask(MessageData(c.type)), "status"), "0") << c.name;
     EXPECT_TRUE(RunLoopUntil(
         [&] { return benchmarkDir_.ReadFile("server-output.txt").find(c.told) != std::string::npos; },
-        std::chrono::seconds(30)))
+        std::chrono::seconds(120)))
         << c.name << "\n" << benchmarkDir_.ReadFile("server-output.txt");
     ASSERT_TRUE(Reconnect(listener)) << c.name;
   }
@@ -408,7 +408,7 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
   controller_.records.clear();
   ASSERT_TRUE(client_->Send(idleTasks, true, 0));
   // Input is blocked from the start of the step: the action runs.
-  ASSERT_TRUE(RunLoopUntil([&] { return !Lines(Record()).empty(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(RunLoopUntil([&] { return !Lines(Record()).empty(); }, std::chrono::seconds(120)));
   // The server holds the login manager's delay lock, and lets go once the
   // step is answered.
   EXPECT_EQ(login_.Said("inhibit sleep delay"), 1);
@@ -420,13 +420,13 @@ TEST_F(ServerProgramActionsTest, ASuspendNoticeFailsTheRunningAction) {
           if (record.GetType() == GetResponseId(REQUEST_PROCESS_IDLE_TASKS)) answer = &record;
         return answer != nullptr;
       },
-      std::chrono::seconds(30)))
+      std::chrono::seconds(120)))
       << benchmarkDir_.ReadFile("server-output.txt");
   EXPECT_EQ(Text(*answer, "status"), "1017");
   EXPECT_EQ(Text(*answer, "errormessage"), "Error - system went to sleep during battery run");
-  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("released") == 1; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("released") == 1; }, std::chrono::seconds(120)));
   ASSERT_TRUE(login_.Announce(false));
-  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(RunLoopUntil([&] { return login_.Said("inhibit sleep delay") == 2; }, std::chrono::seconds(120)));
   // The harness is free for the next request.
   EXPECT_EQ(Text(Ask(MessageData(REQUEST_CHECKPOINT)), "status"), "0");
   EXPECT_EQ(Lines(Record()), (std::vector<std::string>{"blockinput 1", "blockinput 0"}));

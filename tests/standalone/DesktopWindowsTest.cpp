@@ -40,9 +40,7 @@ using screen_input::PixelAt;
 using screen_input::Xdo;
 using testing_support::RunLoopUntil;
 
-constexpr auto kLong = 20000ms;
-
-void Settle() { RunLoopUntil([] { return false; }, 300ms); }
+constexpr auto kLong = 60000ms;
 
 void Key(const std::string& key) { Xdo({"key", key}); }
 
@@ -314,7 +312,7 @@ TEST_P(DesktopWindowsTest, DragMovesTheWindowByExactlyThePointersMovement) {
   }
   Xdo({"mouseup", "1"});
   ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::GetCapture() == nullptr; }, kLong));
-  Settle();
+  ASSERT_TRUE(screen_input::HandleInputSoFar());
   EXPECT_EQ(Origin(), startOnScreen) << "the window moved after the release";
 }
 

@@ -39,13 +39,8 @@ using screen_input::PixelAt;
 using screen_input::Xdo;
 using testing_support::RunLoopUntil;
 
-constexpr auto kLong = 20000ms;
+constexpr auto kLong = 60000ms;
 
-// Lets the event loop run for a moment, for checks that something did not
-// happen.
-void Settle() {
-  RunLoopUntil([] { return false; }, 300ms);
-}
 
 // The main window over the generated sample pictures and a plan of three
 // groups: CP required, FA optional and not selected, ZZ without its
@@ -135,7 +130,7 @@ TEST_F(MainWindowPointerTest, ButtonShowsHoverAndPressedPicturesAndClicksOnlyWhe
   MoveTo(Background());
   ASSERT_TRUE(WaitForState(run_, State::kNormal));
   Xdo({"mouseup", "1"});
-  Settle();
+  ASSERT_TRUE(screen_input::HandleInputSoFar());
   EXPECT_TRUE(boxes_.empty()) << "a press abandoned outside is no click";
   EXPECT_TRUE(appClicks_.empty());
 
@@ -163,7 +158,7 @@ TEST_F(MainWindowPointerTest, APersonFillsTheInputsAndStartsTheRun) {
   ASSERT_TRUE(RunLoopUntil([&] { return boxes[1]->GetValue(); }, kLong));
   ClickAt(Centre(frame_->FindWindow(5025 + 0)->GetScreenRect()));
   ClickAt(Centre(frame_->FindWindow(5025 + 2)->GetScreenRect()));
-  Settle();
+  ASSERT_TRUE(screen_input::HandleInputSoFar());
   EXPECT_TRUE(boxes[0]->GetValue()) << "required";
   EXPECT_FALSE(boxes[2]->GetValue()) << "no scenario file";
 
@@ -199,7 +194,7 @@ TEST_F(MainWindowPointerTest, DraggingTheBackgroundMovesTheWindowButALabelDoesNo
   Xdo({"mousedown", "1"});
   MoveTo(label + wxPoint(30, 30));
   Xdo({"mouseup", "1"});
-  Settle();
+  ASSERT_TRUE(screen_input::HandleInputSoFar());
   EXPECT_EQ(frame_->GetPosition(), moved) << "a press on a label starts no drag";
 }
 

@@ -497,8 +497,7 @@ TEST_F(ProgramWindowsTest, AltF4ClosesARemoteRunsWindowOnlyOnceTheRunIsOver) {
   ASSERT_TRUE(WritePlan(QuickMeasure()));
   ASSERT_TRUE(Start({"-a", "127.0.0.1", "-i", "1"}, {"VANTORA_HARNESS_PORT=" + std::to_string(server.Port())}));
   ASSERT_TRUE(WaitForWindow(kMainTitle)) << Output();
-  const std::string main = screen_input::XdoOutput(
-      {"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", std::string("^") + kMainTitle + "$"});
+  const std::string main = screen_input::WindowId(kMainTitle, pid_);
   ASSERT_FALSE(main.empty());
   const auto pressAltF4 = [&] {
     Xdo({"windowactivate", "--sync", main});
@@ -553,10 +552,9 @@ TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
     ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "run " << run << ": no progress display\n" << Output();
     ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << Output();
     if (run == 1) {
-      const std::string hud = screen_input::XdoOutput(
-          {"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name", "^Vantora 2012 HUD$"});
+      const std::string hud = screen_input::WindowId("Vantora 2012 HUD", pid_);
       ASSERT_FALSE(hud.empty());
-      Xdo({"windowactivate", "--sync", hud.substr(0, hud.find('\n'))});
+      Xdo({"windowactivate", "--sync", hud});
       Xdo({"key", "alt+F4"});
       // A display closed for good would be missing from the next run.
       EXPECT_NE(screen_input::WindowOrigin("Vantora 2012 HUD", pid_), wxDefaultPosition) << "Alt+F4 closed it";
@@ -594,9 +592,7 @@ TEST_F(ProgramWindowsTest, KeysTypedAtTheStartGoIntoTheProjectName) {
     screen_input::MoveTo(wxPoint(main.x + 40, main.GetBottom() - 40));
     if (managed) {
       ASSERT_TRUE(WaitFor([&] {
-        return screen_input::XdoOutput({"getactivewindow"}) ==
-               screen_input::XdoOutput({"search", "--onlyvisible", "--pid", std::to_string(pid_), "--name",
-                                        std::string("^") + kMainTitle + "$"});
+        return screen_input::XdoOutput({"getactivewindow"}) == screen_input::WindowId(kMainTitle, pid_);
       })) << name << ": the window manager never activated the window";
     }
     Xdo({"type", "--delay", "20", "Typed"});

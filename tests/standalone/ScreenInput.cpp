@@ -1,18 +1,23 @@
 #include "tests/standalone/ScreenInput.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 
 #include <wx/colour.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
 
+#include "platform/x11/XErrorTrap.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/RunLoop.h"
 
 // The toolkit's screen device context may hand back an older picture of
 // the screen; the X server's own image is what a person sees. Xlib comes
 // last: its macros clash with other headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace screen_input {
@@ -55,6 +60,18 @@ Display* TestDisplay() {
 }
 
 }  // namespace
+
+bool HandleInputSoFar() {
+  Display* display = wxGetX11Display();
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (display == nullptr || loop == nullptr) return false;
+  // xdotool closes its connection with a round trip, so what it asked for
+  // is done; this round trip on the toolkit's connection then puts every
+  // event made so far into its queue, ahead of the answer.
+  XSync(display, False);
+  return testing_support::RunLoopUntil(
+      [&] { return XEventsQueued(display, QueuedAlready) == 0 && !loop->Pending(); }, std::chrono::seconds(60));
+}
 
 wxImage Grab(const wxRect& rect) {
   Display* display = TestDisplay();
@@ -116,33 +133,85 @@ struct FoundWindow {
   wxRect rect;
 };
 
+bool WindowPid(Display* display, Window window, long& pid) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+  const bool found = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                                        &after, &data) == Success &&
+                     data != nullptr && format == 32 && count == 1;
+  if (found) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+std::string WindowTitle(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data != nullptr && format == 8)
+    title.assign(reinterpret_cast<const char*>(data), count);
+  if (data != nullptr) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) title = name;
+  if (name != nullptr) XFree(name);
+  return title;
+}
+
+// Every window below `parent` that is shown, titled `title` and, when `pid`
+// is not 0, of that process; the largest wins.
+void Search(Display* display, Window parent, const std::string& title, long pid, FoundWindow& best) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) return;
+  for (unsigned int index = 0; index < count; ++index) {
+    const Window id = children[index];
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, id, &attributes) == 0) continue;
+    long windowPid = 0;
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (attributes.map_state == IsViewable && WindowTitle(display, id) == title &&
+        (pid <= 0 || (WindowPid(display, id, windowPid) && windowPid == pid)) &&
+        XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+      const wxRect rect(x, y, attributes.width, attributes.height);
+      if (best.id == 0 || rect.width * rect.height > best.rect.width * best.rect.height) best = FoundWindow{id, rect};
+    }
+    Search(display, id, title, pid, best);
+  }
+  if (children != nullptr) XFree(children);
+}
+
 // Of the matching windows the largest: a program's tray icon carries the
 // program's name too.
 FoundWindow FindWindow(const std::string& title, long pid) {
   FoundWindow best;
   Display* display = TestDisplay();
   if (display == nullptr) return best;
-  std::vector<std::string> search{"search", "--all", "--onlyvisible"};
-  if (pid > 0) search.insert(search.end(), {"--pid", std::to_string(pid)});
-  search.insert(search.end(), {"--name", "^" + title + "$"});
-  std::istringstream ids(XdoOutput(search));
-  std::string line;
-  while (std::getline(ids, line)) {
-    const Window id = std::strtoul(line.c_str(), nullptr, 10);
-    XWindowAttributes attributes;
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (id == 0 || XGetWindowAttributes(display, id, &attributes) == 0 ||
-        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-      continue;
-    const wxRect rect(x, y, attributes.width, attributes.height);
-    if (best.id == 0 || rect.width * rect.height > best.rect.width * best.rect.height) best = FoundWindow{id, rect};
-  }
+  // A window destroyed between listing and asking (a box just closed, a
+  // menu) counts as "not that window"; the xdotool of this system fails
+  // its whole search then, which reads as a window gone.
+  const platform::XErrorTrap ignored(display);
+  Search(display, DefaultRootWindow(display), title, pid, best);
   return best;
 }
 
 }  // namespace
+
+std::string WindowId(const std::string& title, long pid) {
+  const FoundWindow found = FindWindow(title, pid);
+  return found.id == 0 ? std::string() : std::to_string(found.id);
+}
 
 wxRect WindowRect(const std::string& title, long pid) { return FindWindow(title, pid).rect; }
 

@@ -17,6 +17,12 @@ bool Xdo(const std::vector<std::string>& arguments);
 std::string XdoOutput(const std::vector<std::string>& arguments);
 void MoveTo(const wxPoint& screen);
 void ClickAt(const wxPoint& screen);
+// For checks that something did not happen in this process's own windows:
+// waits until every input event that the X server made before the call
+// (the clicks, keys and moves of the xdotool runs that have ended) has
+// reached the toolkit and been handled, and so has what the handlers
+// posted. False when that does not come within a minute.
+bool HandleInputSoFar();
 // What the screen shows in `rect` (screen coordinates).
 wxImage Grab(const wxRect& rect);
 wxColour PixelAt(const wxPoint& screen);
@@ -30,6 +36,8 @@ double TextContrast(const wxImage& area);
 // when that is not 0: its position on the screen; wxDefaultPosition when
 // there is none.
 wxPoint WindowOrigin(const std::string& title, long pid = 0);
+// Its window id, as xdotool takes it; empty when there is none.
+std::string WindowId(const std::string& title, long pid = 0);
 // Its rectangle on the screen; an empty one when there is none.
 wxRect WindowRect(const std::string& title, long pid = 0);
 // The middle of `rect`, where a click on a control lands.

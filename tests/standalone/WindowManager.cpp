@@ -52,7 +52,7 @@ bool WindowManager::Start() {
                          "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data"};
   command.outputFile = home_ + "/openbox-output";
   if (!process_.Start(command)) return false;
-  if (!testing_support::RunLoopUntil([&] { return IsManaging() || process_.Ended(); }, 20000ms) || process_.Ended())
+  if (!testing_support::RunLoopUntil([&] { return IsManaging() || process_.Ended(); }, 60000ms) || process_.Ended())
     return false;
   // Owning the screen is not yet taking windows in: a window shown before
   // the manager redirects the screen's windows to itself stays unframed for
@@ -60,7 +60,7 @@ bool WindowManager::Start() {
   // manager frames one.
   Display* display = ManagerDisplay();
   const Window root = DefaultRootWindow(display);
-  const auto deadline = std::chrono::steady_clock::now() + 20000ms;
+  const auto deadline = std::chrono::steady_clock::now() + 60000ms;
   while (std::chrono::steady_clock::now() < deadline && !process_.Ended()) {
     const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(display, probe);
@@ -84,7 +84,7 @@ bool WindowManager::Start() {
 void WindowManager::Stop() {
   if (process_.Pid() == 0 || process_.Ended()) return;
   process_.Signal(SIGTERM);
-  if (!testing_support::RunLoopUntil([&] { return process_.Ended(); }, 20000ms)) process_.Kill();
+  if (!testing_support::RunLoopUntil([&] { return process_.Ended(); }, 60000ms)) process_.Kill();
   // The selection goes with the manager's connection.
-  testing_support::RunLoopUntil([] { return !IsManaging(); }, 20000ms);
+  testing_support::RunLoopUntil([] { return !IsManaging(); }, 60000ms);
 }

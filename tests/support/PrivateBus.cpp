@@ -22,7 +22,7 @@ const char kDaemon[] = "/usr/bin/dbus-daemon";
 
 // Reads one line from `fd`, waiting at most `timeoutMs` for each piece: the
 // only guard against a helper that never answers.
-bool ReadLineFrom(int fd, std::string& line, int timeoutMs = 30000) {
+bool ReadLineFrom(int fd, std::string& line, int timeoutMs = 120000) {
   line.clear();
   for (;;) {
     pollfd wait = {fd, POLLIN, 0};

@@ -47,7 +47,7 @@ class LoginManagerStandIn {
   int Said(const std::string& line);
 
  private:
-  bool ReadLine(std::string& line, int timeoutMs = 30000);
+  bool ReadLine(std::string& line, int timeoutMs = 120000);
 
   pid_t pid_ = 0;
   int toService_ = -1;

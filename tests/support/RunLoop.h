@@ -9,9 +9,11 @@ namespace testing_support {
 
 // Runs the toolkit's event loop (pending events, timers, process ends) until
 // `done` holds or `timeout` has passed. Returns whether `done` held. Tests
-// wait with this, never with fixed sleeps.
+// wait with this, never with fixed sleeps. The bound only guards against a
+// wait for something that never comes, so the default is long enough for a
+// machine loaded with other builds and tests under the sanitizers.
 bool RunLoopUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+                  std::chrono::milliseconds timeout = std::chrono::milliseconds(60000));
 
 // An event loop of the kind the running application object makes.
 wxEventLoopBase* CreateTestEventLoop();

@@ -111,6 +111,47 @@ TEST(InternetProxyTest, TakesTheProxyFromTheEnvironment) {
   }
 }
 
+// Credentials are written unencoded, so a password may hold what separates
+// the parts of a URL; a path may hold an "@". Only the scheme, host and port
+// may reach the description, and never a piece of a password.
+TEST(InternetProxyTest, KeepsOnlySchemeHostAndPortOfEveryForm) {
+  struct Case {
+    const char* value;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"dave:p://S3cr3tD@allhost:1080", "allhost:1080"},
+      {"http://dave:p://S3cr3tD@allhost:1080", "http://allhost:1080"},
+      {"http://proxy:3128/path@frag", "http://proxy:3128"},
+      {"proxy:3128/path@frag", "proxy:3128"},
+      {"http://proxy.example:3128?who=a@b#c@d", "http://proxy.example:3128"},
+      {"http://dave:S3c/r3tD@host:8080/", "http://host:8080"},
+      {"dave:S3c/r3tD@host:8080", "host:8080"},
+      {"dave:1080/S3cr3tD@host:8080", "host:8080"},
+      {"dave:S3c@r3tD@host:8080", "host:8080"},
+      {"dave:S3c#r?3tD@host", "host"},
+      {"dave:@S3cr3tD:@host:1", "host:1"},
+      {"dave://S3cr3tD@host:8080", "host:8080"},
+      {"HTTPS://dave:S3cr3tD@host:443", "HTTPS://host:443"},
+      {"socks5h://dave:S3c/r3tD@[2001:db8::1]:1080/x@y", "socks5h://[2001:db8::1]:1080"},
+      {"http://[::1]:3128/path@frag", "http://[::1]:3128"},
+      {"dave:S3cr3tD@[fe80::1%25eth0]:3128", "[fe80::1%25eth0]:3128"},
+      {"quic://proxy:443/", "quic://proxy:443"},
+      {"proxy", "proxy"},
+  };
+  for (const Case& c : cases) {
+    platform::EnvironmentProxySettings source([&c](const wxString& name, wxString& value) {
+      value = c.value;
+      return name == "ALL_PROXY";
+    });
+    platform::ProxySettings settings;
+    ASSERT_TRUE(source.QueryProxySettings(settings)) << c.value;
+    EXPECT_EQ(settings.proxyServer.utf8_string(), c.address) << c.value;
+    EXPECT_EQ(settings.proxyServer.find("S3c"), wxString::npos) << c.value;
+    EXPECT_EQ(settings.proxyServer.find("dave"), wxString::npos) << c.value;
+  }
+}
+
 // The process's own environment, read under the "C" locale: values with
 // characters outside ASCII still arrive whole.
 TEST(InternetProxyTest, TakesNonAsciiValuesFromTheProcessEnvironmentWhateverTheLocale) {

@@ -175,4 +175,70 @@ TEST(SignedFileToolTest, CheckCommandAppliesTheResultsRulesAndSaysWhy) {
   }
 }
 
+// A results file checks only against the benchmark folder's own schema: a
+// lenient Results.xsd in the folder the tool runs from, or beside it, never
+// lets a file that the real schema refuses pass as "signature valid", and
+// without BENCHMARK_DIR the tool refuses to check at all.
+TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
+  TempBenchmarkDir dir;
+  TempBenchmarkDir empty;  // a BENCHMARK_DIR without schemas
+  TempBenchmarkDir elsewhere;  // where the tool runs, with lenient schemas in and near it
+  ASSERT_TRUE(InstallResultsSchema(dir));
+  const std::string lenient = std::string("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"") +
+                              kSystemNamespaceUri +
+                              "\" elementFormDefault=\"qualified\"><xs:element name=\"results\"><xs:complexType>"
+                              "<xs:sequence><xs:any processContents=\"skip\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>"
+                              "</xs:sequence><xs:anyAttribute processContents=\"skip\"/></xs:complexType></xs:element>"
+                              "</xs:schema>";
+  ASSERT_TRUE(elsewhere.WriteFile("run/Results.xsd", lenient));
+  ASSERT_TRUE(elsewhere.WriteFile("Config/Schema/Results.xsd", lenient));
+  std::error_code error;
+  std::filesystem::current_path(elsewhere.File("run"), error);  // `elsewhere` puts the old folder back
+  ASSERT_FALSE(error) << error.message();
+
+  const char* binary = std::getenv("VANTORA_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  const std::string tool = std::string(binary) + "/tools/vantora-sign";
+  const std::string benchmarkDir = "BENCHMARK_DIR=" + dir.Path();
+  ASSERT_TRUE(dir.WriteFile("Demo.fdr", std::string("<results xmlns=\"") + kSystemNamespaceUri + "\"" +
+                                            kSchemaAttributes +
+                                            "><data><projectname>Demo</projectname><overallperformance>85.00"
+                                            "</overallperformance></data></results>"));
+  ASSERT_EQ(testing_support::RunProgram({{tool, "sign", dir.File("Demo.fdr"), "/results/data"}, {benchmarkDir}, ""}),
+            0);
+  const std::string signedText = dir.ReadFile("Demo.fdr");
+  // Outside the signed element, and refused by the real schema only.
+  const std::string forged = Replaced(signedText, "<results ", "<results forged=\"1\" ");
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string environment;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"genuine, folder's schema", signedText, benchmarkDir, 0, "signature valid"},
+      {"forged, folder's schema", forged, benchmarkDir, 1,
+       "refused: it does not satisfy the schema Results.xsd it names"},
+      {"forged, folder without schemas", forged, "BENCHMARK_DIR=" + empty.Path(), 1,
+       "refused: the schema Results.xsd it names is not found on the schema search path " + empty.Path() +
+           "/Config/Schema "},
+      {"forged, no BENCHMARK_DIR", forged, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
+      {"genuine, no BENCHMARK_DIR", signedText, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(dir.WriteFile("case.fdr", c.text)) << c.name;
+    const std::string output = dir.File("check.out");
+    const int status =
+        testing_support::RunProgram({{tool, "check", dir.File("case.fdr"), "/results/data"}, {c.environment}, output});
+    const std::string said = dir.ReadFile("check.out");
+    EXPECT_EQ(status, c.status) << c.name << "\n" << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << "\n" << said;
+    if (c.status != 0) {
+      EXPECT_EQ(said.find("signature valid"), std::string::npos) << c.name << "\n" << said;
+    }
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/Xml2Document.h"
 #include "common/Xml2Node.h"
 #include "common/Xml2Schema.h"
+#include "platform/EnvironmentText.h"
 
 namespace {
 
@@ -33,6 +34,30 @@ wxString WhyNotLoaded(const wxString& path) {
   return wxString::Format("it does not satisfy the schema %s it names", schema.GetSchemaFile());
 }
 
+// For one check, the schema search path is the benchmark folder's
+// Config/Schema alone: a schema lying in the current folder or near it
+// could be anyone's, and a lenient one would pass a file the folder's own
+// schema refuses. Empty when BENCHMARK_DIR names no folder.
+class BenchmarkSchemasOnly {
+ public:
+  BenchmarkSchemasOnly() {
+    wxString folder;
+    if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder) || folder.empty()) return;
+    Xml2Schema::UseSearchPath({ExpandPath("%BENCHMARK_DIR%/Config/Schema")});
+    active_ = true;
+  }
+  ~BenchmarkSchemasOnly() {
+    if (active_) Xml2Schema::FreeSearchPath();
+  }
+  BenchmarkSchemasOnly(const BenchmarkSchemasOnly&) = delete;
+  BenchmarkSchemasOnly& operator=(const BenchmarkSchemasOnly&) = delete;
+
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
 }  // namespace
 
 bool SignFileWithRole(const wxString& fileName, const wxString& signedPath, int role) {
@@ -44,6 +69,10 @@ bool SignFileWithRole(const wxString& fileName, const wxString& signedPath, int 
 FileCheck CheckFileWithRole(const wxString& fileName, const wxString& signedPath, int role, bool roleGiven) {
   wxString key = GetKey(role);
   if (key.empty()) return Refused("no key can be built for the role");
+  const BenchmarkSchemasOnly schemas;
+  if (!schemas.Active())
+    return Refused("BENCHMARK_DIR is not set: a file is checked only against the schemas of the benchmark folder "
+                   "(BENCHMARK_DIR/Config/Schema)");
   ConfigFile file;
   if (!file.Read(fileName, "")) return Refused(WhyNotLoaded(ExpandFileName(fileName)));
   Xml2Document& document = *file.GetDocument();

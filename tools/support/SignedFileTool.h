@@ -29,4 +29,6 @@ struct FileCheck {
 // and satisfy the results schema whatever schema it names. With
 // `roleGiven` false a results file is checked with the key its version
 // calls for, as the program does.
+// Schemas are taken from BENCHMARK_DIR's Config/Schema only, never from the
+// current folder or near it; without BENCHMARK_DIR the file is refused.
 FileCheck CheckFileWithRole(const wxString& fileName, const wxString& signedPath, int role, bool roleGiven = true);
