@@ -643,6 +643,53 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
   ExpectNoLeftoverProcess("tampered harness state");
 }
 
+// A failed run puts the protected workload back while its scenario folder is
+// moved away: neither the plain file nor its encrypted form is there, so it
+// is not put back, and its record stays. With the folder back, the next start
+// (at log-on, after the run's reboot) puts it back and the record goes.
+TEST_F(WholeRunKillTest, PutBackWithTheFolderAwayKeepsTheRecordForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  ASSERT_NO_FATAL_FAILURE(WriteScenario(
+      "Away", "/bin/sh -c 'mv \"$BENCHMARK_DIR/Scenarios/Compile\" \"$BENCHMARK_DIR/Compile-away\"; exit 1'",
+      "%BENCHMARK_DIR%/Scenarios/Away.xml"));
+  const std::string compile = kCompile;
+  ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
+                                    compile + "</decrypt><iteration><scenario section=\"scripts\" group=\"DA\">"
+                                    "%BENCHMARK_DIR%/Scenarios/Away.xml</scenario></iteration><encrypt "
+                                    "group=\"DV\">" + compile + "</encrypt>"));
+  const std::string harnessState = folder_->File("bin/harstate.xml");
+  {
+    // The failed run ends with a reboot, only recorded; the machine's
+    // shutdown then ends the program with SIGTERM.
+    const std::string machineLog = folder_->File("machine.log");
+    ProgramProcess program({"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog, programDir_ + "/Vantora 2012",
+                            "-p", "Away", "-i", "1", "-v"},
+                           folder_->File("away-output"));
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (ReadBytes(machineLog).find("reboot") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+    ASSERT_NE(ReadBytes(machineLog).find("reboot"), std::string::npos) << folder_->ReadFile("away-output");
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("away-output");
+  }
+  const std::string away = folder_->ReadFile("away-output");
+  ASSERT_TRUE(fs::exists(folder_->File("Compile-away/workload.c.enc"))) << away;
+  EXPECT_TRUE(fs::exists(harnessState)) << "the record of the plain workload is kept\n" << away;
+  EXPECT_NE(away.find("neither " + folder_->File(kProtected) + " nor " + folder_->File(kProtected) +
+                      ".enc is there; it is not put back"),
+            std::string::npos)
+      << away;
+
+  fs::rename(folder_->File("Compile-away"), folder_->File("Scenarios/Compile"));
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "back-output"));
+  const std::string back = folder_->ReadFile("back-output");
+  EXPECT_FALSE(fs::exists(harnessState)) << back;
+  EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << back;
+  ExpectNoPlainOrTemporaryFile("put back with the folder away");
+  ExpectNoLeftoverProcess("put back with the folder away");
+}
+
 // SIGTERM (a shutdown, a log-out) in the middle of a workload script: the
 // script and what it started end, the protected workload goes back to its
 // encrypted form, the state and the log-on entry stay, and the next log-on
