@@ -219,8 +219,13 @@ bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& h
   bool allRestored = true;
   for (const wxString& name : fileNames) {
     const wxString shown = ExpandFileName(name);
-    // Neither form there (its folder may be gone): nothing to put back.
-    if (!platform::NameExists(shown) && !platform::NameExists(shown + kEncryptedSuffix)) continue;
+    // Neither form there: its folder may be moved away for now, and the
+    // plain file with it. Its record must stay for a later put-back.
+    if (!platform::NameExists(shown) && !platform::NameExists(shown + kEncryptedSuffix)) {
+      wxLogError("%s: neither %s nor %s%s is there; it is not put back", kMethod, shown, shown, kEncryptedSuffix);
+      allRestored = false;
+      continue;
+    }
     ProtectedFile file;
     if (!OpenProtectedFile(kMethod, name, file)) {
       allRestored = false;

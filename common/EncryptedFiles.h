@@ -69,7 +69,9 @@ bool DecryptFiles(const wxArrayString& fileNames, const ListedHashes& hashes, co
 // plain text that a decryption killed before its end left beside F. An F.enc
 // goes back only when its SHA-1 is the hash `hashes` lists for F: one that
 // does not match (or has no listed hash) is left where it is, with an error
-// line. A name without F.enc is otherwise left alone. Every name is handled
-// even after a failure; false when some F.enc could not or may not be put
-// back or some name was refused for lying outside %BENCHMARK_DIR%.
+// line. A name with F but without F.enc is otherwise left alone; one with
+// neither counts as not put back (its folder may only be away for now).
+// Every name is handled even after a failure; false when some F.enc could
+// not or may not be put back, some name has neither form, or some name was
+// refused for lying outside %BENCHMARK_DIR%.
 bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes);

@@ -4,6 +4,8 @@
 
 #include <wx/log.h>
 
+#include "common/SystemNamespace.h"
+#include "common/XmlLeadingElement.h"
 #include "controller/Aggregation.h"
 #include "controller/ControllerState.h"
 #include "controller/MeasureItem.h"
@@ -24,6 +26,17 @@ bool RunRecord::CompleteResults(ResultsFile& results, int32_t errorCode, const G
     scored = false;
   }
   return scored;
+}
+
+bool RunRecord::IsSavedAsFinal(const wxString& path) {
+  // The header before the flag is a few short fields; a file whose flag
+  // lies further on is read in full instead.
+  constexpr size_t kHeaderBytes = 64 * 1024;
+  // The element that ResultsFile::Parse reads the flag from, in the
+  // namespace the system writes as the default one.
+  static const XmlLeadingElement kValidFlag({"results", "data", "valid"}, kSystemNamespaceUri);
+  wxString text;
+  return kValidFlag.Read(path, kHeaderBytes, text) && text == "true";
 }
 
 bool RunRecord::IsRecorded(const MeasureItem& step, int32_t iteration, bool conditioningRun) {

@@ -24,6 +24,13 @@ class RunRecord {
   // True when the run's results file was saved as final: the done state
   // marks it valid before its last save, and nothing else does.
   static bool IsFinal(const ResultsFile& results) { return results.GetValid(); }
+  // Whether the results file at `path` was saved as final, told from its
+  // first bytes alone: its header marks it valid. Every save writes the whole
+  // file anew and puts it in place at once, so the file holds one save's
+  // output, and only a final save marks it. Nothing is checked: false when
+  // it cannot tell, and the caller then reads the file in full. Cheap
+  // whatever the file's size.
+  static bool IsSavedAsFinal(const wxString& path);
 
   // The first scenario step that the state counts as done (every step
   // before its position, and the step at its position too for a run that

@@ -125,13 +125,12 @@ void StandAloneApp::Cleanup() {
   }
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
   if (!wxFileExists(harnessState)) return;
-  // Without it, protected files that it lists would stay plain for good.
-  if (!HarnessState().Read(harnessState, true)) {
-    wxLogWarning("%s: kept harness state file %s, which fails its check", "StandAloneApp::Cleanup", harnessState);
-    return;
-  }
-  if (!platform::RemoveFileDurably(harnessState, "StandAloneApp::Cleanup"))
-    wxLogVerbose("%s: could not delete harness state file", "StandAloneApp::Cleanup");
+  // Without it, protected files that it lists would stay plain for good: it
+  // goes only once they are all back in their encrypted form.
+  if (!CleanLeftoverHarnessState(harnessState))
+    wxLogWarning("%s: kept harness state file %s: it fails its check or lists files not put back, which the next "
+                 "start puts back",
+                 "StandAloneApp::Cleanup", harnessState);
 }
 
 void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
@@ -141,8 +140,8 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
   // state that should name the files fails its check or is gone.
   if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile)) && wxFileExists(harnessState) &&
       !message.Contains(harnessState))
-    text += wxString::Format("\nThe harness state file %s fails its check and was kept: it lists the protected "
-                             "files to put back.",
+    text += wxString::Format("\nThe harness state file %s was kept: it fails its check or lists protected files "
+                             "that are not put back yet.",
                              harnessState);
   if (runOver) {
     Cleanup();

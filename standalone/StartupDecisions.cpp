@@ -119,6 +119,10 @@ int StartupDecisions::RecordLostRuns(const wxString& reason) {
 }
 
 bool StartupDecisions::RecordLostRun(const wxString& resultsFile, const wxString& reason) {
+  // A run that ended stays ended: only a file that may be unfinished is
+  // read and checked in full, so that start-up does not slow down with every
+  // run kept.
+  if (RunRecord::IsSavedAsFinal(resultsFile)) return false;
   // One that fails its check is left as it is: signing it now would pass
   // whatever was done to it.
   ResultsFile results;

@@ -51,7 +51,9 @@ class StartupDecisions {
   // (its run was lost: nothing will finish it) with an error: the one its
   // run recorded, else `reason`. Files that fail their check are left as
   // they are. Removes the work folder when a run was lost. Returns how many
-  // runs were lost. Only for a start that resumes no run.
+  // runs were lost. Only for a start that resumes no run. A file whose
+  // header marks it final is not read further, so the cost of a start does
+  // not grow with the runs kept.
   static int RecordLostRuns(const wxString& reason);
   // Removes the workload scripts' work folder with all it holds.
   static void RemoveWorkFolder();

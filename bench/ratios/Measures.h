@@ -13,3 +13,5 @@ int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
 int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check
 int MeasureToString(int argc, char** argv);    // tostring PATH: CPU seconds of ToString
 int MeasureController(int argc, char** argv);  // controller ITERATIONS [tcp]: a whole run
+int MakeStartupFolder(int argc, char** argv);  // startup-folder ROOT RUNS SAMPLE PROGRAM_DIR
+int MeasureStartup(int argc, char** argv);     // startup ROOT: seconds to the main window

@@ -219,6 +219,23 @@ int main() {
       Row("script start through Vantora 2012 (HUD shown)", Format("%.3f ms", Median(ours) * 1e3),
           Format("%.3f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.25", spread.median <= 1.25);
     }
+    // Start-up as users take it, to the main window: with 500 runs kept in
+    // the Results folder (each the final results file of a 100-iteration
+    // run) against the same start with none kept. Judged on the ratio of
+    // the medians.
+    const std::string kept = std::string(scratch) + "/startup-kept";
+    const std::string none = std::string(scratch) + "/startup-none";
+    if (Run(Measure({"startup-folder", kept, "500", VANTORA_SAMPLE_FOLDER, VANTORA_PROGRAM_DIR})).ok &&
+        Run(Measure({"startup-folder", none, "0", VANTORA_SAMPLE_FOLDER, VANTORA_PROGRAM_DIR})).ok) {
+      ours.clear();
+      anchor.clear();
+      if (Paired(rounds, Measure({"startup", kept}), Measure({"startup", none}), first, ours, anchor)) {
+        const double ratio = Median(ours) / Median(anchor);
+        Row("start to the main window, 500 runs kept against none", Format("%.3f s", Median(ours)),
+            Format("%.3f s", Median(anchor)), Format("%.2f", ratio) + " (" + SpreadText(SpreadOf(Ratios(ours, anchor))) + ")",
+            "<= 1.2", ratio <= 1.2);
+      }
+    }
   } else {
     Row("script start through the programs", "no X display", "", "", "<= 1.25", false);
   }

@@ -285,7 +285,7 @@ TEST_F(EncryptedFilesTest, RestoreHandlesEachCombinationOfPlainAndEncryptedForm)
       {"both forms", "plain", "cipher", true, true, "cipher", nullptr},
       {"only the encrypted form", nullptr, "cipher", true, true, "cipher", nullptr},
       {"only the plain form (never decrypted)", "plain", nullptr, true, true, "plain", nullptr},
-      {"neither form", nullptr, nullptr, true, true, nullptr, nullptr},
+      {"neither form (its folder moved away)", nullptr, nullptr, true, false, nullptr, nullptr},
       {"planted beside the shipped file", "cipher", "planted", true, false, "cipher", "planted"},
       {"planted beside the plain file", "plain", "planted", true, false, "plain", "planted"},
       {"no hash listed", "plain", "cipher", false, false, "plain", "cipher"},

@@ -179,11 +179,18 @@ class WholeRunKillTest : public testing::Test {
         ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure long 1 quick true; exit 0; fi; "
         "touch \"$BENCHMARK_DIR/first-done\"; " + firstTime + "'",
         "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+    ASSERT_NO_FATAL_FAILURE(WriteProtectedPlan("<checkpoint/>", "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  }
+
+  // A plan that checks and decrypts the protected workload, then takes
+  // `before` (steps, XML) and an iteration of the scenario `scenario`, and
+  // encrypts the workload again.
+  void WriteProtectedPlan(const std::string& before, const std::string& scenario) {
     const std::string compile = kCompile;
     ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
-                                      compile + "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" "
-                                      "group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"
-                                      "<encrypt group=\"DV\">" + compile + "</encrypt>"));
+                                      compile + "</decrypt>" + before + "<iteration><scenario section=\"scripts\" "
+                                      "group=\"DA\">" + scenario + "</scenario></iteration><encrypt group=\"DV\">" +
+                                      compile + "</encrypt>"));
   }
 
   // A signed scenario of one script, saved as `file` (with %BENCHMARK_DIR%).
@@ -223,6 +230,24 @@ class WholeRunKillTest : public testing::Test {
     EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(3), folder_->Path()))
         << folder_->ReadFile(output);
     std::cout << "  " << output << ": " << program.GetEnding() << std::endl;
+  }
+
+  // Runs the program from its command line with `project` until its run
+  // reboots the machine. The reboot is only recorded; the machine's shutdown
+  // then ends the program with SIGTERM, as the benchmark script does. The
+  // output goes to `output` in the folder.
+  void RunUntilItsReboot(const std::string& project, const std::string& output) {
+    const std::string machineLog = folder_->File("machine.log");
+    ProgramProcess program({"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog, programDir_ + "/Vantora 2012",
+                            "-p", project, "-i", "1", "-v"},
+                           folder_->File(output));
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (ReadBytes(machineLog).find("reboot") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+    ASSERT_NE(ReadBytes(machineLog).find("reboot"), std::string::npos) << folder_->ReadFile(output);
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile(output);
   }
 
   ProgramProcess::Arguments RunArguments(const std::string& project) const {
@@ -623,21 +648,7 @@ TEST_F(WholeRunKillTest, FullDiskAtLogOnKeepsTheRunForTheNextLogOn) {
   ASSERT_NO_FATAL_FAILURE(WritePlan("<scenario section=\"initialize\" group=\"DA\">" + sort +
                                     "</scenario><checkpoint/><reboot/><iteration><scenario section=\"scripts\" "
                                     "group=\"DA\">" + sort + "</scenario></iteration>"));
-  {
-    // The reboot is only recorded; the machine's shutdown then ends the
-    // program with SIGTERM, as the benchmark script does.
-    const std::string machineLog = folder_->File("machine.log");
-    ProgramProcess program({"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog, programDir_ + "/Vantora 2012",
-                            "-p", "Disk", "-i", "1", "-v"},
-                           folder_->File("first-output"));
-    ASSERT_TRUE(program.Started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (ReadBytes(machineLog).find("reboot") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
-    ASSERT_NE(ReadBytes(machineLog).find("reboot"), std::string::npos) << folder_->ReadFile("first-output");
-    kill(program.Pid(), SIGTERM);
-    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("first-output");
-  }
+  ASSERT_NO_FATAL_FAILURE(RunUntilItsReboot("Disk", "first-output"));
   const ProgramProcess::Arguments logOn = LogOnCommand();
   ASSERT_FALSE(logOn.empty()) << "the reboot step leaves the log-on entry\n" << folder_->ReadFile("first-output");
   ASSERT_TRUE(fs::exists(folder_->File("bin/ctrstate.xml")));
@@ -760,6 +771,36 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
   EXPECT_FALSE(fs::exists(autostart_)) << mended;
   ExpectNoPlainOrTemporaryFile("tampered harness state");
   ExpectNoLeftoverProcess("tampered harness state");
+}
+
+// A failed run puts the protected workload back while its scenario folder is
+// moved away: neither the plain file nor its encrypted form is there, so it
+// is not put back, and its record stays. With the folder back, the next start
+// (at log-on, after the run's reboot) puts it back and the record goes.
+TEST_F(WholeRunKillTest, PutBackWithTheFolderAwayKeepsTheRecordForTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  ASSERT_NO_FATAL_FAILURE(WriteScenario(
+      "Away", "/bin/sh -c 'mv \"$BENCHMARK_DIR/Scenarios/Compile\" \"$BENCHMARK_DIR/Compile-away\"; exit 1'",
+      "%BENCHMARK_DIR%/Scenarios/Away.xml"));
+  ASSERT_NO_FATAL_FAILURE(WriteProtectedPlan("", "%BENCHMARK_DIR%/Scenarios/Away.xml"));
+  const std::string harnessState = folder_->File("bin/harstate.xml");
+  // A failed run ends with a reboot.
+  ASSERT_NO_FATAL_FAILURE(RunUntilItsReboot("Away", "away-output"));
+  const std::string away = folder_->ReadFile("away-output");
+  ASSERT_TRUE(fs::exists(folder_->File("Compile-away/workload.c.enc"))) << away;
+  EXPECT_TRUE(fs::exists(harnessState)) << "the record of the plain workload is kept\n" << away;
+  EXPECT_NE(away.find("neither " + folder_->File(kProtected) + " nor " + folder_->File(kProtected) +
+                      ".enc is there; it is not put back"),
+            std::string::npos)
+      << away;
+
+  fs::rename(folder_->File("Compile-away"), folder_->File("Scenarios/Compile"));
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "back-output"));
+  const std::string back = folder_->ReadFile("back-output");
+  EXPECT_FALSE(fs::exists(harnessState)) << back;
+  EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << back;
+  ExpectNoPlainOrTemporaryFile("put back with the folder away");
+  ExpectNoLeftoverProcess("put back with the folder away");
 }
 
 // A signal from outside (a shutdown's SIGTERM, a hang-up) in the middle of a

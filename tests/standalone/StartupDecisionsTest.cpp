@@ -247,21 +247,31 @@ TEST_F(StartupDecisionsTest, RunThatCannotGoOnIsKeptUnlessItIsOver) {
 // no state resumes them) end as lost runs: with the error their run recorded,
 // else error 2000 with the reason. Final ones and ones that fail their check
 // stay byte for byte; the work folder, which may hold copies of protected
-// files, goes.
+// files, goes. A final file is told by its header alone and not read
+// further; text outside the signed data that reads like a final header in
+// bytes (a comment, a processing instruction) does not make an unfinished
+// run pass for one.
 TEST_F(StartupDecisionsTest, LostRunsEndWithTheirErrorAndTheWorkFolderGoes) {
   const struct {
     const char* folder;
     int recordedError;  // what the run saved
     bool final;
     bool tampered;
-    int errorAfter;  // what the file says afterwards
+    const char* beforeData;  // put before "/results/data" after the save
+    bool damagedAfterHeader;  // its end, far past the header, is not well formed
+    int errorAfter;          // what the file says afterwards
     const char* messageAfter;
     bool changed;
   } cases[] = {
-      {"Lost-2026-01-01 10.00", 0, false, false, 2000, "it was lost", true},
-      {"Failed-2026-01-01 10.01", 1003, false, false, 1003, "the hash check failed", true},
-      {"Done-2026-01-01 10.02", 0, true, false, 0, "", false},
-      {"Tampered-2026-01-01 10.03", 0, false, true, -1, "", false},
+      {"Lost-2026-01-01 10.00", 0, false, false, "", false, 2000, "it was lost", true},
+      {"Failed-2026-01-01 10.01", 1003, false, false, "", false, 1003, "the hash check failed", true},
+      {"Done-2026-01-01 10.02", 0, true, false, "", false, 0, "", false},
+      {"Tampered-2026-01-01 10.03", 0, false, true, "", false, -1, "", false},
+      {"Commented-2026-01-01 10.04", 0, false, false, "<!-- <data><valid>true</valid></data> -->", false, 2000,
+       "it was lost", true},
+      {"Instructed-2026-01-01 10.05", 0, false, false, "<?note <data><valid>true</valid></data>?>", false, 2000,
+       "it was lost", true},
+      {"Damaged-2026-01-01 10.06", 0, true, false, "", true, 0, "", false},
   };
   std::vector<std::string> before;
   for (const auto& test : cases) {
@@ -270,24 +280,33 @@ TEST_F(StartupDecisionsTest, LostRunsEndWithTheirErrorAndTheWorkFolderGoes) {
     results.SetErrorCode(test.recordedError);
     if (test.recordedError != 0) results.SetErrorMessage("the hash check failed");
     results.SetValid(test.final);
+    if (test.damagedAfterHeader) results.SetCommandLine(wxString('x', 8192));
     ASSERT_TRUE(folder_.WriteFile(file, ""));
     ASSERT_TRUE(results.Save(wxString::FromUTF8(folder_.File(file))));
+    std::string text = folder_.ReadFile(file);
     if (test.tampered) {
-      std::string text = folder_.ReadFile(file);
       const size_t code = text.find("<errorcode>0</errorcode>");
       ASSERT_NE(code, std::string::npos) << text;
       text.replace(code, 24, "<errorcode>7</errorcode>");
-      ASSERT_TRUE(folder_.WriteFile(file, text));
     }
-    before.push_back(folder_.ReadFile(file));
+    const size_t data = text.find("<data>");
+    ASSERT_NE(data, std::string::npos) << text;
+    text.insert(data, test.beforeData);
+    if (test.damagedAfterHeader) text.replace(text.rfind("</results>"), 10, "</broken>");
+    ASSERT_TRUE(folder_.WriteFile(file, text));
+    before.push_back(text);
   }
   ASSERT_TRUE(folder_.WriteFile("Work/Compile/workload.c", "int main(void) { return 0; }\n"));
 
-  EXPECT_EQ(StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost."), 2);
+  testing_support::CapturingLog log;
+  EXPECT_EQ(StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost."), 4);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& test = cases[i];
     SCOPED_TRACE(test.folder);
     const std::string file = std::string("Results/") + test.folder + "/run.fdr";
+    if (test.final) {
+      EXPECT_FALSE(log.Contains(test.folder)) << "read past its header\n" << log.Dump();
+    }
     if (!test.changed) {
       EXPECT_EQ(folder_.ReadFile(file), before[i]);
       continue;
