@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <wx/string.h>
 
 namespace platform {
@@ -24,6 +26,23 @@ class WorkloadGroups {
   // Notes the process group `pgid` in the record begun by Begin; nothing
   // when this process began none.
   static void Record(long pgid);
+
+  // Ends with SIGKILL every process of the record this process began: those
+  // that carry its tag and are in a group it recorded or were started as
+  // workload scripts, so also what a script started in a session of its own.
+  // For the moments when nothing the run started may go on (a section's
+  // end, a halted request, the end of a run): no script of the run is
+  // running then. Nothing when this process began no record. Returns how
+  // many were ended.
+  static int EndOwn();
+
+  // Asks the live processes of group `pgid` that carry this process's tag
+  // (when it began no record: all of the group's) to end (SIGTERM), gives
+  // them `grace` to go, then ends what is left with SIGKILL and waits a
+  // moment for that. Blocks for that long at most. Returns how many had to
+  // be killed. For a program of the run that is waited for and may ignore
+  // the request; our own pid and group are never signalled.
+  static int EndGroup(long pgid, std::chrono::milliseconds grace);
 
   // The leftover processes of `file`'s record: those that carry its tag and
   // are in a recorded group or carry the script variable. Ends them with
