@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/WorkloadGroups.h"
 #include "tests/support/ChildProgram.h"
@@ -22,19 +22,6 @@ using platform::WorkloadGroups;
 using testing_support::ChildProgram;
 using testing_support::TempBenchmarkDir;
 
-// The process group of `pid`, or -1.
-long GroupOf(long pid) {
-  const std::string stat = testing_support::ReadProcEntry(pid, "stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  long parent = 0;
-  long group = -1;
-  fields >> state >> parent >> group;
-  return fields ? group : -1;
-}
-
 // Waits until `condition` holds, at most a minute.
 template <typename Condition>
 bool PollUntil(Condition condition) {
@@ -46,14 +33,17 @@ bool PollUntil(Condition condition) {
   return true;
 }
 
-// Starts `shellText` as the leader of a session and group of its own, with
-// `environment` on top of the test's, and waits until it leads them.
+// Starts `shellText`, which ends in `exec sleep`, as the leader of a session
+// and group of its own, with `environment` on top of the test's, and waits
+// until it leads them as the sleep: whatever the shell set up is in place.
 std::unique_ptr<ChildProgram> StartInOwnSession(const std::string& shellText,
                                                 const std::vector<std::string>& environment) {
   auto child = std::make_unique<ChildProgram>();
   EXPECT_TRUE(child->Start({{"setsid", "sh", "-c", shellText}, environment, ""}));
   const pid_t pid = child->Pid();
-  EXPECT_TRUE(PollUntil([&] { return GroupOf(pid) == pid; })) << shellText;
+  EXPECT_TRUE(PollUntil([&] {
+    return getpgid(pid) == pid && testing_support::ReadProcEntry(pid, "comm") == "sleep\n";
+  })) << shellText;
   return child;
 }
 
