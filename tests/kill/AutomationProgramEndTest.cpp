@@ -149,6 +149,9 @@ TEST_F(AutomationProgramEndTest, StubbornAutomationProgramDoesNotOutliveTheProgr
       }
       EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), row.status) << folder_->ReadFile("program-output");
     }
+    // The program ended the wait itself, rather than leaving it behind.
+    EXPECT_EQ(folder_->ReadFile("program-output").find("a nested wait did not end"), std::string::npos)
+        << folder_->ReadFile("program-output");
     if (row.end == End::kKillThenStart) {
       ASSERT_TRUE(testing_support::IsAlive(automation)) << "a program killed outright ends nothing";
       ProgramProcess next({programDir_ + "/Vantora 2012"}, folder_->File("next-output"));
