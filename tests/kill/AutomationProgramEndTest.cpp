@@ -1,9 +1,10 @@
 // The plan's automation program, which the error state runs and waits for,
 // ends with the benchmark program however that ends, even when it ignores
-// the request to end; and when the program was killed outright, the next
-// start ends it.
+// the request to end, and so does what it started in a session of its own;
+// when the program was killed outright, the next start ends them.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,9 +39,15 @@ constexpr char kFlakyScript[] =
     "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/failed-once\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
     "measure flaky 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/failed-once\"; exit 255'";
 
-// Ignores SIGTERM, as does the sleep it becomes, and says who it is.
+// Ignores SIGTERM, as do the sleep it becomes and the child it leaves in a
+// session of its own, and says who they are once both run.
 constexpr char kStubbornAutomation[] =
-    "#!/bin/sh\ntrap '' TERM\necho $$ > \"$BENCHMARK_DIR/automation.pid\"\nexec sleep 600\n";
+    "#!/bin/sh\ntrap '' TERM\n"
+    "setsid sh -c 'echo $$ > \"$BENCHMARK_DIR/child.tmp\"; "
+    "mv \"$BENCHMARK_DIR/child.tmp\" \"$BENCHMARK_DIR/automation-child.pid\"; exec sleep 600' "
+    "< /dev/null > /dev/null 2>&1 &\n"
+    "while [ ! -e \"$BENCHMARK_DIR/automation-child.pid\" ]; do sleep 0.05; done\n"
+    "echo $$ > \"$BENCHMARK_DIR/automation.pid\"\nexec sleep 600\n";
 
 // Waits until `condition` holds, at most `limit`.
 template <typename Condition>
@@ -85,19 +92,19 @@ class AutomationProgramEndTest : public testing::Test {
         "exit 0\n"));
   }
 
-  // The automation program's process id once it runs; 0 when it did not
-  // start within the limit.
-  long AwaitAutomation() {
-    long pid = 0;
+  // The process ids of the automation program and of its child once both
+  // run; empty when they did not start within the limit.
+  std::vector<long> AwaitAutomation() {
+    std::vector<long> pids;
     PollUntil(
         [&] {
           const std::string text = folder_->ReadFile("automation.pid");
           if (text.empty() || text.back() != '\n') return false;
-          pid = std::stol(text);
+          pids = {std::stol(text), std::stol(folder_->ReadFile("automation-child.pid"))};
           return true;
         },
         kLimit);
-    return pid;
+    return pids;
   }
 
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
@@ -130,12 +137,16 @@ TEST_F(AutomationProgramEndTest, StubbornAutomationProgramDoesNotOutliveTheProgr
     for (const char* argument : {"-p", "Automation", "-i", "1", "-v", "-r", "2", "-w", "300"})
       arguments.push_back(argument);
 
-    long automation = 0;
+    std::vector<long> automation;
+    const auto anyAlive = [&] {
+      return std::any_of(automation.begin(), automation.end(), [](long pid) { return testing_support::IsAlive(pid); });
+    };
     {
       ProgramProcess program(arguments, folder_->File("program-output"));
       ASSERT_TRUE(program.Started());
       automation = AwaitAutomation();
-      ASSERT_GT(automation, 1) << folder_->ReadFile("program-output");
+      ASSERT_EQ(automation.size(), 2u) << folder_->ReadFile("program-output");
+      ASSERT_TRUE(automation[0] > 1 && automation[1] > 1);
       switch (row.end) {
         case End::kSignal:
           program.Signal(SIGTERM);
@@ -153,10 +164,10 @@ TEST_F(AutomationProgramEndTest, StubbornAutomationProgramDoesNotOutliveTheProgr
     EXPECT_EQ(folder_->ReadFile("program-output").find("a nested wait did not end"), std::string::npos)
         << folder_->ReadFile("program-output");
     if (row.end == End::kKillThenStart) {
-      ASSERT_TRUE(testing_support::IsAlive(automation)) << "a program killed outright ends nothing";
+      ASSERT_TRUE(anyAlive()) << "a program killed outright ends nothing";
       ProgramProcess next({programDir_ + "/Vantora 2012"}, folder_->File("next-output"));
       ASSERT_TRUE(next.Started());
-      EXPECT_TRUE(PollUntil([&] { return !testing_support::IsAlive(automation); }, kGoneLimit))
+      EXPECT_TRUE(PollUntil([&] { return !anyAlive(); }, kGoneLimit))
           << folder_->ReadFile("next-output");
       EXPECT_TRUE(next.EndByConfirmingOrClosing(std::chrono::minutes(3), folder_->Path()))
           << folder_->ReadFile("next-output");
@@ -164,11 +175,12 @@ TEST_F(AutomationProgramEndTest, StubbornAutomationProgramDoesNotOutliveTheProgr
                                     std::regex("StandAloneApp::OnInit: ended [1-9][0-9]* leftover workload processes")))
           << folder_->ReadFile("next-output");
     } else {
-      EXPECT_TRUE(PollUntil([&] { return !testing_support::IsAlive(automation); }, kGoneLimit))
+      EXPECT_TRUE(PollUntil([&] { return !anyAlive(); }, kGoneLimit))
           << "the automation program outlived the program\n"
           << folder_->ReadFile("program-output");
     }
-    if (testing_support::IsAlive(automation)) kill(static_cast<pid_t>(automation), SIGKILL);
+    for (const long pid : automation)
+      if (testing_support::IsAlive(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
   }
 }
 
