@@ -6,18 +6,21 @@
 
 namespace platform {
 
-// The process groups of the workload scripts a program started, kept in a
-// file of its own, so that the next start ends whatever the scripts left
-// running when the program was killed or crashed. Every process the program
+// The process groups of the workload scripts a program started (and of the
+// automation program it waits for), kept in a file of its own, so that the
+// next start ends whatever they left running when the program was killed or
+// crashed, and the program itself whatever a run left when it ends. Every process the program
 // starts inherits its run tag (an environment variable): a process is ended
 // only when it is in a recorded group and carries the tag of the run that
 // recorded the group, so no other process is ever signalled. Main thread.
 class WorkloadGroups {
  public:
   static constexpr const char* kTagVariable = "VANTORA_RUN_TAG";
-  // Set in each workload script's environment: a script that was started
-  // but whose group the program died before recording is still known as
-  // one, while other programs the run started (a result browser) are not.
+  // Set in each workload script's environment (and the automation
+  // program's): a script that was started but whose group the program died
+  // before recording, or what it started in a session of its own, is still
+  // known as one, while other programs the run started (a result browser)
+  // are not.
   static constexpr const char* kScriptVariable = "VANTORA_WORKLOAD_SCRIPT";
 
   // Starts the record in `file` afresh for this process, with a new tag
