@@ -1,10 +1,14 @@
 #include "common/ClientMessage.h"
 
+#include <string>
+
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "common/NumberText.h"
+#include "common/Utils.h"
 #include "platform/EnvironmentText.h"
+#include "platform/HostResolution.h"
 
 unsigned short GetHarnessServerPort() {
   wxString text;
@@ -16,6 +20,28 @@ unsigned short GetHarnessServerPort() {
     return HARNESS_SERVER_PORT;
   }
   return static_cast<unsigned short>(port);
+}
+
+bool ResolveHarnessServerAddress(const wxString& host, wxIPV4address& address, wxString& problem) {
+  const wxString named = wxString::Format("the harness server's host \"%s\"", ShownInLog(host, SHOWN_WHOLE));
+  const bool numeric = !host.empty() && host.find_first_not_of("0123456789.") == wxString::npos;
+  if (numeric && !IsDottedIpv4Address(host)) {
+    problem = named + " is not a plain dotted IPv4 address";
+    return false;
+  }
+  std::string reason;
+  const std::string dotted = platform::ResolveIpv4Host(std::string(host.utf8_str()), reason);
+  if (dotted.empty()) {
+    problem = wxString::Format("%s does not resolve to an IPv4 address: %s", named, wxString::FromUTF8(reason));
+    return false;
+  }
+  if (!address.Hostname(wxString::FromUTF8(dotted))) {
+    problem = wxString::Format("%s resolves to %s, which is no address to connect to", named, dotted);
+    return false;
+  }
+  address.Service(GetHarnessServerPort());
+  problem.clear();
+  return true;
 }
 
 ClientMessage::ClientMessage(wxEvtHandler* owner, int eventId, const wxIPV4address& address,

@@ -14,6 +14,15 @@ constexpr char HARNESS_PORT_VARIABLE[] = "VANTORA_HARNESS_PORT";
 // is no port is reported and the default is used.
 unsigned short GetHarnessServerPort();
 
+// The address of the harness server on `host` (as the command line names
+// it) at GetHarnessServerPort(). False, with `problem` naming the host and
+// why, when it gives no IPv4 address to connect to: a name that does not
+// resolve, an IPv6 address (the channel speaks IPv4 only), or digits and
+// dots that are not a plain dotted address (the resolver reads 010.0.0.1 as
+// 8.0.0.1). The run must then not connect anywhere. Blocks while the
+// system's resolver asks.
+bool ResolveHarnessServerAddress(const wxString& host, wxIPV4address& address, wxString& problem);
+
 // Seconds the controller waits for the harness server to accept it.
 constexpr int CLIENT_CONNECT_TIMEOUT = 2;
 

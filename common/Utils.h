@@ -46,6 +46,9 @@ wxString JoinLines(const wxArrayString& lines);
 // and paragraph separators) shown escaped, "\n", "\x1B", so that it can
 // neither begin lines of its own nor steer the window that shows the log.
 wxString ShownInLog(const wxString& text, size_t maxCharacters = 64);
+// For ShownInLog: the whole text. A peer's log lines and error texts are
+// shown whole; the wire already bounds how long they can be.
+constexpr size_t SHOWN_WHOLE = static_cast<size_t>(-1);
 
 // Whether `text` is an IPv4 address in dotted form and nothing else: four
 // decimal parts of one to three digits without a leading zero, each at most

@@ -255,6 +255,28 @@ bool Aggregation::HasCheckpointToReturnTo() const {
   return measureItems_[0]->GetStepName() == "checkpoint";
 }
 
+std::vector<const MeasureItem*> Aggregation::StepsTaken(bool cursorTaken, bool earlierPass) const {
+  const size_t end = std::min(Size(), cursorTaken ? cursor_ + 1 : cursor_);
+  const bool cursorInBlock = cursor_ < Size() && measureItems_[cursor_]->IsInIteration();
+  bool earlierPassDue = cursorInBlock && earlierPass;
+  std::vector<const MeasureItem*> taken;
+  const auto take = [&](const MeasureItem& item) {
+    if (!IsSkipped(item)) taken.push_back(&item);
+  };
+  // The pass before ran the rest of the block before this pass began.
+  const auto takeEarlierPass = [&] {
+    earlierPassDue = false;
+    for (size_t later = end; later < Size() && measureItems_[later]->IsInIteration(); ++later)
+      take(*measureItems_[later]);
+  };
+  for (size_t index = 0; index < end; ++index) {
+    if (earlierPassDue && measureItems_[index]->IsInIteration()) takeEarlierPass();
+    take(*measureItems_[index]);
+  }
+  if (earlierPassDue) takeEarlierPass();
+  return taken;
+}
+
 int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {
   int64_t total = 0;
   for (const auto& item : measureItems_) {

@@ -74,6 +74,13 @@ class Aggregation : public ConfigFile {
   // Whether NavigateToLastCheckpoint would find one; moves nothing.
   bool HasCheckpointToReturnTo() const;
 
+  // The selected steps the run has taken up to the cursor, in the order it
+  // took them: the steps before the cursor, the one under it when
+  // `cursorTaken`, and, when the cursor stands in a later pass of the
+  // iteration block (`earlierPass`), the block's steps after the cursor as
+  // the pass before took them. The steps belong to the plan.
+  std::vector<const MeasureItem*> StepsTaken(bool cursorTaken, bool earlierPass) const;
+
   // The number of scripts that the selected scenario steps launch over the
   // whole run; -1 as soon as one scenario file cannot be read.
   int32_t GetTotalScripts(bool verify, bool conditioning);

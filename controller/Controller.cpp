@@ -300,8 +300,12 @@ void Controller::ProcessResponseMessage(const MessageData& record) {
 }
 
 void Controller::StatusMessage(const MessageData& record) {
-  wxString text;
-  record.GetString("msg", text);
+  wxString raw;
+  record.GetString("msg", raw);
+  // The harness's line stays one line of this log: a line break in it
+  // could forge entries of its own, and an escape sequence steer the
+  // terminal that shows the log.
+  const wxString text = ShownInLog(raw, SHOWN_WHOLE);
   switch (record.GetType()) {
     case LOG_MESSAGE_INFO:
       wxLogMessage("%s", text);

@@ -66,9 +66,16 @@ class IController : public wxEvtHandler {
 
   const ControllerServices& GetServices() const { return services_; }
 
+  // Counts the harness connections that took a run's settings. Each may be
+  // a harness that has just started, or has lost its controller, and so has
+  // put the files that the run's steps decrypted back in encrypted form.
+  void CountHarnessSession() { ++harnessSessions_; }
+  uint64_t GetHarnessSessions() const { return harnessSessions_; }
+
  private:
   wxEvtHandler* sink_;
   wxString version_;
   wxString benchmarkName_;
   ControllerServices services_;
+  uint64_t harnessSessions_ = 0;
 };

@@ -59,25 +59,24 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal) : onSi
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  saved_ = ::sigaction(SIGTERM, nullptr, &savedTerm_) == 0 && ::sigaction(SIGHUP, nullptr, &savedHangUp_) == 0;
-  ::sigaction(SIGTERM, &action, nullptr);
-  // A program started to outlive its session (nohup) must not end with it.
-  if (!saved_ || savedHangUp_.sa_handler != SIG_IGN) ::sigaction(SIGHUP, &action, nullptr);
+  for (size_t index = 0; index < kSignals.size(); ++index) {
+    const int signal = kSignals[index];
+    struct sigaction& before = saved_[index];
+    if (::sigaction(signal, nullptr, &before) != 0) {
+      before = {};
+      before.sa_handler = SIG_DFL;
+      sigemptyset(&before.sa_mask);
+    }
+    // A program started to outlive its session (nohup), or in the
+    // background of a shell, must not end with a signal meant for others.
+    if (signal != SIGTERM && before.sa_handler == SIG_IGN) continue;
+    taken_[index] = ::sigaction(signal, &action, nullptr) == 0;
+  }
 }
 
 TerminationSignals::~TerminationSignals() {
-  if (source_ != nullptr) {
-    if (saved_) {
-      ::sigaction(SIGTERM, &savedTerm_, nullptr);
-      ::sigaction(SIGHUP, &savedHangUp_, nullptr);
-    } else {
-      struct sigaction action {};
-      action.sa_handler = SIG_DFL;
-      sigemptyset(&action.sa_mask);
-      ::sigaction(SIGTERM, &action, nullptr);
-      ::sigaction(SIGHUP, &action, nullptr);
-    }
-  }
+  for (size_t index = 0; index < kSignals.size(); ++index)
+    if (taken_[index]) ::sigaction(kSignals[index], &saved_[index], nullptr);
   gWriteEnd = -1;
   delete source_;
   delete reader_;

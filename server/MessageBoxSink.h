@@ -14,6 +14,11 @@ using MessageBoxFunction =
 // The sink in use; empty means the toolkit's box.
 MessageBoxFunction& MessageBoxSink();
 
-// In unattended mode (VANTORA_UNATTENDED) the box's caption and text go to
-// the standard error output instead, and it answers wxOK at once.
+// In unattended mode (VANTORA_UNATTENDED), or after AnswerBoxesAtOnce, the
+// box's caption and text go to the standard error output instead, and it
+// answers wxOK at once.
 int ShowMessageBox(const wxString& text, const wxString& caption, long style, wxWindow* parent = nullptr);
+
+// A server that is ending shows no more boxes: nobody may be left waiting
+// for an answer.
+void AnswerBoxesAtOnce();

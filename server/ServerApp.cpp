@@ -11,11 +11,14 @@
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
 #include "common/NetLog.h"
+#include "common/OpenDialogs.h"
+#include "common/OutermostLoopEnding.h"
 #include "common/ServerMessage.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
 #include "harness/Harness.h"
 #include "platform/EnvironmentText.h"
+#include "platform/IDisplayLoss.h"
 #include "platform/IWindowActivator.h"
 #include "platform/Platform.h"
 #include "platform/WorkloadGroups.h"
@@ -23,6 +26,14 @@
 #include "server/ProgramFolder.h"
 #include "server/ServerFrame.h"
 #include "server/ServerProduct.h"
+
+namespace {
+
+// The console's lines carry the time as the benchmark program's log does;
+// the window's bracketed stamp is the window's own.
+constexpr char kConsoleTimestamp[] = "%Y-%m-%d %H:%M:%S";
+
+}  // namespace
 
 ServerApp::ServerApp() : listenHost_(SERVER_LISTEN_ADDRESS), listenPort_(HARNESS_SERVER_PORT) {
   Bind(EVENT_TYPE_MACHINE_REFUSED, &ServerApp::OnMachineRefused, this);
@@ -147,24 +158,72 @@ bool ServerApp::OnInit() {
                  "ServerApp::OnInit", HARNESS_ALLOW_DEBUG_SWITCH);
   netLog_ = new NetLog(channel_);
   wxLog::SetTimestamp(SERVER_LOG_TIMESTAMP);
+  openDialogs_ = std::make_unique<OpenDialogs>();
   terminationSignals_ =
       std::make_unique<platform::TerminationSignals>([this](int signal) { OnTerminationSignal(signal); });
+  if (auto* display = platform::Get<platform::IDisplayLoss>())
+    display->SetLastWords([this] { return OnDisplayLost(); });
   return true;
 }
 
 void ServerApp::OnTerminationSignal(int signal) {
-  wxLogMessage("%s: ended by signal %d", "ServerApp::OnTerminationSignal", signal);
-  // Halting the action ends its scripts; the harness state then lists what
-  // is still plain.
+  constexpr char kMethod[] = "ServerApp::OnTerminationSignal";
+  if (terminationSignal_ == 0) {
+    terminationSignal_ = signal;
+    wxLogMessage("%s: ended by signal %d", kMethod, signal);
+  } else {
+    wxLogVerbose("%s: signal %d while the server ends", kMethod, signal);
+  }
+  // Nobody is left to answer a box the ending would show.
+  AnswerBoxesAtOnce();
+  if (!ending_)
+    ending_ = std::make_unique<OutermostLoopEnding>(
+        openDialogs_.get(), [this] { FinishTermination(); }, [this] { PutRunBack(); });
+  ending_->Start(128 + terminationSignal_);
+}
+
+void ServerApp::FinishTermination() {
+  // Nothing more reaches the controller: its channel end goes with the
+  // harness, whose destruction halts the request under way.
   if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
   harness_.reset();
   channel_ = nullptr;
-  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
-  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", "ServerApp::OnTerminationSignal", ended);
-  if (!CleanHarnessState(HARNESS_STATE_FILE))
-    wxLogMessage("%s: problem with harness state file: %s", "ServerApp::OnTerminationSignal", HARNESS_STATE_FILE);
+  PutRunBack();
   if (auto* frame = dynamic_cast<ServerFrame*>(GetTopWindow())) frame->Close(true);
   ExitMainLoop();
+}
+
+void ServerApp::PutRunBack() {
+  constexpr char kMethod[] = "ServerApp::PutRunBack";
+  if (runPutBack_) return;
+  runPutBack_ = true;
+  // The processes of the run's scripts are ended by their record, not by
+  // halting the request: after a display loss the halt could wait for a
+  // worker stuck on that display, or give back an input grab on it, and
+  // the process would end before the files are put back.
+  const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
+  if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
+  if (!CleanHarnessState(HARNESS_STATE_FILE))
+    wxLogMessage("%s: problem with harness state file: %s", kMethod, HARNESS_STATE_FILE);
+}
+
+int ServerApp::OnDisplayLost() {
+  constexpr char kMethod[] = "ServerApp::OnDisplayLost";
+  // The window's log target writes into a window of the lost display, and
+  // the controller hears nothing more: lines go to the console from here on.
+  // The old chain is left as it is; the process ends.
+  if (netLog_ != nullptr) netLog_->SetChannel(nullptr);
+  wxLog::SetActiveTarget(new wxLogStderr);
+  wxLog::SetTimestamp(kConsoleTimestamp);
+  // A log-out often ends the display and signals the server at once: a
+  // signal not handed over yet still decides the status.
+  if (terminationSignal_ == 0 && terminationSignals_) {
+    terminationSignal_ = terminationSignals_->TakePending();
+    if (terminationSignal_ != 0) wxLogMessage("%s: ended by signal %d", kMethod, terminationSignal_);
+  }
+  wxLogWarning("%s: the display closed; the run's scripts end and its files are put back", kMethod);
+  PutRunBack();
+  return terminationSignal_ != 0 ? 128 + terminationSignal_ : 1;
 }
 
 void ServerApp::OnMachineRefused(wxCommandEvent& event) {
@@ -173,7 +232,19 @@ void ServerApp::OnMachineRefused(wxCommandEvent& event) {
   ShowMessageBox(text, wxString::Format("%s Error", SERVER_PRODUCT), wxOK | wxICON_ERROR, GetTopWindow());
 }
 
+int ServerApp::OnRun() {
+  const int status = wxApp::OnRun();
+  if (terminationSignal_ == 0) return status;
+  // The main loop may also have ended by itself after the signal (its
+  // window went): the run is put back all the same.
+  PutRunBack();
+  return 128 + terminationSignal_;
+}
+
 int ServerApp::OnExit() {
+  // From here on the objects the last words use go away.
+  if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
+  ending_.reset();
   terminationSignals_.reset();
   // The forwarding target refers to the channel end, which goes with the
   // harness: it leaves the log chain first, so that lines an action logs
@@ -193,6 +264,7 @@ int ServerApp::OnExit() {
   channel_ = nullptr;
   folderClaim_.reset();
   instance_.reset();
+  openDialogs_.reset();
   return wxApp::OnExit();
 }
 

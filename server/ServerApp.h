@@ -12,6 +12,8 @@
 
 class Harness;
 class NetLog;
+class OpenDialogs;
+class OutermostLoopEnding;
 class ServerMessage;
 
 // The harness server: one window with the log, a harness, and a listening
@@ -22,6 +24,9 @@ class ServerApp : public wxApp {
   ~ServerApp() override;
 
   bool OnInit() override;
+  // The main loop's status, or 128 + the number of the termination signal
+  // that ended the server.
+  int OnRun() override;
   int OnExit() override;
 
   // The folder of the running program, found from the first command-line
@@ -37,9 +42,25 @@ class ServerApp : public wxApp {
 
  private:
   wxString MakeAppTitle() const;
-  // SIGTERM or SIGHUP: the harness halts its action (its scripts end), the
-  // protected files go back to their encrypted form, and the program ends.
+  // A termination signal (platform::TerminationSignals), wherever it
+  // arrives (every event loop watches the signal pipe, a box's own too):
+  // open boxes end first, then the server ends from its outermost loop
+  // (OutermostLoopEnding, FinishTermination).
   void OnTerminationSignal(int signal);
+  // From the outermost loop: frees the harness (which halts the request
+  // under way), puts the run back, closes the window and ends the main
+  // loop.
+  void FinishTermination();
+  // What a remote run left on this machine, as its next start would find
+  // it: every process of its scripts ended, the protected files back in
+  // their encrypted form and the harness state file removed; the request
+  // under way ends with the harness or the process. Touches no window and
+  // frees nothing, so it may run from anywhere; once per process.
+  void PutRunBack();
+  // The display was lost (a log-out): the toolkit ends the process right
+  // after this. The run is put back first; the status to end with is
+  // returned.
+  int OnDisplayLost();
   // The machine refused a reboot or power-off that a controller asked for:
   // the person at this machine is told; the server goes on serving.
   void OnMachineRefused(wxCommandEvent& event);
@@ -49,6 +70,11 @@ class ServerApp : public wxApp {
   std::unique_ptr<platform::InstanceLock> instance_;
   std::unique_ptr<platform::FolderClaim> folderClaim_;
   std::unique_ptr<platform::TerminationSignals> terminationSignals_;
+  std::unique_ptr<OpenDialogs> openDialogs_;
+  // The first termination signal; 0 while none came.
+  int terminationSignal_ = 0;
+  std::unique_ptr<OutermostLoopEnding> ending_;
+  bool runPutBack_ = false;
   std::unique_ptr<Harness> harness_;
   ServerMessage* channel_ = nullptr;  // owned by the harness
   NetLog* netLog_ = nullptr;          // in the log chain while it exists

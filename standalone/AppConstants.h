@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "common/ProductInfo.h"
 
 // Names, numbers and ids the benchmark program shares between its windows and
@@ -20,6 +22,10 @@ inline constexpr char kLogonEntryName[] = "StartVantora";
 
 inline constexpr char kLogFolder[] = "%BENCHMARK_DIR%/bin/";
 inline constexpr char kLogFileName[] = "applog.txt";
+// Disk space held while a run goes on, given up on a full disk so that the
+// run's state can still be marked for its resume.
+inline constexpr char kStateReserveFile[] = "%BENCHMARK_DIR%/bin/ctrstate.reserve";
+inline constexpr size_t kStateReserveBytes = 1024 * 1024;
 inline constexpr char kAggregationFile[] = "%BENCHMARK_DIR%/Config/Vantora2012.agt";
 // Where the workload scripts work; it may hold copies of protected files.
 inline constexpr char kWorkFolder[] = "%BENCHMARK_DIR%/Work";

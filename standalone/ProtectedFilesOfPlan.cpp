@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "common/EncryptedFiles.h"
+#include "common/HarnessState.h"
 #include "controller/Aggregation.h"
 #include "harness/Scenario.h"
 
@@ -40,4 +41,10 @@ bool RestoreProtectedFilesOfPlan(const wxString& planFile) {
   }
   const bool restored = RestoreEncryptedFiles(names, hashes);
   return allRead && restored;
+}
+
+bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile) {
+  const bool stateUsed = CleanLeftoverHarnessState(harnessStateFile);
+  RestoreProtectedFilesOfPlan(planFile);
+  return stateUsed;
 }

@@ -9,3 +9,11 @@
 // plan or a scenario fails its signature check. True when every such file
 // that had an encrypted form beside it was put back.
 bool RestoreProtectedFilesOfPlan(const wxString& planFile);
+
+// Puts every protected file back in its encrypted form, for a start that
+// ends or gives up a run: those the harness state `harnessStateFile` lists,
+// and, since that state may fail its check, be cut short or be gone while
+// files are still plain, every one that the plan `planFile` vouches for as
+// above. False when the harness state exists but could not be used (it is
+// then left in place: it names what was decrypted).
+bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile);

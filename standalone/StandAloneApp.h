@@ -8,11 +8,13 @@
 
 #include "controller/ui/HUD.h"
 #include "standalone/CommandLine.h"
+#include "standalone/RunLog.h"
 #include "standalone/StandAloneFrame.h"
 
 class BufferLog;
 class Controller;
 class OpenDialogs;
+class OutermostLoopEnding;
 class ControllerDoneEvent;
 class Harness;
 class StateChangedEvent;
@@ -71,9 +73,15 @@ class StandAloneApp : public wxApp {
   // protected files as for a signal), the person is told, and the program
   // ends with status 1.
   void OnMachineRefused(wxCommandEvent& event);
-  void LaunchResultsViewer(const wxString& resultsFileName);
+  // `endNote`, when given, is added to the end-of-run text and shown in a
+  // box even when the browser starts.
+  void LaunchResultsViewer(const wxString& resultsFileName, const wxString& endNote = wxString());
   void LaunchSystemConfig();
-  void MoveApplicationLogToResult();
+  // Writes the log out and moves it into the run's folder, or keeps it in
+  // the bin folder under a name of the run when it cannot be copied there.
+  RunLog::Moved MoveApplicationLogToResult();
+  // Writes the lines logged since then to the end of the log that moved.
+  void AppendLogTo(const RunLog::Moved& log);
   void OnAbout(wxCommandEvent& event);
   void OnResultsButton(wxCommandEvent& event);
   void OnSystemConfigButton(wxCommandEvent& event);
@@ -97,22 +105,17 @@ class StandAloneApp : public wxApp {
   void Fatal(const wxString& message, bool runOver = true) {
     ReportFatalError("StandAloneApp::OnInit", message, runOver);
   }
-  // SIGTERM or SIGHUP, wherever it arrives (the signal pipe is watched by
-  // every event loop, a dialog's own too): the controller stops where it
-  // stands, open dialogs and boxes end, and the program ends from its
-  // outermost loop (FinishTermination), where no caller up the stack still
-  // uses what it frees; the next start resumes the run as after a reboot.
+  // A termination signal (platform::TerminationSignals), wherever it
+  // arrives (the signal pipe is watched by every event loop, a dialog's own
+  // too): the controller stops where it stands, open dialogs and boxes end,
+  // and the program ends from its outermost loop (OutermostLoopEnding,
+  // FinishTermination); the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
   // Marks the state file of the run's last good save as expecting a
-  // restart, so that the next start resumes from there. False (logged in
+  // restart, so that the next start resumes from there; on a full disk the
+  // space reserved for this is given up for it. False (logged in
   // `method`'s name) when there is no such state or it cannot be marked.
   bool KeepStateForResume(const char* method);
-  // True when nothing waits in a loop below the main loop.
-  bool IsAtOutermostLoop() const;
-  // Ends the next open dialog, and the program once it is at its outermost
-  // loop; or, when something still waits after a few seconds, from where it
-  // is, without freeing anything.
-  void OnTerminationTick();
   // From the outermost loop: ends what was started for the run, puts the
   // run back and ends the program with 128 + the signal's number.
   void FinishTermination();
@@ -131,6 +134,10 @@ class StandAloneApp : public wxApp {
   // A log-on entry left by a run that has nothing to resume goes, and the
   // user learns that the run was lost.
   void ReportLostRun();
+  // A start that ends because another instance runs in this session says
+  // why: on the standard error output, and in its benchmark folder's log
+  // when no program works in that folder.
+  static void ReportSecondStart();
   bool StartUp();
   // Removes the temporary files that writers of this program's files left
   // when they were killed before they finished.
@@ -138,8 +145,13 @@ class StandAloneApp : public wxApp {
   void ShowMainWindow();
   // The end of a program whose run could not save its state or results
   // file: the run stays as it was at its last good save, for the next
-  // start once the cause is mended.
+  // start once the cause is mended. When not even its state can be kept
+  // for that, the results file records the run as lost and why, where it
+  // can be written, and the run is over.
   void EndAfterFailedSave(const wxString& file);
+  // Saves the run's results as final with an error that says `file` could
+  // not be saved and the state not kept; false when they cannot be saved.
+  bool RecordRunLostToFailedSave(const wxString& file);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.
   void EndUnattendedRunAfterFatalError();
@@ -149,9 +161,8 @@ class StandAloneApp : public wxApp {
   std::unique_ptr<platform::FolderClaim> folderClaim_;
   std::unique_ptr<platform::TerminationSignals> terminationSignals_;
   std::unique_ptr<OpenDialogs> openDialogs_;
-  // Ticks while a termination signal waits for the outermost loop.
-  std::unique_ptr<wxTimer> terminationTimer_;
-  wxLongLong terminationSince_ = 0;
+  // Ends the program once a termination signal came.
+  std::unique_ptr<OutermostLoopEnding> ending_;
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<Harness> harness_;
   wxWeakRef<StandAloneFrame> frame_;
@@ -162,6 +173,9 @@ class StandAloneApp : public wxApp {
   int exitCode_ = 0;
   // Why the run just ended before it started; told when its end is handled.
   wxString startFailure_;
+  // Why the harness server's host gives no address to connect to; the run
+  // then ends at its start without connecting anywhere.
+  wxString harnessAddressProblem_;
   bool terminating_ = false;  // a termination signal is being handled
   int terminationSignal_ = 0;  // the first one's number
   bool runPutBack_ = false;

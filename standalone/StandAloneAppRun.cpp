@@ -6,8 +6,8 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include "common/BufferLog.h"
 #include "common/ClientMessage.h"
-#include "common/CopyWhole.h"
 #include "common/ErrorTable.h"
 #include "common/HarnessState.h"
 #include "common/ControllerDoneEvent.h"
@@ -23,11 +23,13 @@
 #include "controller/ControllerState.h"
 #include "controller/EnvironmentWaits.h"
 #include "controller/ResultsFile.h"
+#include "controller/RunRecord.h"
 #include "harness/Harness.h"
 #include "platform/EnvironmentText.h"
 #include "platform/ILogonStart.h"
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
+#include "platform/SpaceReserve.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
@@ -95,6 +97,10 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
     ReportFatalError(kOnStart, "Invalid results file object");
     return;
   }
+  // Whatever the log file holds now was written before this run began.
+  const wxString setAside = RunLog::SetAside(ExpandPath(wxString(app::kLogFolder) + app::kLogFileName));
+  if (!setAside.empty())
+    wxLogWarning("%s: the log of an earlier run or start was set aside as %s", kOnStart, setAside);
   results->SetCommandLine(commandLine_.GetCommandLine());
   state->SetTimestamp(wxDateTime::Now().GetTicks());
   if (frame_) {
@@ -167,11 +173,14 @@ bool StandAloneApp::CreateBenchmark() {
     return false;
   }
   harness_.reset();
+  harnessAddressProblem_.clear();
   if (!state->GetLocal()) {
-    // Connected later, by Controller::Run.
+    // Connected later, by Controller::Run. A host that gives no address
+    // leaves the channel without one: it never connects to an address
+    // nobody named, such as this machine's.
     wxIPV4address address;
-    address.Hostname(state->GetIpAddress());
-    address.Service(GetHarnessServerPort());
+    if (!ResolveHarnessServerAddress(state->GetIpAddress(), address, harnessAddressProblem_))
+      wxLogError("%s: %s", kMethod, harnessAddressProblem_);
     controller_->SetConnection(
         std::make_unique<ClientMessage>(controller_.get(), CONTROLLER_CHANNEL_ID, address, CLIENT_CONNECT_TIMEOUT));
   } else {
@@ -211,7 +220,9 @@ void StandAloneApp::InitHUD() {
 void StandAloneApp::OnControllerStart(wxTimerEvent&) {
   // A resumed run armed the timer after a signal ended a box of the start.
   if (terminating_) return;
-  if (controller_ && controller_->Run()) {
+  platform::ReserveSpace(ExpandPath(app::kStateReserveFile), app::kStateReserveBytes,
+                         "StandAloneApp::OnControllerStart");
+  if (harnessAddressProblem_.empty() && controller_ && controller_->Run()) {
     wxLogMessage("%s: controller started successfully", "StandAloneApp::OnControllerStart");
   } else {
     wxLogError("%s: failed to start the controller", "StandAloneApp::OnControllerStart");
@@ -219,6 +230,7 @@ void StandAloneApp::OnControllerStart(wxTimerEvent&) {
     // results file, and the end of the run (ControllerDone) tells the user
     // and ends a run of the command line with a failure status.
     startFailure_ = "Unable to start controller";
+    if (!harnessAddressProblem_.empty()) startFailure_ += ": " + harnessAddressProblem_;
     if (!controller_ || !controller_->EndUnstartedRun(ERROR_CONNECTION_LOST, startFailure_)) {
       startFailure_.clear();
       if (hud_) hud_->SlideOut();
@@ -292,7 +304,9 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
   frame_ = nullptr;
   if (hud_) hud_->Close(true);
   harness_.reset();
+  const ControllerState& state = *controller_->GetControllerState();
   const bool stateFile = file == ExpandPath(CONTROLLER_STATE_FILE);
+  bool runOver = false;
   wxString message =
       wxString::Format(stateFile ? "Failed to save the state file %s" : "Failed to save the results file %s", file);
   // Everything the run measured up to its last good save is on disk: a full
@@ -303,14 +317,40 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
                "mended.";
   } else if (!wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
     message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
+  } else if (RecordRunLostToFailedSave(file)) {
+    // Nothing can resume it, and its results say so: its state, log-on
+    // entry and work folder go, and the next start is a fresh one.
+    message += wxString::Format("\nThe state file %s could not be kept for a resume either: the run is lost, and "
+                                "its results file %s records why.",
+                                ExpandPath(CONTROLLER_STATE_FILE), state.GetResultsFileName().GetFullPath());
+    runOver = true;
   } else {
     message += wxString::Format("\nThe state file %s could not be kept for a resume: the next start records the run "
                                 "as lost.",
                                 ExpandPath(CONTROLLER_STATE_FILE));
   }
-  ReportFatalError(kMethod, message, false);
+  ReportFatalError(kMethod, message, runOver);
+  if (runOver) AppendLogTo(MoveApplicationLogToResult());
   exitCode_ = 1;
   ExitMainLoop();
+}
+
+bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
+  constexpr char kMethod[] = "StandAloneApp::RecordRunLostToFailedSave";
+  const ControllerState& state = *controller_->GetControllerState();
+  ResultsFile& results = *controller_->GetResultsFile();
+  const wxString resultsFile = state.GetResultsFileName().GetFullPath();
+  if (state.GetResultsFileName().GetFullName().empty()) return false;
+  const int32_t code = state.GetErrorCode() != 0 ? state.GetErrorCode() : ERROR_CONTROLLER_UNKNOWN;
+  results.SetErrorCode(code);
+  results.SetErrorMessage(wxString::Format("The run was lost: %s could not be saved (the disk is full, or the "
+                                           "folder cannot be written) and its state could not be kept for a resume.",
+                                           file));
+  RunRecord::CompleteResults(results, code, controller_->GetAggregation()->GetGroupItemList(), wxDateTime::Now(),
+                             kMethod);
+  if (results.Save(resultsFile)) return true;
+  wxLogError("%s: unable to record the lost run in results file %s", kMethod, resultsFile);
+  return false;
 }
 
 int StandAloneApp::OnRun() {
@@ -335,7 +375,8 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     return;
   }
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
-  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", EndOfRunText());
+  // The error text may be the harness's own.
+  wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", ShownInLog(EndOfRunText(), SHOWN_WHOLE));
   // Nothing the run started outlives it.
   const int ended = platform::WorkloadGroups::EndOwn();
   if (ended > 0) wxLogVerbose("%s: ended %d processes of the run", "StandAloneApp::OnControllerDone", ended);
@@ -355,28 +396,37 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
     if (frame_) frame_->CloseAll();
     frame_ = nullptr;
     if (hud_) hud_->Close(true);
-    LaunchResultsViewer(resultsFile);
-    if (terminating_) return;
-    RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
-    Cleanup();
-    MoveApplicationLogToResult();
-    ExitMainLoop();
-    return;
+  } else {
+    if (hud_) hud_->SlideOut();
+    if (frame_) {
+      frame_->FillFromState(state, *controller_->GetAggregation());
+      frame_->SetRunUnderWay(false);
+    }
+    ShowMainWindow();
   }
-  if (hud_) hud_->SlideOut();
-  if (frame_) {
-    frame_->FillFromState(state, *controller_->GetAggregation());
-    frame_->SetRunUnderWay(false);
-  }
-  ShowMainWindow();
-  LaunchResultsViewer(resultsFile);
+  // Moved while the state file still says the run is over: a kill during
+  // the move leaves the end to the next start, which moves the log then.
+  const RunLog::Moved log = MoveApplicationLogToResult();
+  wxString logNote;
+  if (!log.inRunFolder)
+    logNote = wxString::Format("The run's log could not be copied to its folder %s; it stays in %s.",
+                               state.GetResultsDir(), log.file);
+  LaunchResultsViewer(resultsFile, logNote);
   if (terminating_) return;
   // A run that ended between its decrypt and encrypt steps (a stop, or an
   // error in debug mode) puts the protected files back before their record
   // goes.
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
   Cleanup();
-  MoveApplicationLogToResult();
+  // The lines of the end itself go after the rest of the run's log.
+  AppendLogTo(log);
+  if (state.GetExitApplication()) ExitMainLoop();
+}
+
+void StandAloneApp::AppendLogTo(const RunLog::Moved& log) {
+  if (log_ == nullptr || log.file.empty()) return;
+  const wxFileName logFile(log.file);
+  log_->FlushToFile(logFile.GetPath() + "/", logFile.GetFullName());
 }
 
 void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
@@ -397,7 +447,7 @@ void StandAloneApp::OnMachineRefused(wxCommandEvent& event) {
   ExitMainLoop();
 }
 
-void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
+void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const wxString& endNote) {
   constexpr char kMethod[] = "StandAloneApp::LaunchResultsViewer";
   wxLogVerbose("%s: launching %s", kMethod, app::kResultBrowserName);
   const wxString program = GetAppPath() + "/" + app::kResultBrowserFile;
@@ -409,11 +459,17 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName) {
       arguments.push_back(results.GetFullPath());
     }
     if (!LaunchDetached(arguments)) wxLogError("%s: failed to launch %s", kMethod, app::kResultBrowserName);
+    if (!endNote.empty()) {
+      const wxString message = EndOfRunText() + "\n" + endNote;
+      app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
+      wxLogWarning("%s: %s", kMethod, message);
+    }
     return;
   }
-  const wxString message = resultsFileName.empty()
-                               ? wxString("Unable to launch Result Browser, not installed")
-                               : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
+  wxString message = resultsFileName.empty()
+                         ? wxString("Unable to launch Result Browser, not installed")
+                         : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
+  if (!endNote.empty()) message += "\n" + endNote;
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
   wxLogWarning("%s: %s", kMethod, message);
 }
@@ -426,7 +482,8 @@ wxString StandAloneApp::EndOfRunText() const {
 
 wxString StandAloneApp::EndOfRunText(int32_t errorCode, const wxString& errorMessage) {
   if (errorCode == 0) return "Test completed.";
-  return wxString::Format("The run ended with error %d: %s", errorCode, errorMessage);
+  // Joined, not formatted: formatting would cut the text at a NUL in it.
+  return wxString::Format("The run ended with error %d: ", errorCode) + errorMessage;
 }
 
 void StandAloneApp::LaunchSystemConfig() {
@@ -441,18 +498,14 @@ void StandAloneApp::LaunchSystemConfig() {
                       wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
 }
 
-void StandAloneApp::MoveApplicationLogToResult() {
-  if (!controller_) return;
-  const wxString source = ExpandPath(wxString(app::kLogFolder) + app::kLogFileName);
+RunLog::Moved StandAloneApp::MoveApplicationLogToResult() {
+  if (!controller_) return RunLog::Moved{};
+  const wxString logFolder = ExpandPath(app::kLogFolder);
+  // Every line up to here belongs to the run.
+  if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
   // The run's folder is a path already: its project name is a name.
-  const wxString target = controller_->GetControllerState()->GetResultsDir() + app::kLogFileName;
-  // Copied whole or not at all: a full disk leaves the log where it was.
-  if (CopyFileWhole(source, target)) {
-    wxRemoveFile(source);
-  } else {
-    wxLogWarning("%s: unable to copy logfile from %s to %s", "StandAloneApp::MoveApplicationLogToResult", source,
-                 target);
-  }
+  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir(),
+                                   "StandAloneApp::MoveApplicationLogToResult");
 }
 
 void StandAloneApp::OnAbout(wxCommandEvent&) {

@@ -19,8 +19,11 @@
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
+#include "common/OpenDialogs.h"
+#include "common/OutermostLoopEnding.h"
 #include "common/StateChangedEvent.h"
 #include "common/StatusEvent.h"
+#include "common/UnattendedBoxes.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
 #include "controller/Aggregation.h"
@@ -38,6 +41,7 @@
 #include "platform/ILogonStart.h"
 #include "platform/IWindowActivator.h"
 #include "platform/InstanceLock.h"
+#include "platform/SpaceReserve.h"
 #include "platform/Platform.h"
 #include "platform/ProgramRun.h"
 #include "platform/TerminationSignals.h"
@@ -45,7 +49,7 @@
 #include "standalone/AppConstants.h"
 #include "standalone/AppIcons.h"
 #include "standalone/MessageBoxSink.h"
-#include "standalone/OpenDialogs.h"
+#include "standalone/ProtectedFilesOfPlan.h"
 #include "standalone/StandAloneApp.h"
 #include "standalone/StandAloneFrame.h"
 #include "standalone/StartupDecisions.h"
@@ -59,11 +63,6 @@ std::vector<std::string>& RawArguments() {
 
 // The termination signal that ended a start before its main loop ran.
 int gSignalBeforeMainLoop = 0;
-
-// How often a termination signal looks whether the program is back at its
-// outermost loop, and how long it waits for that at most.
-constexpr int kTerminationTickMs = 20;
-constexpr long kTerminationWaitMs = 5000;
 
 // The parser's syntax errors and the usage listing, shown in a box.
 class MessageOutputBox : public wxMessageOutput {
@@ -116,6 +115,7 @@ bool StandAloneApp::RestoreHarnessState(const wxString& fileName) { return Clean
 
 void StandAloneApp::Cleanup() {
   if (auto* logon = platform::Get<platform::ILogonStart>()) logon->Remove(app::kLogonEntryName);
+  platform::ReleaseSpace(ExpandPath(app::kStateReserveFile), "StandAloneApp::Cleanup");
   // Each removal is synced: after a power cut, a state file that comes back
   // would resume a run whose end was already processed.
   const wxString controllerState = ExpandPath(CONTROLLER_STATE_FILE);
@@ -137,7 +137,10 @@ void StandAloneApp::Cleanup() {
 void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
   wxString text = message;
-  if (!RestoreHarnessState(harnessState) && wxFileExists(harnessState) && !message.Contains(harnessState))
+  // The program ends here: nothing may stay plain, even when the harness
+  // state that should name the files fails its check or is gone.
+  if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile)) && wxFileExists(harnessState) &&
+      !message.Contains(harnessState))
     text += wxString::Format("\nThe harness state file %s fails its check and was kept: it lists the protected "
                              "files to put back.",
                              harnessState);
@@ -165,6 +168,34 @@ void StandAloneApp::ReportLostRun() {
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
 }
 
+void StandAloneApp::ReportSecondStart() {
+  const wxString message = wxString::Format(
+      "%s is already running in this session: its window is brought to the front, and this start ends",
+      app::kProductName);
+  // A script sees the status alone otherwise, which also stands for a
+  // refused command line.
+  unattended::ReportBox(message, app::kProductName);
+  // No line of this start may wait in a box for a click as the toolkit
+  // ends.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  // The running instance's log belongs to its run, and holds lines it has
+  // not written out yet: a line from here would land among them out of
+  // order. Only a folder that no program works in gets the line.
+  if (!StartupDecisions::BenchmarkDirProblem().empty()) return;
+  std::unique_ptr<platform::FolderClaim> claim;
+  {
+    // Who holds the folder is no news here; the line above said it all.
+    wxLogNull quiet;
+    wxString refusal;
+    claim = ClaimBenchmarkFolder(StartupDecisions::BenchmarkDir(), app::kProductName, &refusal);
+  }
+  if (!claim) return;
+  BufferLog log;
+  log.PassMessages(false);
+  wxLogWarning("%s: %s", "StandAloneApp::ReportSecondStart", message);
+  log.FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+}
+
 bool StandAloneApp::OnInit() {
   SetVendorName(app::kMakerName);
   SetAppName(app::kProductName);
@@ -175,6 +206,7 @@ bool StandAloneApp::OnInit() {
   instanceLock_ = std::make_unique<platform::InstanceLock>(app::kInstanceName);
   if (instanceLock_->IsAnotherRunning()) {
     if (auto* activator = platform::Get<platform::IWindowActivator>()) activator->BringWindowToFront(windowTitle_);
+    ReportSecondStart();
     return false;
   }
   // An empty, undecodable or relative folder would put every file of the
@@ -309,38 +341,13 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   if (controller_) controller_->Suspend();
   // The error state may be waiting for its batch file.
   platform::EndWaitedProgram();
-  if (!terminationTimer_) {
-    terminationSince_ = wxGetLocalTimeMillis();
-    terminationTimer_ = std::make_unique<wxTimer>();
-    terminationTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnTerminationTick(); });
-    terminationTimer_->Start(kTerminationTickMs);
-  }
-  OnTerminationTick();
-}
-
-bool StandAloneApp::IsAtOutermostLoop() const {
-  const wxEventLoopBase* main = GetMainLoop();
-  return main != nullptr && main->IsRunning() && !main->IsYielding() && !(openDialogs_ && openDialogs_->AnyOpen());
-}
-
-void StandAloneApp::OnTerminationTick() {
-  if (IsAtOutermostLoop()) {
-    FinishTermination();
-    return;
-  }
-  if (openDialogs_) openDialogs_->EndInnermost();
-  if (wxGetLocalTimeMillis() - terminationSince_ < kTerminationWaitMs) return;
-  // Something still waits below (an outside program that ignores the
-  // request to end): the run is put back from here, and the process ends
-  // without returning to what waits, which nothing may free under it.
-  wxLogWarning("%s: a nested wait did not end; the program ends from it", "StandAloneApp::OnTerminationTick");
-  PutRunBack();
-  std::fflush(nullptr);
-  std::_Exit(128 + terminationSignal_);
+  if (!ending_)
+    ending_ = std::make_unique<OutermostLoopEnding>(
+        openDialogs_.get(), [this] { FinishTermination(); }, [this] { PutRunBack(); });
+  ending_->Start(128 + terminationSignal_);
 }
 
 void StandAloneApp::FinishTermination() {
-  if (terminationTimer_) terminationTimer_->Stop();
   EndKeepingTheRun();
   exitCode_ = 128 + terminationSignal_;
   ExitMainLoop();
@@ -399,6 +406,12 @@ bool StandAloneApp::KeepStateForResume(const char* method) {
   if (saved.GetResume()) return true;
   saved.SetResume(true);
   if (saved.Save(stateFile)) return true;
+  // A full disk: the space held for this moment makes room for the state.
+  const wxString reserve = ExpandPath(app::kStateReserveFile);
+  if (wxFileExists(reserve) && platform::ReleaseSpace(reserve, method) && saved.Save(stateFile)) {
+    wxLogWarning("%s: saved %s in the space reserved for it", method, stateFile);
+    return true;
+  }
   wxLogError("%s: unable to save %s", method, stateFile);
   return false;
 }
@@ -423,7 +436,7 @@ void StandAloneApp::OnQuit(wxCommandEvent&) {
 int StandAloneApp::OnExit() {
   // From here on the objects the last words use go away.
   if (auto* display = platform::Get<platform::IDisplayLoss>()) display->SetLastWords(nullptr);
-  terminationTimer_.reset();
+  ending_.reset();
   controller_.reset();
   harness_.reset();
   startTimer_.reset();

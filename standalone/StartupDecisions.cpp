@@ -73,6 +73,9 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
     // run could go on from.
     *decision = Fatal("Unexpected reboot occured");
     decision->runOver = true;
+    // Nothing resumes the run: whatever it left plain goes back before
+    // anything of it is removed, whether or not its harness state is usable.
+    PutBackEveryProtectedFile(ExpandPath(HARNESS_STATE_FILE), ExpandPath(app::kAggregationFile));
     RecordLostRuns(decision->message);
     return false;
   }
@@ -89,7 +92,7 @@ bool StartupDecisions::HoldsFinalCleanResults() {
     return false;
   ResultsFile results;
   return results.Read(resultsFile, !state_.GetDebug()) && RunRecord::IsFinal(results) &&
-         results.GetErrorCode() == 0 && results.GetOverallScore() != -1.0;
+         results.GetErrorCode() == 0;
 }
 
 int StartupDecisions::RecordLostRuns(const wxString& reason) {

@@ -65,7 +65,8 @@ class StartupDecisions {
   // Ends `resultsFile` as a lost run's; true when it was not final.
   static bool RecordLostRun(const wxString& resultsFile, const wxString& reason);
   // The state's results file holds the final results of a run without an
-  // error, signed, with its overall score.
+  // error, signed. Its overall score may be missing: a run of some groups
+  // only has none.
   bool HoldsFinalCleanResults();
   // Saves the resumed run's state, its "resume" cleared.
   bool SaveResumedState(Decision* decision);

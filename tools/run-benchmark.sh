@@ -27,6 +27,12 @@
 # END_WAIT seconds (default 30) while its X server still runs, so that it
 # puts the run back as at a shutdown; the next run command resumes it.
 #
+# The program's configuration folder (XDG_CONFIG_HOME: the log-on entry, the
+# registry and power settings) is one per benchmark folder, .run-command/config
+# in it, so that the next run command finds the log-on entry of a run that
+# this one kept, as the next log-on would; the user's own configuration is
+# never touched.
+#
 # Exit status: 0 for a completed run, 2 for a run that ended with an error,
 # 124 when RUN_TIMEOUT ran out; when no results file was written, the
 # program's own status (255 for a refused command line), or 1.
@@ -52,18 +58,37 @@ end_wait="${END_WAIT:-30}"
 max_starts="${MAX_STARTS:-20}"
 
 : > "$machine_log"
-state_home="$(mktemp -d)"
+# What lasts for this invocation only: the runtime folder (emptied as a
+# reboot empties it), the program's process id and the start mark.
+invocation="$(mktemp -d)"
 running=""
 cleanup() {
   [ -z "$running" ] || kill -KILL -- "-$running" 2>/dev/null || true
-  rm -rf "$state_home"
+  rm -rf "$invocation"
 }
 trap cleanup EXIT
-mkdir -p "$state_home/config" "$state_home/runtime"
-program_pid_file="$state_home/program.pid"
-chmod 700 "$state_home/runtime"
+mkdir -p "$invocation/runtime"
+program_pid_file="$invocation/program.pid"
+chmod 700 "$invocation/runtime"
+# The configuration folder outlives the invocation. A benchmark folder that
+# the program refuses (not an absolute path, not there) keeps no run, and
+# nothing is made in or beside it.
+if [[ "$benchmark" == /* ]] && [ -d "$benchmark" ]; then
+  session="$benchmark/.run-command"
+  [ -e "$session" ] || [ -L "$session" ] || mkdir -m 700 "$session"
+  # The script runs the log-on entry's Exec line: a folder that someone else
+  # could write into could have it run anything.
+  if [ -L "$session" ] || [ ! -d "$session" ] || [ ! -O "$session" ] ||
+     [ -n "$(find "$session" -maxdepth 0 -perm /022)" ]; then
+    echo "the run command's folder $session must be a folder of this user's that nobody else can write into" >&2
+    exit 1
+  fi
+else
+  session="$invocation"
+fi
+mkdir -p "$session/config"
 export BENCHMARK_DIR="$benchmark" VANTORA_MACHINE_CONTROL="record:$machine_log" NO_AT_BRIDGE=1 VANTORA_UNATTENDED=1 \
-       XDG_CONFIG_HOME="$state_home/config" XDG_RUNTIME_DIR="$state_home/runtime"
+       XDG_CONFIG_HOME="$session/config" XDG_RUNTIME_DIR="$invocation/runtime"
 entry="$XDG_CONFIG_HOME/autostart/StartVantora.desktop"
 
 # The words of the log-on entry's Exec line, one a line (NUL-separated), as
@@ -145,8 +170,9 @@ run_once() {
   return "$status"
 }
 
-# Marks the start: the run's results file is the one written after it.
-touch "$state_home/started"
+# Marks the start: a new run's results file is one written after it.
+started_mark="$invocation/started"
+touch "$started_mark"
 # A state file left by an earlier run makes the program resume that run and
 # ignore this command line; its results file is the one the state names.
 state_file="$benchmark/bin/ctrstate.xml"
@@ -158,6 +184,32 @@ if [ -f "$state_file" ]; then
   resumed_results="$(xmllint --xpath "string(//*[local-name()='configdata']/*[local-name()='resultsfilename'])" \
                      "$state_file" 2>/dev/null || true)"
 fi
+# The run's results file. A resumed run's is the one its state names (in a
+# run folder of Results/), even when it was written before this invocation
+# (the run's last steps, or all of them, ran in an earlier one), once it was
+# written now or the run is over (its state file gone). Otherwise the newest
+# one written since the start, of the project named on the command line (any
+# project's when the state named none). Names are compared as strings: a
+# project name may hold [, %, non-ASCII letters or start with a dot.
+newest_results() {
+  local file found=""
+  if [ -n "$resumed_results" ]; then
+    if [ -f "$resumed_results" ] && [ "$(dirname "$(dirname "$resumed_results")")" -ef "$benchmark/Results" ] &&
+       { [ "$resumed_results" -nt "$started_mark" ] || [ ! -e "$state_file" ]; }; then
+      printf '%s' "$resumed_results"
+    fi
+    return 0
+  fi
+  shopt -s nullglob dotglob
+  for file in "$benchmark/Results"/*/*.fdr; do
+    if [ ! -f "$file" ] || [ ! "$file" -nt "$started_mark" ]; then continue; fi
+    [ -n "$resumed" ] || [ "${file##*/}" = "$project.fdr" ] || continue
+    if [ -z "$found" ] || [ "$file" -nt "$found" ]; then found="$file"; fi
+  done
+  shopt -u nullglob dotglob
+  printf '%s' "$found"
+}
+
 status=0
 # shellcheck disable=SC2086
 run_once "$program_dir/Vantora 2012" -p "$project" -i "$iterations" $switches || status=$?
@@ -186,8 +238,11 @@ if [ "$status" = 124 ]; then
   # The log stays in the bin folder until the run ends; a run that ended
   # moved it into its results folder.
   log="$benchmark/bin/applog.txt"
-  [ -f "$log" ] || log="$(find "$benchmark/Results" -name applog.txt -newermt "@$started" -print 2>/dev/null |
-    sort | tail -n 1 || true)"
+  if [ ! -f "$log" ]; then
+    results="$(newest_results)"
+    log=""
+    [ -z "$results" ] || [ ! -f "$(dirname "$results")/applog.txt" ] || log="$(dirname "$results")/applog.txt"
+  fi
   [ -z "$log" ] || echo "application log: $log" >&2
   if [ -f "$benchmark/bin/ctrstate.xml" ]; then
     echo "the run was kept: the next run command resumes it" >&2
@@ -196,24 +251,6 @@ if [ "$status" = 124 ]; then
 fi
 [ "$status" = 0 ] || [ "$status" = 3 ] || [ "$status" = 4 ] || echo "the program ended with status $status" >&2
 
-# The newest results file written since the start, of the project named on
-# the command line, or of the resumed run. Names are compared as strings:
-# a project name may hold [, %, non-ASCII letters or start with a dot.
-newest_results() {
-  local file found=""
-  shopt -s nullglob dotglob
-  for file in "$benchmark/Results"/*/*.fdr; do
-    if [ ! -f "$file" ] || [ ! "$file" -nt "$state_home/started" ]; then continue; fi
-    if [ -n "$resumed_results" ]; then
-      [ "$file" -ef "$resumed_results" ] || continue
-    elif [ -z "$resumed" ]; then
-      [ "${file##*/}" = "$project.fdr" ] || continue
-    fi
-    if [ -z "$found" ] || [ "$file" -nt "$found" ]; then found="$file"; fi
-  done
-  shopt -u nullglob dotglob
-  printf '%s' "$found"
-}
 results="$(newest_results)"
 if [ -z "$results" ]; then
   # The log stays in bin/ until a run's end moves it to the run's folder; a

@@ -6,6 +6,7 @@
 #include "common/Message.h"
 #include "common/MessageData.h"
 #include "common/MessageTypes.h"
+#include "common/Utils.h"
 #include "controller/ControllerState.h"
 #include "controller/IController.h"
 #include "controller/ResultsFile.h"
@@ -41,7 +42,7 @@ uint32_t ConnectedState::ProcessMessage() {
   if (status != 0) {
     wxString message;
     response->GetString("errormessage", message);
-    wxLogError("%s: %s", "ConnectedState::ProcessMessage", message);
+    wxLogError("%s: %s", "ConnectedState::ProcessMessage", ShownInLog(message, SHOWN_WHOLE));
     wxLogError("%s: run failed with status %d", "ConnectedState::ProcessMessage", status);
     state.SetErrorCode(ERROR_INVALID_RESPONSE);
     // A harness that says why it refused (debug mode not allowed there) is
@@ -66,5 +67,6 @@ uint32_t ConnectedState::ProcessMessage() {
     state.SetSaveFailure(state.GetResultsFileName().GetFullPath());
     return TRANSITION_ERROR;
   }
+  Controller().CountHarnessSession();
   return TRANSITION_RUNNING;
 }

@@ -1,6 +1,9 @@
 #include "controller/states/RunningState.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/file.h>
 #include <wx/log.h>
@@ -22,6 +25,7 @@
 
 namespace {
 
+const char kEnter[] = "RunningState::Enter";
 const char kCreate[] = "RunningState::CreateMessageData";
 const char kProcess[] = "RunningState::ProcessMessage";
 
@@ -30,7 +34,51 @@ const char kProcess[] = "RunningState::ProcessMessage";
 RunningState::RunningState(IController& controller)
     : IState(controller, "Running state", STATE_RUNNING) {}
 
-uint32_t RunningState::Enter() { return NextMeasureItem(); }
+uint32_t RunningState::Enter() {
+  if (preparedSession_ != Controller().GetHarnessSessions()) {
+    preparedSession_ = Controller().GetHarnessSessions();
+    PlanProtectionSteps();
+  }
+  if (!protectionSteps_.empty()) return SendMeasureItem(protectionSteps_.front());
+  return NextMeasureItem();
+}
+
+void RunningState::PlanProtectionSteps() {
+  const ControllerState& state = *Controller().GetControllerState();
+  const Aggregation& plan = *Controller().GetAggregation();
+  const bool earlierPass = plan.GetCurrentIteration() > (state.GetConditioningRun() ? 0 : 1);
+  std::vector<const MeasureItem*> decrypted;
+  std::map<wxString, const MeasureItem*> checked;
+  for (const MeasureItem* step : plan.StepsTaken(!state.GetFirstRun(), earlierPass)) {
+    const wxString& name = step->GetStepName();
+    if (name == "security") checked[step->GetArgument()] = step;
+    if (name != "decrypt" && name != "encrypt") continue;
+    std::erase_if(decrypted, [&](const MeasureItem* earlier) { return earlier->GetArgument() == step->GetArgument(); });
+    if (name == "decrypt") decrypted.push_back(step);
+  }
+  protectionSteps_.clear();
+  for (const MeasureItem* step : decrypted) {
+    protectionSteps_.push_back(*step);
+    protectionSteps_.back().SetStepName("encrypt");
+  }
+  for (const MeasureItem* step : decrypted) {
+    const auto check = checked.find(step->GetArgument());
+    if (check != checked.end()) protectionSteps_.push_back(*check->second);
+    protectionSteps_.push_back(*step);
+  }
+  if (!decrypted.empty())
+    wxLogMessage("%s: the run goes on with a new harness; the files of %d scenarios that its steps decrypted are "
+                 "decrypted again",
+                 kEnter, static_cast<int>(decrypted.size()));
+}
+
+uint32_t RunningState::TakeNextStep() {
+  if (!protectionSteps_.empty()) {
+    protectionSteps_.pop_front();
+    if (!protectionSteps_.empty()) return SendMeasureItem(protectionSteps_.front());
+  }
+  return NextMeasureItem();
+}
 
 uint32_t RunningState::NextMeasureItem() {
   ControllerState& state = *Controller().GetControllerState();
@@ -224,7 +272,8 @@ void RunningState::AppendScriptLog(const MessageData& response, const MeasureIte
   response.GetString("log", log);
   const wxString header = wxString::Format(
       "// Benchmark: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d\r\n",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), name,
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogNull quiet;  // a script log that cannot be opened is skipped silently
@@ -241,7 +290,8 @@ void RunningState::LogScenarioFailure(const MessageData& response, const Measure
   response.GetString("name", name);
   const wxString line = wxString::Format(
       "ERROR: %s, Version: %s, Project: %s, Scenario: %s, Section: %s, Iteration: %d, Retry: %d",
-      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(), name,
+      Controller().GetBenchmarkName(), Controller().GetVersion(), state.GetProjectName(),
+      ShownInLog(name, SHOWN_WHOLE),
       step != nullptr ? step->GetSection() : wxString(),
       Controller().GetAggregation()->GetCurrentIteration(), state.GetRetryCount());
   wxLogMessage("%s", line);
@@ -269,7 +319,7 @@ uint32_t RunningState::ProcessMessage() {
     wxString message;
     response->GetString("errormessage", message);
     if (requestId == REQUEST_SCENARIO) LogScenarioFailure(*response, step);
-    wxLogMessage("%s: %s (%d)", kProcess, message, static_cast<int>(status));
+    wxLogMessage("%s: %s (%d)", kProcess, ShownInLog(message, SHOWN_WHOLE), static_cast<int>(status));
     state.SetErrorCode(static_cast<int>(status));
     state.SetErrorMessage(message);
     return TRANSITION_ERROR;
@@ -330,7 +380,7 @@ bool RunningState::StoreSystemInformation(const MessageData& response) {
   if (description == nullptr || state.GetNoSysInfo()) return true;
   const wxString resolution = description->GetCurrentResolution();
   state.SetScreenResolution(resolution);
-  wxLogVerbose("%s: save current screen resolution %s", kProcess, resolution);
+  wxLogVerbose("%s: save current screen resolution %s", kProcess, ShownInLog(resolution));
   return true;
 }
 
@@ -346,7 +396,7 @@ uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requ
       return NextMeasureItem();
     case REQUEST_SECURITY:
       wxLogVerbose("%s: security check completed successfully", kProcess);
-      return NextMeasureItem();
+      return TakeNextStep();
     case REQUEST_PREFETCH_FOLDER:
       wxLogVerbose("%s: prefetch folder has been deleted", kProcess);
       return NextMeasureItem();
@@ -355,10 +405,10 @@ uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requ
       return NextMeasureItem();
     case REQUEST_DECRYPT:
       wxLogVerbose("%s: decryption has completed successfully", kProcess);
-      return NextMeasureItem();
+      return TakeNextStep();
     case REQUEST_ENCRYPT:
       wxLogVerbose("%s: encryption has completed successfully", kProcess);
-      return NextMeasureItem();
+      return TakeNextStep();
     case REQUEST_SYSTEM_INFO:
       wxLogVerbose("%s: received system information", kProcess);
       if (!StoreSystemInformation(response)) return TRANSITION_ERROR;
@@ -383,6 +433,7 @@ uint32_t RunningState::ProcessTimer() {
   // stored response was handled when it arrived.
   ControllerState& state = *Controller().GetControllerState();
   if (state.GetTimerState() != 1) return TRANSITION_NONE;
+  if (!protectionSteps_.empty()) return SendMeasureItem(protectionSteps_.front());
   const MeasureItem* step = Controller().GetAggregation()->GetCurrentItem();
   if (step == nullptr) return TRANSITION_DONE;
   return SendMeasureItem(*step);

@@ -3,6 +3,7 @@
 #include <wx/log.h>
 
 #include "common/ErrorTable.h"
+#include "common/Utils.h"
 
 ActionCheckSecurity::ActionCheckSecurity(wxEvtHandler* owner, int completionEventId, bool debug)
     : ActionScenarioSecurity(owner, completionEventId, REQUEST_SECURITY, debug) {}
@@ -11,11 +12,12 @@ void ActionCheckSecurity::DoSecurityWork(Scenario& scenario) {
   SetStatusText("Integrity Check...");
   if (IsDebug()) {
     wxLogVerbose("%s: skipping security check on %s scenario since running in debug mode",
-                 "ActionCheckSecurity::DoWork", scenario.GetName());
+                 "ActionCheckSecurity::DoWork", ShownInLog(scenario.GetName()));
     SetStatus(0);
     return;
   }
-  wxLogMessage("%s: performing security check on %s scenario", "ActionCheckSecurity::DoWork", scenario.GetName());
+  wxLogMessage("%s: performing security check on %s scenario", "ActionCheckSecurity::DoWork",
+               ShownInLog(scenario.GetName()));
   if (!scenario.CheckHashes()) {
     SetStatus(ERROR_INTEGRITY_CHECK);
     SetErrorText("Security check failed while hashing files");

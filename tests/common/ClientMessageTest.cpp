@@ -46,6 +46,45 @@ TEST(ClientMessageTest, ConnectFailsWithoutAServer) {
   }
 }
 
+// The harness server's host gives the address to connect to, or says which
+// host gives none and why; the names here are answered from the hosts file
+// or refused by the resolver as malformed, so no name server is asked.
+TEST(ClientMessageTest, HarnessServerHostGivesAnIpv4AddressOrSaysWhyNot) {
+  const struct {
+    const char* name;
+    wxString host;
+    const char* address;  // "" when refused
+    const char* problem;
+  } cases[] = {
+      {"dotted address", "127.0.0.1", "127.0.0.1", ""},
+      {"name in the hosts file", "localhost", "127.0.0.1", ""},
+      {"IPv6 loopback", "::1", "", "the harness server's host \"::1\" does not resolve to an IPv4 address: it is an "
+                                   "IPv6 address"},
+      {"shortened address", "127.1", "", "the harness server's host \"127.1\" is not a plain dotted IPv4 address"},
+      {"leading zero", "010.0.0.1", "", "the harness server's host \"010.0.0.1\" is not a plain dotted IPv4 address"},
+      {"malformed name", "no..such.host", "",
+       "the harness server's host \"no..such.host\" does not resolve to an IPv4 address: "},
+      {"line break in the name", "local\nhost", "",
+       "the harness server's host \"local\\nhost\" does not resolve to an IPv4 address: it holds a control character"},
+      {"empty", "", "", "the harness server's host \"\" does not resolve to an IPv4 address: it is empty"},
+  };
+  for (const auto& row : cases) {
+    wxIPV4address address;
+    wxString problem;
+    const bool resolved = ResolveHarnessServerAddress(row.host, address, problem);
+    EXPECT_EQ(resolved, *row.address != '\0') << row.name << ": " << problem;
+    if (resolved) {
+      EXPECT_EQ(address.IPAddress(), row.address) << row.name;
+      EXPECT_EQ(address.Service(), GetHarnessServerPort()) << row.name;
+      EXPECT_TRUE(problem.empty()) << row.name;
+    } else {
+      EXPECT_TRUE(problem.StartsWith(row.problem)) << row.name << ": " << problem;
+      EXPECT_EQ(problem.find_first_of("\r\n"), wxString::npos) << row.name;
+      EXPECT_TRUE(address.OrigHostname().empty()) << row.name << ": nothing to connect to";
+    }
+  }
+}
+
 TEST(ClientMessageTest, ReconnectsAfterThePeerWentAway) {
   RawPeer peer;
   ChannelOwner owner;

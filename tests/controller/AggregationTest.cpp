@@ -136,6 +136,36 @@ TEST(AggregationTest, FindsTheCheckpointOfARetry) {
   }
 }
 
+TEST(AggregationTest, StepsTakenFollowTheOrderOfTheRun) {
+  // Steps 0 a, 1 b (group B, not selected), 2 c; block 3 x, 4 y, 5 z; 6 e.
+  const std::string measure =
+      "<a/><b group=\"B\"/><c/><iteration><x/><y/><z/></iteration><e/>";
+  const struct {
+    const char* name;
+    int cursor;
+    bool cursorTaken;
+    bool earlierPass;
+    std::vector<int> taken;
+  } cases[] = {
+      {"fresh run, nothing taken", 0, false, false, {}},
+      {"before the block, unselected step left out", 2, true, false, {0, 2}},
+      {"first pass of the block", 4, true, false, {0, 2, 3, 4}},
+      {"later pass: the rest of the block came first", 4, true, true, {0, 2, 5, 3, 4}},
+      {"later pass at the block's start", 3, true, true, {0, 2, 4, 5, 3}},
+      {"later pass, cursor not taken yet", 3, false, true, {0, 2, 3, 4, 5}},
+      {"after the block", 6, true, true, {0, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    Aggregation plan;
+    ASSERT_TRUE(LoadPlan(plan, Plan(measure))) << c.name;
+    ASSERT_TRUE(plan.SetMeasureItemIndex(c.cursor)) << c.name;
+    std::vector<int> taken;
+    for (const MeasureItem* item : plan.StepsTaken(c.cursorTaken, c.earlierPass))
+      taken.push_back(item->GetIndex());
+    EXPECT_EQ(taken, c.taken) << c.name;
+  }
+}
+
 TEST(AggregationTest, ReadsGroupsAndStepAttributesLeniently) {
   Aggregation plan;
   ASSERT_TRUE(LoadPlan(plan, Plan("<idle waittime=\"12s\" measuretime=\"abc\" preidle=\" -7\"/>"

@@ -63,6 +63,24 @@ struct ResumedSession {
   }
 };
 
+// Runs the plan of scenarios Alpha and Beta up to its reboot step: the
+// harness answers it and its machine goes down, then the power goes, so
+// nothing more of this session reaches the disk.
+void RunUntilTheReboot(ControllerRun& run) {
+  run.WriteScenario("Alpha");
+  run.WriteScenario("Beta");
+  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
+    run.harness.SendToController(FakeHarness::Success(request));
+    run.harness.Vanish();
+    return std::nullopt;
+  });
+  ASSERT_TRUE(run.Start());
+  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
+  ASSERT_EQ(run.harness.Count(REQUEST_REBOOT), 1);
+  run.controller.reset();
+}
+
 TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
   ControllerRun run(
       "<iteration>"
@@ -71,20 +89,7 @@ TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
       "<scenario section=\"scripts\" group=\"B\">%BENCHMARK_DIR%/Scenarios/Beta.xml</scenario>"
       "</iteration>",
       /*iterations=*/1);
-  run.WriteScenario("Alpha");
-  run.WriteScenario("Beta");
-  run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
-    if (request.GetType() != REQUEST_REBOOT) return NamedScores()(request);
-    // The harness answers and then its machine goes down.
-    run.harness.SendToController(FakeHarness::Success(request));
-    run.harness.Vanish();
-    return std::nullopt;
-  });
-  ASSERT_TRUE(run.Start());
-  ASSERT_TRUE(RunLoopUntil([&] { return run.controller->GetStateId() == STATE_RECONNECT; }));
-  ASSERT_EQ(run.harness.Count(REQUEST_REBOOT), 1);
-  // The power goes: nothing more of this session reaches the disk.
-  run.controller.reset();
+  ASSERT_NO_FATAL_FAILURE(RunUntilTheReboot(run));
 
   ResumedSession session;
   session.harness.SetResponder(NamedScores());
@@ -105,6 +110,39 @@ TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
   const std::string stateText = run.StateFileText();
   EXPECT_NE(stateText.find("<resume>false</resume>"), std::string::npos) << stateText;
   EXPECT_NE(stateText.find("<completedrun>true</completedrun>"), std::string::npos) << stateText;
+}
+
+// The restarted harness put the workload that the plan decrypted back in
+// its encrypted form: the resumed run asks it to encrypt (whatever it left),
+// check and decrypt that scenario again, in that order, before the step
+// after the reboot. A scenario only checked is not asked for again.
+TEST(ResumeTest, ResumedRunDecryptsAgainWhatItsStepsLeftDecrypted) {
+  const std::string alpha = "%BENCHMARK_DIR%/Scenarios/Alpha.xml";
+  const std::string beta = "%BENCHMARK_DIR%/Scenarios/Beta.xml";
+  ControllerRun run("<security group=\"A\">" + alpha + "</security><decrypt group=\"A\">" + alpha +
+                        "</decrypt><security group=\"B\">" + beta + "</security><iteration>"
+                        "<scenario section=\"scripts\" group=\"A\">" + alpha + "</scenario><reboot/>"
+                        "<scenario section=\"scripts\" group=\"B\">" + beta + "</scenario></iteration>"
+                        "<encrypt group=\"A\">" + alpha + "</encrypt>",
+                    /*iterations=*/1);
+  ASSERT_NO_FATAL_FAILURE(RunUntilTheReboot(run));
+
+  ResumedSession session;
+  session.harness.SetResponder(NamedScores());
+  ASSERT_TRUE(session.Resume(/*debug=*/true));
+  ASSERT_TRUE(RunLoopUntil([&] { return session.sink.doneEvents == 1; }));
+  testing_support::DrainEvents();
+
+  EXPECT_EQ(session.harness.ReceivedTypes(),
+            (std::vector<uint32_t>{REQUEST_SET_OPTIONS, REQUEST_ENCRYPT, REQUEST_SECURITY, REQUEST_DECRYPT,
+                                   REQUEST_SCENARIO, REQUEST_ENCRYPT}));
+  for (size_t index = 1; index <= 3; ++index) {
+    wxString document;
+    ASSERT_TRUE(session.harness.received.at(index).GetString("scenario", document)) << index;
+    EXPECT_TRUE(document.Contains("<name>Alpha</name>")) << index;
+  }
+  EXPECT_EQ(session.controller->GetControllerState()->GetErrorCode(), 0);
+  ASSERT_EQ(session.controller->GetResultsFile()->GetResults().size(), 2u);
 }
 
 }  // namespace

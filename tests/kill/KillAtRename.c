@@ -8,7 +8,8 @@
  * file, "<name>.tmp.<pid>.<n>"). A rename whose final name ends with
  * $VANTORA_RENAME_FAILS (and whose new content holds
  * $VANTORA_RENAME_FAILS_TEXT, when set) fails as on a full disk (ENOSPC).
- * Every other rename goes through. */
+ * Every other rename goes through. A removal (unlink, unlinkat, remove) of a
+ * name that ends with $VANTORA_KILL_AT_REMOVE is killed just before it. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -62,4 +63,30 @@ int rename(const char* from, const char* to) {
   }
   int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   return real(from, to);
+}
+
+static void KillAtRemove(const char* path) {
+  const char* suffix = getenv("VANTORA_KILL_AT_REMOVE");
+  if (suffix == NULL || *suffix == '\0' || !EndsWith(path, suffix)) return;
+  fprintf(stderr, "KillAtRename: killed before removing %s\n", path);
+  fflush(stderr);
+  raise(SIGKILL);
+}
+
+int unlink(const char* path) {
+  KillAtRemove(path);
+  int (*real)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
+  return real(path);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+  KillAtRemove(path);
+  int (*real)(int, const char*, int) = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+  return real(folder, path, flags);
+}
+
+int remove(const char* path) {
+  KillAtRemove(path);
+  int (*real)(const char*) = (int (*)(const char*))dlsym(RTLD_NEXT, "remove");
+  return real(path);
 }

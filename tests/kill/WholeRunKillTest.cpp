@@ -99,6 +99,25 @@ std::string ShortPlan() {
          "</measure></aggregation>\n";
 }
 
+// Sets how this process, and so each program it starts from now on, takes
+// `signal`, for the guard's lifetime: the test's own runner may ignore it.
+class SignalDisposition {
+ public:
+  SignalDisposition(int signal, void (*handler)(int)) : signal_(signal) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_, &action, &former_);
+  }
+  ~SignalDisposition() { sigaction(signal_, &former_, nullptr); }
+  SignalDisposition(const SignalDisposition&) = delete;
+  SignalDisposition& operator=(const SignalDisposition&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction former_ {};
+};
+
 class WholeRunKillTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +127,7 @@ class WholeRunKillTest : public testing::Test {
     const char* source = std::getenv("VANTORA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     plainProtected_ = ReadBytes(fs::path(source) / "sample" / kProtected);
-    ASSERT_FALSE(plainProtected_.empty());
+    ASSERT_NE(plainProtected_.find("decrypted only for the run"), std::string::npos) << "read by the long plan";
   }
 
   // A fresh copy of the sample folder with the short plan and the program in
@@ -129,15 +148,15 @@ class WholeRunKillTest : public testing::Test {
     fs::remove(autostart_);
   }
 
-  // Replaces the plan's steps; the groups stay those of the short plan.
-  // `automation` is the error state's batch file as the plan names it; none
-  // by default.
-  void WritePlan(const std::string& measure, const std::string& automation = "") {
+  // Replaces the plan's steps; the groups stay those of the short plan,
+  // Development optional when not `developmentRequired`. `automation` is the
+  // error state's batch file as the plan names it; none by default.
+  void WritePlan(const std::string& measure, const std::string& automation = "", bool developmentRequired = true) {
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<aggregation><name>kill</name><version>1.0</version>"
         "<automation>" + automation + "</automation><groups>"
-        "<group id=\"DV\" displayname=\"Development\" type=\"workload\" required=\"true\" selected=\"true\" "
-        "overall=\"true\"/>"
+        "<group id=\"DV\" displayname=\"Development\" type=\"workload\" required=\"" +
+        (developmentRequired ? "true" : "false") + "\" selected=\"true\" overall=\"true\"/>"
         "<group id=\"DA\" displayname=\"Data handling\" type=\"workload\" required=\"true\" selected=\"true\" "
         "overall=\"true\"/></groups><measure>" +
         measure + "</measure></aggregation>\n";
@@ -149,13 +168,16 @@ class WholeRunKillTest : public testing::Test {
 
   // A plan that decrypts the protected workload, takes a checkpoint and then
   // runs one scenario, Long, whose script runs `firstTime` (shell text, XML
-  // escaped) the first time and measures at once when the run goes on after
-  // a restart.
+  // escaped) the first time; when the run goes on after a restart it reads
+  // the decrypted workload, failing the step (exit 3) on anything but its
+  // plain text, and measures at once.
   void WriteLongRunPlan(const std::string& firstTime) {
     ASSERT_NO_FATAL_FAILURE(WriteScenario(
         "Long",
-        "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
-        "measure long 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/first-done\"; " + firstTime + "'",
+        "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then grep -q \"decrypted only for the run\" "
+        "\"$BENCHMARK_DIR/" + std::string(kProtected) + "\" || exit 3; "
+        ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure long 1 quick true; exit 0; fi; "
+        "touch \"$BENCHMARK_DIR/first-done\"; " + firstTime + "'",
         "%BENCHMARK_DIR%/Scenarios/Long.xml"));
     const std::string compile = kCompile;
     ASSERT_NO_FATAL_FAILURE(WritePlan("<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" +
@@ -475,6 +497,103 @@ TEST_F(WholeRunKillTest, KillAtTheFinalSavesNeverEndsAsCompletedOverIncompleteRe
   }
 }
 
+// A run of some groups only (-s) ends without an overall score, as it
+// should. Killed after its final results are in place, before its completed
+// state is, and started again from its log-on entry, it is completed all the
+// same, not called an unexpected reboot.
+TEST_F(WholeRunKillTest, KillAtTheFinalStateSaveOfARunOfSomeGroupsCompletesIt) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  ASSERT_NO_FATAL_FAILURE(WritePlan(SortPlan(), "", false));
+  {
+    ProgramProcess::Arguments arguments = RunArguments("Some");
+    arguments.insert(arguments.end(), {"-s", "DA"});
+    ProgramProcess program(WithRenameLibrary({"VANTORA_KILL_AT_RENAME=ctrstate.xml",
+                                              "VANTORA_KILL_AT_RENAME_TEXT=<completedrun>true</completedrun>"},
+                                             arguments),
+                           folder_->File("killed-output"));
+    ASSERT_TRUE(program.Started());
+    program.WaitForExit(std::chrono::minutes(5));
+  }
+  const std::string killed = folder_->ReadFile("killed-output");
+  ASSERT_NE(killed.find("KillAtRename: killed"), std::string::npos) << killed;
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true)) << killed;
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "restart-output"));
+  const std::string restart = folder_->ReadFile("restart-output");
+  EXPECT_EQ(restart.find("Unexpected reboot occured"), std::string::npos) << restart;
+  EXPECT_NE(restart.find("Test completed."), std::string::npos) << restart;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(kept.GetResultsFileName().GetFullPath(), true)) << restart;
+  EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+  EXPECT_TRUE(results.GetValid());
+  EXPECT_EQ(results.GetOverallScore(), -1.0) << "Development, an overall group, did not run";
+  EXPECT_FALSE(results.GetScenarioScores().empty()) << restart;
+  EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << restart;
+  EXPECT_FALSE(fs::exists(autostart_)) << restart;
+  ExpectNoPlainOrTemporaryFile("some groups");
+}
+
+// Killed (SIGKILL) while a script runs after the run's first checkpoint, so
+// with the workload decrypted and nothing marked for resuming; the harness
+// state that lists the workload is then edited, cut short or removed. The
+// start from the log-on entry calls the run lost, and still puts the
+// workload back from the signed plan's scenarios before it removes the run:
+// nothing stays plain.
+TEST_F(WholeRunKillTest, UnusableHarnessStateAfterAKillLeavesNothingPlain) {
+  const struct {
+    const char* name;
+    void (*spoil)(const fs::path& harnessState);
+    bool kept;  // the file stays: it fails its check, and only it names what it listed
+  } cases[] = {
+      {"one hex digit of the signature changed",
+       [](const fs::path& file) {
+         std::string text = ReadBytes(file);
+         const size_t digit = text.find_first_of("0123456789abcdef", text.find('>', text.find("<signature")));
+         ASSERT_NE(digit, std::string::npos) << text;
+         text[digit] = text[digit] == '0' ? '1' : '0';
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+       },
+       true},
+      {"cut short",
+       [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+       true},
+      {"removed", [](const fs::path& file) { fs::remove(file); }, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    ASSERT_NO_FATAL_FAILURE(WriteLongRunPlan("sleep 300"));
+    const fs::path harnessState = folder_->File("bin/harstate.xml");
+    {
+      ProgramProcess program(RunArguments("Spoiled"), folder_->File("killed-output"));
+      ASSERT_TRUE(program.Started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!fs::exists(folder_->File("first-done")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
+      ASSERT_TRUE(fs::exists(folder_->File("first-done"))) << folder_->ReadFile("killed-output");
+      program.Kill();
+    }
+    ASSERT_TRUE(fs::exists(harnessState));
+    ASSERT_NE(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << "killed with the workload plain";
+    ASSERT_NO_FATAL_FAILURE(row.spoil(harnessState));
+    const std::string spoiled = fs::exists(harnessState) ? ReadBytes(harnessState) : std::string();
+
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "restart-output"));
+    const std::string restart = folder_->ReadFile("restart-output");
+    EXPECT_NE(restart.find("Unexpected reboot occured"), std::string::npos) << restart;
+    EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << restart;
+    EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << restart;
+    EXPECT_EQ(fs::exists(harnessState), row.kept) << restart;
+    if (row.kept) {
+      EXPECT_EQ(ReadBytes(harnessState), spoiled) << "kept as it was";
+    }
+    EXPECT_FALSE(fs::exists(folder_->File("bin/ctrstate.xml"))) << restart;
+    EXPECT_FALSE(fs::exists(autostart_)) << restart;
+    ExpectNoPlainOrTemporaryFile(row.name);
+    ExpectNoLeftoverProcess(row.name);
+  }
+}
+
 // Killed at every save of a whole run in turn, from the first to the last,
 // and started again from its log-on entry each time: nothing temporary or
 // plain stays, every results file tells how its run ended, and a run whose
@@ -643,68 +762,56 @@ TEST_F(WholeRunKillTest, TamperedHarnessStateIsKeptUntilItIsPutRight) {
   ExpectNoLeftoverProcess("tampered harness state");
 }
 
-// SIGTERM (a shutdown, a log-out) in the middle of a workload script: the
-// script and what it started end, the protected workload goes back to its
-// encrypted form, the state and the log-on entry stay, and the next log-on
-// resumes the run as after a reboot.
+// A signal from outside (a shutdown's SIGTERM, a hang-up) in the middle of a
+// workload script after the run's first checkpoint: the script and what it
+// started end, the protected workload goes back to its encrypted form, the
+// state and the log-on entry stay. The next log-on resumes the run as after
+// a reboot: the steps after the checkpoint read the workload decrypted
+// again, the run completes with its score, and the workload ends encrypted.
 TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResume) {
-  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
-  // Long the first time; at once when the run goes on after the restart.
-  ASSERT_NO_FATAL_FAILURE(
-      WriteLongRunPlan("sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait"));
-  long script = 0;
-  long child = 0;
-  {
-    ProgramProcess program(RunArguments("Terminated"), folder_->File("terminated-output"));
-    ASSERT_TRUE(program.Started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::istringstream pids(folder_->ReadFile("workload-pids"));
-      if (pids >> script >> child) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {
+      {"SIGTERM", SIGTERM},
+      {"SIGHUP", SIGHUP},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    // Long the first time; at once when the run goes on after the restart.
+    ASSERT_NO_FATAL_FAILURE(
+        WriteLongRunPlan("sleep 300 &amp; echo \"$$ $!\" &gt; \"$BENCHMARK_DIR/workload-pids\"; wait"));
+    long script = 0;
+    long child = 0;
+    {
+      std::unique_ptr<ProgramProcess> started;
+      {
+        SignalDisposition taken(row.signal, SIG_DFL);
+        started = std::make_unique<ProgramProcess>(RunArguments("Terminated"), folder_->File("terminated-output"));
+      }
+      ProgramProcess& program = *started;
+      ASSERT_TRUE(program.Started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream pids(folder_->ReadFile("workload-pids"));
+        if (pids >> script >> child) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling pace only
+      }
+      ASSERT_GT(child, 0) << folder_->ReadFile("terminated-output");
+      ASSERT_TRUE(fs::exists(folder_->File("bin/harstate.xml")));
+      ASSERT_TRUE(fs::exists(folder_->File("bin/ctrstate.xml"))) << "the checkpoint before the script was saved";
+      program.Signal(row.signal);
+      ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, 128 + row.signal, "terminated-output", row.name));
     }
-    ASSERT_GT(child, 0) << folder_->ReadFile("terminated-output");
-    ASSERT_TRUE(fs::exists(folder_->File("bin/harstate.xml")));
-    kill(program.Pid(), SIGTERM);
-    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("terminated-output");
+    for (const long pid : {script, child})
+      EXPECT_EQ(testing_support::ReadProcEntry(pid, "cmdline").find("sleep"), std::string::npos)
+          << pid << " still runs";
+    ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes());
+    const std::string resumed = folder_->ReadFile("resumed-output");
+    EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
   }
-  for (const long pid : {script, child})
-    EXPECT_EQ(testing_support::ReadProcEntry(pid, "cmdline").find("sleep"), std::string::npos)
-        << pid << " still runs";
-  EXPECT_FALSE(fs::exists(folder_->File("bin/harstate.xml")));
-  EXPECT_EQ(ReadBytes(folder_->File(kProtected)), encryptedProtected_) << "the workload is encrypted again";
-  ControllerState kept;
-  ASSERT_TRUE(kept.Read(wxString::FromUTF8(folder_->File("bin/ctrstate.xml")), true));
-  EXPECT_TRUE(kept.GetResume());
-  ASSERT_TRUE(fs::exists(autostart_));
-
-  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
-  const std::string resumed = folder_->ReadFile("resumed-output");
-  EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
-  EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
-      << resumed;
-  ExpectNoLeftoverProcess("termination mid-script");
-  EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
-  ExpectNoPlainOrTemporaryFile("termination mid-script");
 }
-
-// Sets how this process, and so each program it starts from now on, takes a
-// hang-up, for the guard's lifetime: the test's own runner may ignore it.
-class HangUpDisposition {
- public:
-  explicit HangUpDisposition(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGHUP, &action, &former_);
-  }
-  ~HangUpDisposition() { sigaction(SIGHUP, &former_, nullptr); }
-  HangUpDisposition(const HangUpDisposition&) = delete;
-  HangUpDisposition& operator=(const HangUpDisposition&) = delete;
-
- private:
-  struct sigaction former_ {};
-};
 
 // A scenario whose script fails (exit 255, a script error) the first time
 // and measures at once when the run goes on after a restart.
@@ -795,7 +902,7 @@ TEST_F(WholeRunKillTest, SignalWhileADialogOrBoxWaitsEndsItAndKeepsTheRun) {
     {
       std::unique_ptr<ProgramProcess> started;
       {
-        HangUpDisposition hangUpEnds(SIG_DFL);
+        SignalDisposition hangUpEnds(SIGHUP, SIG_DFL);
         started = std::make_unique<ProgramProcess>(arguments, folder_->File("window-output"));
       }
       ProgramProcess& program = *started;
@@ -861,7 +968,7 @@ TEST_F(WholeRunKillTest, SignalWhileAStartBoxOrTheAboutDialogWaitsEndsTheProgram
     }
     std::unique_ptr<ProgramProcess> started;
     {
-      HangUpDisposition hangUpEnds(SIG_DFL);
+      SignalDisposition hangUpEnds(SIGHUP, SIG_DFL);
       started = std::make_unique<ProgramProcess>(ProgramProcess::Arguments{programDir_ + "/Vantora 2012"},
                                                  folder_->File("start-output"));
     }
@@ -896,7 +1003,8 @@ TEST_F(WholeRunKillTest, SignalWhileAStartBoxOrTheAboutDialogWaitsEndsTheProgram
 // killed), with or without a signal to the program at the same moment, at
 // several moments after the decrypt step: the run is put back before the
 // process ends, and the next start resumes it instead of calling it an
-// unexpected reboot.
+// unexpected reboot, decrypts the workload again for the steps after the
+// checkpoint and completes the run.
 TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
   const struct {
     const char* name;
@@ -932,13 +1040,9 @@ TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
       server.Signal(SIGTERM);
       ASSERT_NO_FATAL_FAILURE(ExpectRunKept(program, row.status, "display-output", row.name));
     }
-    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+    ASSERT_NO_FATAL_FAILURE(ExpectResumedRunCompletes());
     const std::string resumed = folder_->ReadFile("resumed-output");
     EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
-    EXPECT_NE(resumed.find("StandAloneApp::OnControllerStart: controller started successfully"), std::string::npos)
-        << resumed;
-    EXPECT_FALSE(fs::exists(autostart_)) << "the resumed run completed\n" << resumed;
-    ExpectNoPlainOrTemporaryFile(std::string(row.name) + ", resumed");
   }
 }
 
@@ -952,7 +1056,7 @@ TEST_F(WholeRunKillTest, HangUpIgnoredAtStartStaysIgnored) {
                                     "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration>"));
   std::unique_ptr<ProgramProcess> started;
   {
-    HangUpDisposition nohup(SIG_IGN);
+    SignalDisposition nohup(SIGHUP, SIG_IGN);
     started = std::make_unique<ProgramProcess>(RunArguments("NoHangUp"), folder_->File("nohup-output"));
   }
   ProgramProcess& program = *started;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ class ScopedHandler {
 
 // What each signal had before decides whether it is taken over, and comes
 // back as it was when the watch goes: an ignored SIGHUP (a program started
-// under nohup) stays ignored, so the end of the session does not end it.
+// under nohup) stays ignored, so the end of the session does not end it, and
+// so do SIGINT and SIGQUIT of a program a shell started in the background.
 TEST(TerminationSignalsTest, IgnoredSignalsStayIgnoredAndEveryActionComesBack) {
   const struct {
     const char* name;
@@ -53,11 +55,11 @@ TEST(TerminationSignalsTest, IgnoredSignalsStayIgnoredAndEveryActionComesBack) {
       {"a handler of the program's own", RecordingHandler, true},
   };
   for (const auto& row : cases) {
-    for (const int signal : {SIGHUP, SIGTERM}) {
-      // SIGTERM is never ignored by a program that may end a run; only the
-      // hang-up is left to the one who started it.
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+      // SIGTERM is never ignored by a program that may end a run; the
+      // others are left to the one who started it.
       if (signal == SIGTERM && row.before == SIG_IGN) continue;
-      const std::string name = std::string(row.name) + (signal == SIGHUP ? " SIGHUP" : " SIGTERM");
+      const std::string name = std::string(row.name) + " " + strsignal(signal);
       ScopedHandler before(signal, row.before);
       {
         platform::TerminationSignals watch([](int) {});
@@ -77,12 +79,17 @@ TEST(TerminationSignalsTest, IgnoredSignalsStayIgnoredAndEveryActionComesBack) {
 TEST(TerminationSignalsTest, SignalsArriveThroughTheLoopOrCanBeTaken) {
   ScopedHandler hangUp(SIGHUP, SIG_DFL);
   ScopedHandler term(SIGTERM, SIG_DFL);
+  ScopedHandler interrupt(SIGINT, SIG_DFL);
+  ScopedHandler quit(SIGQUIT, SIG_DFL);
   int delivered = 0;
   platform::TerminationSignals watch([&](int signal) { delivered = signal; });
   ASSERT_TRUE(watch.IsWatching());
-  raise(SIGHUP);
-  EXPECT_TRUE(testing_support::RunLoopUntil([&] { return delivered != 0; }, 10000ms));
-  EXPECT_EQ(delivered, SIGHUP);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT}) {
+    delivered = 0;
+    raise(signal);
+    EXPECT_TRUE(testing_support::RunLoopUntil([&] { return delivered != 0; }, 10000ms)) << strsignal(signal);
+    EXPECT_EQ(delivered, signal);
+  }
 
   EXPECT_EQ(watch.TakePending(), 0);
   raise(SIGTERM);

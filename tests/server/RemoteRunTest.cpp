@@ -54,6 +54,7 @@ using testing_support::RunLoopUntil;
 constexpr std::chrono::seconds kProgramLimit(300);
 
 using Words = std::vector<std::string>;
+using namespace std::string_literals;
 
 // The record of `type` that reached `owner`, awaited up to the programs'
 // limit; nullptr when none came.
@@ -875,6 +876,101 @@ TEST_F(RemoteRunTest, ListenValueWithControlCharactersOrAnUnplainAddressIsRefuse
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_FALSE(IsListeningAnywhere(port_));
   }
+}
+
+// A remote host that gives no IPv4 address to connect to (a name that does
+// not resolve, an IPv6 address, digits and dots the resolver would read
+// another way) ends the run at its start with 2003 and a text that names
+// the host and why, while a server listens on this machine at the port the
+// program would use: the run never goes to another machine than the one
+// named. Inside a network namespace of its own, so the name is asked of no
+// name server outside.
+TEST_F(RemoteRunTest, HostWithoutAnIpv4AddressEndsTheRunWithoutConnectingAnywhere) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnNetworkNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  StartServer();
+  const struct {
+    const char* project;
+    const char* host;
+    const char* why;
+  } cases[] = {
+      {"Unresolved", "nosuchhost.invalid", " does not resolve to an IPv4 address: "},
+      {"Loopback6", "::1", " does not resolve to an IPv4 address: it is an IPv6 address"},
+      {"Documentation6", "2001:db8::5", " does not resolve to an IPv4 address: it is an IPv6 address"},
+      {"Octal", "010.0.0.1", " is not a plain dotted IPv4 address"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.host);
+    OurProgram benchmark;
+    ASSERT_TRUE(benchmark.Start({{programDir_ + "/Vantora 2012", "-a", test.host, "-p", test.project, "-i", "1", "-n"},
+                                 {"VANTORA_HARNESS_PORT=" + std::to_string(port_), "VANTORA_UNATTENDED=1"},
+                                 folder_.File("program-output")}));
+    ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit));
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(benchmark.ExitCode(), 1) << output;
+    const std::string said = std::string("Unable to start controller: the harness server's host \"") + test.host +
+                             "\"" + test.why;
+    EXPECT_NE(output.find("Vantora 2012 Error: " + said), std::string::npos) << output;
+    const fs::path resultsFile = FindResultsFile(test.project);
+    ASSERT_FALSE(resultsFile.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << output;
+    EXPECT_EQ(results.GetErrorCode(), 2003) << output;
+    EXPECT_EQ(results.GetErrorMessage().utf8_string().rfind(said, 0), 0u) << results.GetErrorMessage();
+  }
+  EXPECT_TRUE(server_.IsRunning());
+}
+
+// Text a harness puts into the program's log stays one line of it: a line
+// break cannot start an entry of its own, an escape sequence or a carriage
+// return never reaches the file raw, and a NUL cuts nothing off. The same
+// holds for the error text of a refused settings request.
+TEST_F(RemoteRunTest, HarnessTextReachesTheProgramsLogEscapedOnItsOwnLine) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  socket_testing::RawPeer harness;
+  OurProgram benchmark;
+  testing_support::ProgramCommand command;
+  command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Forged", "-i", "1", "-n"};
+  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
+                         "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
+  command.outputFile = folder_.File("program-output");
+  ASSERT_TRUE(benchmark.Start(command));
+  ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
+      << folder_.ReadFile("program-output");
+  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+
+  const std::string forged = "said\n2026-12-13 00:00:00: FORGED ENTRY\x1b[2J\rover\0after the NUL"s;
+  const std::string shown = "said\\n2026-12-13 00:00:00: FORGED ENTRY\\x1B[2J\\rover\\x00after the NUL";
+  ASSERT_TRUE(harness.Write(socket_testing::Frame("32770%%msg%%log " + forged) +  // LOG_MESSAGE_ERROR
+                            socket_testing::Frame("8217%%status%%1%%errormessage%%refused " + forged)));
+  ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << folder_.ReadFile("program-output");
+
+  const fs::path resultsFile = FindResultsFile("Forged");
+  ASSERT_FALSE(resultsFile.empty()) << folder_.ReadFile("program-output");
+  const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
+  EXPECT_NE(log.find(": log " + shown + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": ConnectedState::ProcessMessage: refused " + shown + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find('\0'), std::string::npos) << log;
+  for (size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
+    EXPECT_EQ(log.compare(at, 2, "\r\n"), 0) << "a carriage return of its own at " << at << ":\n" << log;
+  // The results keep the whole text, too.
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << log;
+  EXPECT_EQ(results.GetErrorCode(), 2004);
+  EXPECT_TRUE(results.GetErrorMessage().EndsWith("after the NUL")) << results.GetErrorMessage();
+  // The log's lines on the standard error output too, the run's end among them.
+  const std::string output = folder_.ReadFile("program-output");
+  EXPECT_NE(output.find(": log " + shown + "\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("StandAloneApp::OnControllerDone: The run ended with error 2004: refused " + shown + "\n"),
+            std::string::npos)
+      << output;
 }
 
 // A harness that sends the benchmark program a log line of the largest

@@ -19,6 +19,7 @@
 
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/SignalDisposition.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -177,18 +178,26 @@ TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
   server.Kill();
 }
 
-// A shutdown's SIGTERM ends the server through its own exit: the harness
-// halts and the program leaves with status 0 instead of dying by the signal.
+// A shutdown's SIGTERM, a session's SIGHUP, and Ctrl+C or Ctrl+\ in the
+// terminal it was started from end the server through its own exit: the
+// harness halts and the program leaves with 128 + the signal's number, as
+// the benchmark program does, instead of dying by the signal.
 TEST(ServerStartTest, TerminationSignalEndsTheServerThroughItsExit) {
-  testing_support::TempBenchmarkDir folder;
-  ChildProgram server;
-  unsigned short port = 0;
-  ASSERT_TRUE(StartListeningServer(folder, server, port)) << folder.ReadFile("server-output");
-  server.Signal(SIGTERM);
-  std::vector<std::string> captions;
-  ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
-  EXPECT_EQ(server.Ending(), "exit status 0") << folder.ReadFile("server-output");
-  EXPECT_TRUE(captions.empty());
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    testing_support::TempBenchmarkDir folder;
+    ChildProgram server;
+    unsigned short port = 0;
+    {
+      testing_support::ScopedSignalDisposition defaults({signal}, SIG_DFL);
+      ASSERT_TRUE(StartListeningServer(folder, server, port)) << folder.ReadFile("server-output");
+    }
+    server.Signal(signal);
+    std::vector<std::string> captions;
+    ASSERT_TRUE(EndConfirmingBoxes(server, &captions)) << folder.ReadFile("server-output");
+    EXPECT_EQ(server.Ending(), "exit status " + std::to_string(128 + signal)) << folder.ReadFile("server-output");
+    EXPECT_TRUE(captions.empty());
+  }
 }
 
 // Writers killed before they finished left their temporary files beside

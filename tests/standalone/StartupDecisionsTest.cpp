@@ -129,6 +129,19 @@ TEST_F(StartupDecisionsTest, StateFileDecidesBetweenFreshAndResumed) {
       {"a run whose end is due",
        [](StartupDecisionsTest& t) { t.SaveRunState(true, true); },
        {"-i", "0"}, Outcome::kEndOfRun, ""},
+      // Killed between its final results save and its final state save; a
+      // run of some groups only has no overall score.
+      {"final results without an error or an overall score",
+       [](StartupDecisionsTest& t) {
+         t.SaveRunState(false, false, [](ControllerState& s) {
+           ResultsFile results;
+           results.SetValid(true);
+           results.SetCompletionDate(wxDateTime::Now());
+           ASSERT_EQ(results.GetOverallScore(), -1.0);
+           ASSERT_TRUE(results.Save(s.GetResultsFileName().GetFullPath()));
+         });
+       },
+       {}, Outcome::kEndOfRun, ""},
   };
   QuietOutput output;
   app::ScopedMessageBoxSink boxes([](const wxString&, const wxString&, long) {});

@@ -1,3 +1,6 @@
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
 #include "tests/support/SignedTestFiles.h"
 #include "tests/support/TempBenchmarkDir.h"
@@ -54,6 +58,18 @@ class UnattendedRunTest : public testing::Test {
 
   static bool WriteScenario(const std::string& text, const wxString& file) {
     return testing_support::WriteSignedFile(text, "scenario", std::string(file.utf8_str()));
+  }
+
+  // Scenarios/Long.xml: its first pass marks first-done and sleeps past any
+  // RUN_TIMEOUT of a test; every later pass measures at once.
+  static bool WriteLongScenario() {
+    return WriteScenario(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
+        "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+        "<scripts><script>/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then "
+        ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure long 1 quick true; exit 0; fi; "
+        "touch \"$BENCHMARK_DIR/first-done\"; sleep 300'</script></scripts><verify/></scenario>\n",
+        "%BENCHMARK_DIR%/Scenarios/Long.xml");
   }
 
   // The README's run command on this folder and program, its output (both
@@ -366,13 +382,7 @@ TEST_F(UnattendedRunTest, FolderAndProjectNamesHoldingReferencesAreTakenAsNames)
 // names a log that exists, and the next run command resumes the run and
 // completes it.
 TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
-  const std::string scenario =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Long</name><version>1.0</version>"
-      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
-      "<scripts><script>/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/first-done\" ]; then "
-      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure long 1 quick true; exit 0; fi; "
-      "touch \"$BENCHMARK_DIR/first-done\"; sleep 300'</script></scripts><verify/></scenario>\n";
-  ASSERT_TRUE(WriteScenario(scenario, "%BENCHMARK_DIR%/Scenarios/Long.xml"));
+  ASSERT_TRUE(WriteLongScenario());
   const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
   ASSERT_TRUE(testing_support::WriteShortPlan(
       "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
@@ -402,6 +412,185 @@ TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
   EXPECT_EQ(ScriptOutput().find("Unexpected reboot occured"), std::string::npos) << ScriptOutput();
   EXPECT_NE(ScriptOutput().find("the run completed"), std::string::npos) << ScriptOutput();
   EXPECT_EQ(folder_.ReadFile("Scenarios/Compile/workload.c"), workload);
+}
+
+// A run kept at RUN_TIMEOUT that asks for a reboot once resumed: the next
+// run command finds the log-on entry that the first one's program wrote,
+// starts the program from it as a log-on would, and the run completes.
+TEST_F(UnattendedRunTest, RunKeptAtRunTimeoutCompletesThroughItsRebootAtTheNextRunCommand) {
+  ASSERT_TRUE(WriteLongScenario());
+  // A checkpoint that is a plan's first step saves nothing: a quick step
+  // comes first, so that the checkpoint keeps the run.
+  ASSERT_TRUE(WriteScenario(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Quick</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c '. \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure quick 1 quick true'"
+      "</script></scripts><verify/></scenario>\n",
+      "%BENCHMARK_DIR%/Scenarios/Quick.xml"));
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      "<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Quick.xml</scenario>"
+      "<checkpoint/><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Long.xml</scenario>"
+      "</iteration><reboot/><checkpoint/>",
+      {"DA"}));
+  EXPECT_EQ(RunScript({"PROJECT=Kept", "RUN_TIMEOUT=30"}), 124) << ScriptOutput();
+  ASSERT_TRUE(fs::exists(folder_.File("first-done"))) << "the run reached its scenario\n" << ScriptOutput();
+  ASSERT_TRUE(fs::exists(folder_.File("bin/ctrstate.xml"))) << ScriptOutput();
+
+  // The resumed program waits to reconnect until the run command has ended
+  // it as the reboot would, so only a start from the entry goes on.
+  const int status = RunScript({"PROJECT=Other", "RUN_TIMEOUT=300", "VANTORA_RECONNECT_WAIT_MS=600000"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("left no log-on entry"), std::string::npos) << output;
+  EXPECT_NE(output.find("reboot recorded: starting the program again as the log-on entry does\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("the earlier run resumed instead of this command line\n"), std::string::npos) << output;
+  const std::string results = ResultsFilePrinted();
+  EXPECT_EQ(fs::path(results).filename(), "Kept.fdr") << output;
+  EXPECT_TRUE(fs::exists(results)) << output;
+  EXPECT_NE(output.find("\nthe run completed\n"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
+  EXPECT_NE(folder_.ReadFile("machine.log").find("reboot\n"), std::string::npos);
+}
+
+// A run command that ends a resumed run whose results file an earlier one
+// wrote (here a failed run stopped at the reboot that ends it) names that
+// file and the run's error, though the file is older than this command.
+TEST_F(UnattendedRunTest, ResumedRunNamesTheResultsFileThatAnEarlierRunCommandWrote) {
+  ASSERT_TRUE(WritePlan("<systeminfo/>"));
+  EXPECT_EQ(RunScript({"PROJECT=Failing", "MAX_STARTS=1", "RUN_TIMEOUT=300", "VANTORA_RECONNECT_WAIT_MS=600000"}), 2)
+      << ScriptOutput();
+  EXPECT_NE(ScriptOutput().find("the program asked for a reboot 1 times; stopping"), std::string::npos)
+      << ScriptOutput();
+  ASSERT_TRUE(fs::exists(folder_.File("bin/ctrstate.xml"))) << ScriptOutput();
+  const std::string written = ResultsFilePrinted();
+  ASSERT_FALSE(written.empty()) << ScriptOutput();
+
+  const int status = RunScript({"PROJECT=Failing", "RUN_TIMEOUT=300"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 2) << output;
+  EXPECT_EQ(output.find("no results file was written"), std::string::npos) << output;
+  EXPECT_EQ(ResultsFilePrinted(), written) << output;
+  EXPECT_NE(output.find("the run failed with error 1: Failed to load the system description library"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
+  for (const std::string& path : PrintedPaths()) EXPECT_TRUE(fs::exists(path)) << path << "\n" << output;
+}
+
+// RUN_TIMEOUT when the run ended as it was asked to, its log moved from bin/
+// into its results folder: the run command names that log and ends with
+// 124. A stand-in for the program that ends so on SIGTERM makes the moment
+// certain.
+TEST_F(UnattendedRunTest, RunTimeoutNamesTheLogOfARunThatEndedAsItWasAsked) {
+  programDir_ = folder_.File("stand-in");
+  ASSERT_TRUE(folder_.WriteFile("stand-in/Vantora 2012",
+                                "#!/bin/sh\n"
+                                "folder=\"$BENCHMARK_DIR/Results/Ended-1\"\n"
+                                "trap 'mkdir -p \"$folder\" && echo log > \"$folder/applog.txt\" && "
+                                "echo \"<data/>\" > \"$folder/Ended.fdr\"; exit 143' TERM\n"
+                                "sleep 600 &\n"
+                                "wait $!\n"));
+  fs::permissions(programDir_ + "/Vantora 2012", fs::perms::owner_all, fs::perm_options::replace);
+  const int status = RunScript({"PROJECT=Ended", "RUN_TIMEOUT=15", "END_WAIT=60"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 124) << output;
+  EXPECT_EQ(output.find("unbound variable"), std::string::npos) << output;
+  EXPECT_NE(output.find("the program ended with status 124 after RUN_TIMEOUT\napplication log: " +
+                        folder_.File("Results/Ended-1/applog.txt") + "\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("the run was kept"), std::string::npos) << output;
+}
+
+// The run command starts whatever the log-on entry in the benchmark folder's
+// .run-command says: it stops before the program starts when someone else
+// could have put that entry there.
+TEST_F(UnattendedRunTest, RunCommandRefusesAConfigurationFolderOthersCouldWriteInto) {
+  const std::string session = folder_.File(".run-command");
+  const struct {
+    const char* name;
+    void (*make)(const std::string& folder, const std::string& elsewhere);
+  } cases[] = {
+      {"writable by all",
+       [](const std::string& folder, const std::string&) {
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+       }},
+      {"a link to another folder",
+       [](const std::string& folder, const std::string& elsewhere) {
+         fs::create_directory(elsewhere);
+         fs::create_directory_symlink(elsewhere, folder);
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(session);
+    test.make(session, folder_.File("elsewhere"));
+    const int status = RunScript({"PROJECT=Refused"});
+    const std::string output = ScriptOutput();
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output, "the run command's folder " + session +
+                          " must be a folder of this user's that nobody else can write into\n");
+    EXPECT_FALSE(fs::exists(folder_.File("Results"))) << output;
+    EXPECT_FALSE(fs::exists(folder_.File("elsewhere/config"))) << output;
+  }
+}
+
+// A start while the program already runs in the session ends with the
+// refusal status, as before, and says why on the standard error output. Its
+// own benchmark folder's log gets the line too, but never the log of a folder
+// the running program works in, whose lines belong to that program's run.
+TEST_F(UnattendedRunTest, SecondStartSaysWhyItEnds) {
+  const std::string other = folder_.File("other");
+  ASSERT_TRUE(fs::create_directories(other));
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(other));
+  testing_support::ChildProgram first;
+  ASSERT_TRUE(first.Start({{programDir_ + "/Vantora 2012"},
+                           {"VANTORA_UNATTENDED=1", "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("first-output")}));
+  // The running program shows its main window once its start is done.
+  ASSERT_TRUE(testing_support::RunLoopUntil(
+      [&] {
+        std::string windows;
+        testing_support::RunProgramForOutput(
+            {"xdotool", "search", "--onlyvisible", "--name", "^Tovix Vantora 2012 1\\.0\\.2\\.128$"}, windows);
+        return !windows.empty() || first.Ended();
+      },
+      std::chrono::seconds(300)));
+  ASSERT_FALSE(first.Ended()) << folder_.ReadFile("first-output");
+
+  const std::string said =
+      "Vantora 2012: Vantora 2012 is already running in this session: its window is brought to the front, and this "
+      "start ends\n";
+  const struct {
+    const char* name;
+    std::string folder;
+    bool logged;
+  } cases[] = {
+      {"another folder", other, true},
+      {"the running program's folder", folder_.Path(), false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ProgramCommand command{{"timeout", "300", programDir_ + "/Vantora 2012", "-p", "Second", "-i", "1", "-n"},
+                           {"BENCHMARK_DIR=" + test.folder, "VANTORA_UNATTENDED=1",
+                            "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("second-output")};
+    EXPECT_EQ(testing_support::RunProgram(command), 255);
+    EXPECT_EQ(folder_.ReadFile("second-output"), said);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(test.folder + "/Results", error))
+      EXPECT_NE(entry.path().filename().string().rfind("Second", 0), 0u) << "a run started: " << entry.path();
+    std::ifstream file(test.folder + "/bin/applog.txt", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log.find("StandAloneApp::ReportSecondStart: Vantora 2012 is already running") != std::string::npos,
+              test.logged)
+        << log;
+  }
+  EXPECT_FALSE(first.Ended()) << folder_.ReadFile("first-output");
+  first.Signal(SIGTERM);
+  EXPECT_TRUE(testing_support::RunLoopUntil([&] { return first.Ended(); }, std::chrono::seconds(60)));
 }
 
 }  // namespace

@@ -18,8 +18,13 @@ bool CopyGeneratedSampleTree(const std::string& destination) {
   if (error) return false;
   const fs::path target(destination);
   for (const char* runProduct : {"Results", "Work", "bin/ctrstate.xml", "bin/harstate.xml", "bin/applog.txt",
-                                 "bin/haldrin", "bin/workload-groups.txt"})
+                                 "bin/haldrin", "bin/workload-groups.txt", ".run-command"})
     fs::remove_all(target / runProduct, error);
+  // The space a kept run holds, and logs of earlier runs kept or set aside
+  // under names of their own.
+  fs::remove(target / "bin/ctrstate.reserve", error);
+  for (const auto& entry : fs::directory_iterator(target / "bin", error))
+    if (entry.path().filename().string().rfind("applog-", 0) == 0) fs::remove(entry.path(), error);
   return true;
 }
 

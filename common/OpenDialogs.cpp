@@ -1,4 +1,4 @@
-#include "standalone/OpenDialogs.h"
+#include "common/OpenDialogs.h"
 
 #include <algorithm>
 

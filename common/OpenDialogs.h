@@ -6,8 +6,8 @@
 
 class wxDialog;
 
-// The modal dialogs the program shows (message boxes, the About dialog)
-// each run a loop of their own inside the call that showed them. This keeps
+// The modal dialogs a program shows (message boxes, an About dialog) each
+// run a loop of their own inside the call that showed them. This keeps
 // the ones that are open, innermost last, so that a program that must end
 // can end them first: it may free what their callers use only once they
 // have returned. Main thread only; registered while it lives.

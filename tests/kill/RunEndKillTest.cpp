@@ -1,0 +1,366 @@
+// The last moments of a run of the real benchmark program, stopped from
+// outside: killed while its log is moved into its folder, or short of disk
+// space there or mid-run. Each run's log ends up with that run and no other
+// run's log begins with its lines; a run whose state the full disk could not
+// mark for resuming still resumes once space is freed.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "controller/ControllerState.h"
+#include "controller/ResultsFile.h"
+#include "tests/kill/ProgramProcess.h"
+#include "tests/support/OwnMountNamespace.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/SampleTree.h"
+#include "tests/support/SignedTestFiles.h"
+#include "tests/support/TempBenchmarkDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ProgramProcess;
+
+// The line every start of the program writes first.
+constexpr char kStartedLine[] = "Vantora 2012 1.0.2.128 (64) started";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A tmpfs of `size` mounted over `folder` while it lives; only for a case
+// run in a mount namespace of its own.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const std::string& size) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// The script of a scenario that fills the file system of the folder FOLDER
+// (below the benchmark folder) up once and keeps what it wrote there, then
+// measures.
+constexpr char kFillScript[] =
+    "/bin/sh -c '[ -e \"$BENCHMARK_DIR/filled\" ] || { touch \"$BENCHMARK_DIR/filled\"; "
+    "dd if=/dev/zero of=\"$BENCHMARK_DIR/FOLDERfiller\" bs=4096 2&gt;/dev/null; }; "
+    ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure fill 1 quick true; exit 0'";
+
+class RunEndKillTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    autostart_ = fs::path(config) / "autostart/StartVantora.desktop";
+    fs::remove(autostart_);
+  }
+
+  // The test's folder, with the program in a folder of its own beside a
+  // stand-in result browser.
+  void MakeFolder() {
+    folder_ = std::make_unique<testing_support::TempBenchmarkDir>();
+    programDir_ = folder_->File("program");
+    ASSERT_TRUE(testing_support::InstallProgramFolder(
+        programDir_, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+  }
+
+  // A fresh copy of the sample folder in `benchmark`, below the test's
+  // folder (the test's folder itself when empty), with a plan of quick
+  // scenarios.
+  void PrepareFolder(const std::string& benchmark = "") {
+    if (!folder_) {
+      ASSERT_NO_FATAL_FAILURE(MakeFolder());
+    }
+    bench_ = benchmark.empty() ? folder_->Path() : folder_->File(benchmark);
+    // TempBenchmarkDir puts the variable back when it goes.
+    setenv("BENCHMARK_DIR", bench_.c_str(), 1);
+    ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(bench_));
+    ASSERT_TRUE(testing_support::WriteQuickScenario(bench_));
+    // A step before the first checkpoint makes it save the state.
+    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + "<checkpoint/></iteration>"));
+  }
+
+  static std::string Step(const std::string& scenario, const std::string& section = "scripts",
+                          const std::string& group = "DA") {
+    return "<scenario section=\"" + section + "\" group=\"" + group + "\">" + scenario + "</scenario>";
+  }
+
+  // The plan's steps up to the iteration's quick step: what the iteration
+  // runs after it and its end are the caller's.
+  static std::string QuickSteps() {
+    const std::string quick = testing_support::kQuickScenario;
+    return Step(quick, "initialize") + "<checkpoint/><iteration>" + Step(quick);
+  }
+
+  std::string Bench(const std::string& relative) const { return bench_ + "/" + relative; }
+
+  // The scenario Fill, which fills the file system of `folder` ("" for the
+  // benchmark folder, else a name ending in "/") up once, mid-run, and a
+  // plan that runs it after a saved checkpoint.
+  void WriteFillScenario(const std::string& folder) {
+    std::string script = kFillScript;
+    script.replace(script.find("FOLDER"), 6, folder);
+    const std::string fill = "%BENCHMARK_DIR%/Scenarios/Fill.xml";
+    ASSERT_TRUE(testing_support::WriteSignedFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fill</name><version>1.0</version><timeout>600"
+        "</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/><scripts>"
+        "<script>" + script + "</script></scripts><verify/></scenario>\n",
+        "scenario", fill));
+    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + Step(fill, "scripts", "DV") + "<checkpoint/></iteration>",
+                                                {"DA", "DV"}));
+  }
+
+  ProgramProcess::Arguments RunArguments(const std::string& project,
+                                         const std::vector<std::string>& settings = {}) const {
+    ProgramProcess::Arguments command;
+    if (!settings.empty()) {
+      command = {"env", std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
+                 "ASAN_OPTIONS=verify_asan_link_order=0"};
+      command.insert(command.end(), settings.begin(), settings.end());
+    }
+    for (const std::string& word : {programDir_ + "/Vantora 2012", std::string("-p"), project, std::string("-i"),
+                                    std::string("1"), std::string("-n"), std::string("-v")})
+      command.push_back(word);
+    return command;
+  }
+
+  // Starts `arguments` and waits for its end, confirming its boxes; the
+  // output goes to `output` in the test's folder.
+  void RunToItsEnd(const ProgramProcess::Arguments& arguments, const std::string& output) {
+    ASSERT_FALSE(arguments.empty()) << "no log-on entry to start the program from";
+    ProgramProcess program(arguments, folder_->File(output));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(3), bench_)) << folder_->ReadFile(output);
+    std::cout << "  " << output << ": " << program.GetEnding() << std::endl;
+  }
+
+  ProgramProcess::Arguments LogOnCommand() const {
+    if (!fs::exists(autostart_)) return {};
+    return ProgramProcess::ParseExecLine(ReadBytes(autostart_));
+  }
+
+  // The folder of the one run of `project`; empty when there is none.
+  fs::path RunFolderOf(const std::string& project) const {
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(Bench("Results"), none))
+      if (entry.path().filename().string().rfind(project + "-", 0) == 0) return entry.path();
+    return fs::path();
+  }
+
+  // The results of `project`'s run say it completed.
+  void ExpectCompleted(const std::string& project, size_t expectedResults, const std::string& context) {
+    const fs::path run = RunFolderOf(project);
+    ASSERT_FALSE(run.empty()) << context;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8((run / (project + ".fdr")).string()), true)) << context;
+    EXPECT_EQ(results.GetErrorCode(), 0) << context << ": " << results.GetErrorMessage();
+    EXPECT_EQ(results.GetResults().size(), expectedResults) << context;
+  }
+
+  std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
+  std::string bench_;
+  std::string programDir_;
+  fs::path autostart_;
+};
+
+// The end of a completed run is killed while its log is copied into its
+// folder, or after the copy just before the log in bin/ is removed, or once
+// the log moved, before the run's log-on entry and state go; or the copy
+// fails as on a full disk. The killed run is ended by the next start
+// from its log-on entry; either way the run's log, whole from its first
+// line to its end, is in its folder, or (the copy failed) in bin/ under the
+// run's name, which the end-of-run box names. The next run's log begins
+// with that run's own first line and holds no line of the earlier run.
+TEST_F(RunEndKillTest, EachRunsLogStaysWithItsRun) {
+  const struct {
+    const char* name;
+    const char* setting;
+    bool killed;         // the program is killed, and ended by its next start
+    bool inRunFolder;    // where the log ends up
+  } cases[] = {
+      {"killed while the log is copied", "VANTORA_KILL_AT_RENAME=applog.txt", true, true},
+      {"killed before the log in bin is removed", "VANTORA_KILL_AT_REMOVE=bin/applog.txt", true, true},
+      {"killed after the log moved, before the run's state goes", "VANTORA_KILL_AT_REMOVE=StartVantora.desktop", true,
+       true},
+      {"no space for the copy", "VANTORA_RENAME_FAILS=applog.txt", false, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess program(RunArguments("First", {test.setting}), folder_->File("first-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+      const std::string output = folder_->ReadFile("first-output");
+      ASSERT_EQ(output.find("KillAtRename: killed") != std::string::npos, test.killed) << output;
+      if (!test.killed) {
+        EXPECT_EQ(program.ExitCode(), 0) << output;
+      }
+    }
+    std::string ended = folder_->ReadFile("first-output");
+    if (test.killed) {
+      ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "restart-output"));
+      ended = folder_->ReadFile("restart-output");
+    }
+    EXPECT_NE(ended.find("Test completed."), std::string::npos) << ended;
+    EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << ended;
+    EXPECT_FALSE(fs::exists(autostart_)) << ended;
+    EXPECT_FALSE(fs::exists(Bench("bin/applog.txt"))) << "left for the next run to carry on\n" << ended;
+
+    const fs::path first = RunFolderOf("First");
+    ASSERT_FALSE(first.empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectCompleted("First", 1, test.name));
+    const fs::path kept = fs::path(Bench("bin")) / ("applog-" + first.filename().string() + ".txt");
+    const fs::path firstLogFile = test.inRunFolder ? first / "applog.txt" : kept;
+    EXPECT_EQ(fs::exists(first / "applog.txt"), test.inRunFolder) << ended;
+    if (!test.inRunFolder) {
+      EXPECT_NE(ended.find("The run's log could not be copied to its folder"), std::string::npos) << ended;
+      EXPECT_NE(ended.find("it stays in " + kept.string()), std::string::npos) << ended;
+    }
+    const std::string firstLog = ReadBytes(firstLogFile);
+    ASSERT_FALSE(firstLog.empty()) << firstLogFile;
+    const std::string firstLine = firstLog.substr(0, firstLog.find("\r\n"));
+    EXPECT_NE(firstLine.find(kStartedLine), std::string::npos) << firstLine;
+    EXPECT_NE(firstLog.find("StandAloneApp::OnControllerDone: Test completed."), std::string::npos) << firstLog;
+    // The killed start's lines and the ending start's both, once each.
+    EXPECT_EQ(CountOf(firstLog, kStartedLine), test.killed ? 2u : 1u) << firstLog;
+
+    {
+      ProgramProcess program(RunArguments("Second"), folder_->File("second-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_EQ(program.WaitForExit(std::chrono::minutes(5)), 0) << folder_->ReadFile("second-output");
+    }
+    const std::string secondLog = ReadBytes(RunFolderOf("Second") / "applog.txt");
+    // One start of the program only: the earlier run's lines begin with one.
+    EXPECT_EQ(secondLog.find(kStartedLine), firstLine.find(kStartedLine)) << secondLog.substr(0, 400);
+    EXPECT_EQ(CountOf(secondLog, kStartedLine), 1u) << secondLog.substr(0, 400);
+    EXPECT_EQ(ReadBytes(firstLogFile), firstLog) << "the earlier run's log changed";
+  }
+}
+
+// A log found in bin/ when a run starts (an earlier start's or run's) is set
+// aside under the time it was written and is not the new run's beginning.
+TEST_F(RunEndKillTest, LogLeftInBinIsSetAsideWhenARunStarts) {
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const std::string leftover = "2012-01-17 10:00:00: a line of an earlier start\r\n";
+  std::ofstream(Bench("bin/applog.txt"), std::ios::binary) << leftover;
+  {
+    ProgramProcess program(RunArguments("Fresh"), folder_->File("fresh-output"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.WaitForExit(std::chrono::minutes(5)), 0) << folder_->ReadFile("fresh-output");
+  }
+  const std::string log = ReadBytes(RunFolderOf("Fresh") / "applog.txt");
+  EXPECT_EQ(log.find("a line of an earlier start"), std::string::npos) << log.substr(0, 400);
+  EXPECT_NE(log.substr(0, log.find("\r\n")).find(kStartedLine), std::string::npos) << log.substr(0, 400);
+  std::vector<fs::path> setAside;
+  for (const auto& entry : fs::directory_iterator(Bench("bin")))
+    if (entry.path().filename().string().rfind("applog-", 0) == 0) setAside.push_back(entry.path());
+  ASSERT_EQ(setAside.size(), 1u);
+  EXPECT_EQ(ReadBytes(setAside[0]), leftover);
+  EXPECT_NE(log.find("set aside as " + setAside[0].string()), std::string::npos) << log;
+}
+
+// The benchmark folder is a small file system of its own that a workload
+// fills up mid-run, so that not even the state file can be written again:
+// the program ends with a box that says the run resumes, keeps the state
+// marked for resuming and the log-on entry, and once space is freed the
+// start from the log-on entry resumes the run and completes it.
+TEST_F(RunEndKillTest, RunOnAFullDiskResumesOnceSpaceIsFreed) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(MakeFolder());
+  // Only this process and what it starts see the mount.
+  const SmallDisk disk(folder_->File("disk"), "4m");
+  ASSERT_TRUE(disk.Mounted());
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder("disk"));
+  ASSERT_NO_FATAL_FAILURE(WriteFillScenario(""));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Full"), "full-output"));
+  const std::string full = folder_->ReadFile("full-output");
+  ASSERT_TRUE(fs::exists(Bench("filler"))) << full;
+  EXPECT_NE(full.find("Nothing was removed: the run resumes from its last good save"), std::string::npos) << full;
+  EXPECT_EQ(full.find("records the run as lost"), std::string::npos) << full;
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(Bench("bin/ctrstate.xml")), true)) << full;
+  EXPECT_TRUE(kept.GetResume()) << full;
+  EXPECT_TRUE(fs::exists(autostart_)) << full;
+
+  fs::remove(Bench("filler"));
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "resumed-output"));
+  const std::string resumed = folder_->ReadFile("resumed-output");
+  EXPECT_EQ(resumed.find("Unexpected reboot occured"), std::string::npos) << resumed;
+  EXPECT_NE(resumed.find("Test completed."), std::string::npos) << resumed;
+  EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << resumed;
+  EXPECT_FALSE(fs::exists(autostart_)) << resumed;
+  ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Full", 2, "resumed"));
+}
+
+// Only the bin folder fills up, and it is too small even for the space a
+// run holds back for its state: not even the state can be marked for a
+// resume. The box says the run is lost and that its results file says why;
+// the results file is final with an error that names the full disk, the
+// run's log is in its folder, and no state or log-on entry is left for a
+// next start to misread as an unexpected reboot.
+TEST_F(RunEndKillTest, RunWhoseStateCannotBeKeptIsRecordedAsLostWithItsCause) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const SmallDisk disk(Bench("bin"), "256k");
+  ASSERT_TRUE(disk.Mounted());
+  ASSERT_NO_FATAL_FAILURE(WriteFillScenario("bin/"));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost"), "lost-output"));
+  const std::string lost = folder_->ReadFile("lost-output");
+  ASSERT_TRUE(fs::exists(Bench("bin/filler"))) << lost;
+  EXPECT_NE(lost.find("could not be kept for a resume either: the run is lost, and its results file"),
+            std::string::npos)
+      << lost;
+  EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << lost;
+  EXPECT_FALSE(fs::exists(autostart_)) << lost;
+  const fs::path runFolder = RunFolderOf("Lost");
+  ASSERT_FALSE(runFolder.empty()) << lost;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((runFolder / "Lost.fdr").string()), true)) << lost;
+  EXPECT_TRUE(results.GetValid()) << lost;
+  EXPECT_NE(results.GetErrorCode(), 0);
+  EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
+  EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("the run is lost"), std::string::npos);
+}
+
+}  // namespace
