@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/LimitedFileRead.h"
@@ -22,6 +24,18 @@ namespace {
 std::string& RecordFile() {
   static std::string file;
   return file;
+}
+
+// The tag and groups of the record this process began, as it recorded
+// them: what it ends of its own does not depend on the file staying intact.
+struct OwnRecord {
+  std::string tag;
+  std::set<long> groups;
+};
+
+OwnRecord& Own() {
+  static OwnRecord record;
+  return record;
 }
 
 // The record opened for appending, kept from one script to the next until
@@ -85,6 +99,66 @@ std::string NewTag() {
   return text;
 }
 
+bool IsOwnProcess(long pid) { return pid <= 1 || pid == static_cast<long>(getpid()); }
+
+// Calls `visit` with the pid of every process listed in /proc but ours and
+// the first.
+template <typename Visit>
+void ForEachProcess(Visit visit) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return;
+  while (const dirent* entry = readdir(processes)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || IsOwnProcess(pid)) continue;
+    visit(pid);
+  }
+  closedir(processes);
+}
+
+// Ends every leftover of the run tagged `tag` with SIGKILL; how many.
+int EndTagged(const std::string& tag, const std::set<long>& groups) {
+  if (tag.empty()) return 0;
+  std::set<long> ended;
+  // A leftover may start another process meanwhile: look again until a
+  // pass finds none.
+  for (int pass = 0; pass < 10; ++pass) {
+    int found = 0;
+    ForEachProcess([&](long pid) {
+      if (!IsLeftover(pid, tag, groups)) return;
+      if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+        ++found;
+        ended.insert(pid);
+      }
+    });
+    if (found == 0) break;
+  }
+  return static_cast<int>(ended.size());
+}
+
+// The live processes of group `pgid` that carry `tag` (any, for no tag).
+std::vector<long> MembersOf(long pgid, const std::string& tag) {
+  std::vector<long> members;
+  const std::string wanted = std::string(WorkloadGroups::kTagVariable) + "=" + tag;
+  ForEachProcess([&](long pid) {
+    if (GroupOf(pid) != pgid) return;
+    if (!tag.empty() && !HasEntry(ReadWhole("/proc/" + std::to_string(pid) + "/environ"), wanted)) return;
+    members.push_back(pid);
+  });
+  return members;
+}
+
+// Waits until no member of `pgid` is left, at most `limit`; what is left.
+std::vector<long> AwaitGroupEnd(long pgid, const std::string& tag, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<long> left = MembersOf(pgid, tag);
+  while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = MembersOf(pgid, tag);
+  }
+  return left;
+}
+
 }  // namespace
 
 int WorkloadGroups::EndLeftovers(const wxString& file) {
@@ -102,32 +176,29 @@ int WorkloadGroups::EndLeftovers(const wxString& file) {
       if (end != nullptr && *end == '\0' && group > 1) groups.insert(group);
     }
   }
-  if (tag.empty()) return 0;
-  const long self = static_cast<long>(getpid());
-  int ended = 0;
-  // A leftover may start another process meanwhile: look again until a
-  // pass finds none.
-  for (int pass = 0; pass < 10; ++pass) {
-    int found = 0;
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr) break;
-    while (const dirent* entry = readdir(processes)) {
-      char* end = nullptr;
-      const long pid = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || pid <= 1 || pid == self) continue;
-      if (!IsLeftover(pid, tag, groups)) continue;
-      if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++found;
-    }
-    closedir(processes);
-    ended += found;
-    if (found == 0) break;
-  }
-  return ended;
+  return EndTagged(tag, groups);
+}
+
+int WorkloadGroups::EndOwn() { return EndTagged(Own().tag, Own().groups); }
+
+int WorkloadGroups::EndGroup(long pgid, std::chrono::milliseconds grace) {
+  if (IsOwnProcess(pgid) || pgid == static_cast<long>(getpgrp())) return 0;
+  const std::string& tag = Own().tag;
+  std::vector<long> left = MembersOf(pgid, tag);
+  if (left.empty()) return 0;
+  for (const long pid : left) kill(static_cast<pid_t>(pid), SIGTERM);
+  left = AwaitGroupEnd(pgid, tag, grace);
+  for (const long pid : left) kill(static_cast<pid_t>(pid), SIGKILL);
+  // A killed process takes a moment to go: once it has, the group is over.
+  if (!left.empty()) AwaitGroupEnd(pgid, tag, std::chrono::seconds(1));
+  return static_cast<int>(left.size());
 }
 
 void WorkloadGroups::Begin(const wxString& file) {
   const std::string tag = NewTag();
   setenv(kTagVariable, tag.c_str(), 1);
+  Own().tag = tag;
+  Own().groups.clear();
   if (RecordDescriptor() >= 0) close(RecordDescriptor());
   RecordDescriptor() = -1;
   RecordFile() = std::string(file.utf8_str());
@@ -140,7 +211,9 @@ void WorkloadGroups::Begin(const wxString& file) {
 }
 
 void WorkloadGroups::Record(long pgid) {
-  if (RecordFile().empty() || pgid <= 1) return;
+  if (Own().tag.empty() || pgid <= 1) return;
+  Own().groups.insert(pgid);
+  if (RecordFile().empty()) return;
   // The record stays open from one script to the next: each line still
   // reaches the file in its own write at once, so a kill at any moment
   // leaves every started group recorded.

@@ -30,6 +30,7 @@
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
 #include "platform/SpaceReserve.h"
+#include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
 #include "standalone/StandAloneApp.h"
@@ -376,6 +377,9 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   const wxString resultsFile = state.GetResultsFileName().GetFullPath();
   // The error text may be the harness's own.
   wxLogMessage("%s: %s", "StandAloneApp::OnControllerDone", ShownInLog(EndOfRunText(), SHOWN_WHOLE));
+  // Nothing the run started outlives it.
+  const int ended = platform::WorkloadGroups::EndOwn();
+  if (ended > 0) wxLogVerbose("%s: ended %d processes of the run", "StandAloneApp::OnControllerDone", ended);
   // A failed or stopped run will not reach the step that clears the
   // workloads' work folder, which may hold copies of protected files.
   if (controller_->GetResultsFile()->GetErrorCode() != 0) StartupDecisions::RemoveWorkFolder();

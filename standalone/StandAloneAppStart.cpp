@@ -368,6 +368,7 @@ void StandAloneApp::PutRunBack() {
   constexpr char kMethod[] = "StandAloneApp::PutRunBack";
   if (runPutBack_) return;
   runPutBack_ = true;
+  platform::EndWaitedProgram();
   const int ended = platform::WorkloadGroups::EndLeftovers(ExpandPath(WORKLOAD_GROUPS_FILE));
   if (ended > 0) wxLogVerbose("%s: ended %d workload processes", kMethod, ended);
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);

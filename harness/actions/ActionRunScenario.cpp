@@ -235,6 +235,7 @@ int ActionRunScenario::Launch(bool restart) {
       return -1;
     }
     item->SetProcess(result.pid);
+    launchedAny_ = true;
     // Each script leads its own group; the next start ends what is left of
     // it should this program die without ending it.
     platform::WorkloadGroups::Record(result.pid);
@@ -370,6 +371,9 @@ void ActionRunScenario::LaunchNextScript() {
 }
 
 void ActionRunScenario::FinishRun() {
+  // A child a script left behind would write its records into the next
+  // section's store.
+  EndWhatScriptsLeft();
   score_ = section_ == "scripts"
                ? logger_.GenerateScore(scenario_->GetCalibration(), scenario_->GetOpCount(), IsDebug())
                : 0.0;
@@ -412,6 +416,16 @@ void ActionRunScenario::KillAll() {
   killTable(background_, "%s: killed background script %s [%ld]", "%s: could not kill background script %s [%ld]");
   pause_.Stop();
   pausePlaceholder_.reset();
+  EndWhatScriptsLeft();
+}
+
+void ActionRunScenario::EndWhatScriptsLeft() {
+  if (!launchedAny_) return;
+  // By the run's tag in their environment: a child that left its script's
+  // group, or made a session of its own, is found all the same.
+  const int ended = platform::WorkloadGroups::EndOwn();
+  if (ended > 0)
+    wxLogVerbose("%s: ended %d processes the scripts left running", "ActionRunScenario::EndWhatScriptsLeft", ended);
 }
 
 void ActionRunScenario::Done() {

@@ -36,7 +36,10 @@ constexpr int TIMER_SCENARIO_PAUSE = 6002;
 // Driven by process ends and timers on the main thread: Start only launches,
 // and Done comes from those events or from Halt. Every program it started is
 // killed with its whole process group when the run fails, times out or is
-// halted. Once Done has run, late timer and process events change nothing.
+// halted; and however the run ends, whatever its scripts started that still
+// runs, in their groups or in sessions of their own, is ended before it is
+// scored or answered. Once Done has run, late timer and process events
+// change nothing.
 //
 // Elapsed time, pauses and the time-out are measured on the steady clock of
 // the platform layer; the toolkit's timers only wake the action up.
@@ -84,6 +87,9 @@ class ActionRunScenario : public ActionNormal {
   // Replaces "$IPADDRESS" inside each argument by the request's address.
   void SubstituteAddress(std::vector<wxString>& arguments) const;
   void FinishRun();
+  // Ends every process the section's scripts left running: nothing of a
+  // section may go on into the next one.
+  void EndWhatScriptsLeft();
   void ReportProgress();
   void StartTimeout();
   bool LastErrorRecordCode(int& code) const;
@@ -115,4 +121,5 @@ class ActionRunScenario : public ActionNormal {
   bool stopwatchRunning_ = false;
   double score_ = -1.0;
   bool ended_ = false;
+  bool launchedAny_ = false;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1023,6 +1024,161 @@ TEST_F(RemoteRunTest, HugeLogLineFromTheHarnessIsDroppedAsItComes) {
   EXPECT_NE(log.find("k-kept"), std::string::npos);
   EXPECT_NE(log.find(": after the large lines"), std::string::npos) << log.substr(0, 4096);
   EXPECT_LT(log.size(), 1u << 20);
+}
+
+// A scenario, Leaving, in both benchmark folders. On its first pass its
+// measured script leaves a child in a session of its own, as a script that
+// runs `setsid` does: the child waits for the next pass to begin and then
+// records operation 1 into the measurement store, where the next pass would
+// find it twice. The first pass then goes on as `firstPassEnd` (shell text)
+// says. The next pass records operation 1 once the child has written or is
+// gone. False when a file could not be written.
+bool WriteLeavingScenario(const std::vector<std::string>& roots, const std::string& firstPassEnd) {
+  const std::string script =
+      "#!/bin/sh\n. \"$(dirname \"$0\")/../common/measure.sh\"\n"
+      "if [ ! -e \"$BENCHMARK_DIR/first-pass\" ]; then\n"
+      "  touch \"$BENCHMARK_DIR/first-pass\"\n"
+      "  HALDRIN_LOG=\"$HALDRIN_LOG\" setsid sh -c 'echo $$ > \"$BENCHMARK_DIR/child.tmp\"; "
+      "mv \"$BENCHMARK_DIR/child.tmp\" \"$BENCHMARK_DIR/child.pid\"; "
+      "while [ ! -e \"$BENCHMARK_DIR/next-pass\" ]; do sleep 0.05; done; "
+      "\"$HALDRIN_LOG\" MEASURE leaving write 1 1; touch \"$BENCHMARK_DIR/child-wrote\"' "
+      "< /dev/null > /dev/null 2>&1 &\n"
+      "  while [ ! -e \"$BENCHMARK_DIR/child.pid\" ]; do sleep 0.05; done\n"
+      "  " + firstPassEnd + "\n"
+      "fi\n"
+      "touch \"$BENCHMARK_DIR/next-pass\"\n"
+      "while kill -0 \"$(cat \"$BENCHMARK_DIR/child.pid\")\" 2> /dev/null && [ ! -e \"$BENCHMARK_DIR/child-wrote\" ]; do\n"
+      "  sleep 0.05\ndone\n"
+      "measure leaving 1 write true\nexit 0\n";
+  const std::string scenario =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Leaving</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c 'exec /bin/sh \"$BENCHMARK_DIR/Scenarios/Leaving/leaving.sh\"'</script>"
+      "</scripts><verify/></scenario>\n";
+  for (const std::string& root : roots) {
+    fs::create_directories(root + "/Scenarios/Leaving");
+    std::ofstream file(root + "/Scenarios/Leaving/leaving.sh", std::ios::binary | std::ios::trunc);
+    file << script;
+    if (!file.flush() ||
+        !testing_support::WriteSignedFile(scenario, "scenario", root + "/Scenarios/Leaving/Leaving.xml"))
+      return false;
+  }
+  return true;
+}
+
+constexpr char kLeavingStep[] =
+    "<iteration><scenario section=\"scripts\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Leaving/Leaving.xml"
+    "</scenario></iteration>";
+
+// Runs the benchmark program `program`/Vantora 2012 with `arguments`,
+// unattended, until it ends or asks for the reboot that ends a failed run
+// (recorded in `machineLog`, never done); it is then stopped. Its exit
+// status, or -1 when it did not end by itself.
+int RunUntilEndOrReboot(const std::string& program, const Words& arguments, unsigned short port,
+                        const std::string& output, const std::string& machineLog) {
+  OurProgram benchmark;
+  testing_support::ProgramCommand command;
+  command.arguments = {program + "/Vantora 2012"};
+  command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(port), "VANTORA_UNATTENDED=1",
+                         "VANTORA_MACHINE_CONTROL=record:" + machineLog};
+  command.outputFile = output;
+  if (!benchmark.Start(command)) return -1;
+  RunLoopUntil([&] { return !benchmark.IsRunning() || ReadText(machineLog).find("reboot") != std::string::npos; },
+               kProgramLimit);
+  return benchmark.IsRunning() ? -1 : benchmark.ExitCode();
+}
+
+// Ends the child a Leaving script left, however the test ends.
+struct LeftChildEnd {
+  std::string pidFile;
+  ~LeftChildEnd() {
+    const std::string text = ReadText(pidFile);
+    const long pid = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    if (pid > 1 && testing_support::IsAlive(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+};
+
+// A controller killed while its script runs, the script having started a
+// child in a session of its own: the server halts the request and ends the
+// child with the script, so the next controller's run scores without the
+// killed run's measurement in its store.
+TEST_F(RemoteRunTest, ControllerKilledMidScriptLeavesNoChildOfItsScriptIntoTheNextRun) {
+  const std::string serverBenchmark = serverRoot_ + "/benchmark";
+  ASSERT_TRUE(WriteLeavingScenario({folder_.Path(), serverBenchmark}, "exec sleep 600"));
+  ASSERT_TRUE(WritePlan(kLeavingStep));
+  const LeftChildEnd childEnd{serverBenchmark + "/child.pid"};
+  StartServer();
+
+  long child = 0;
+  {
+    OurProgram first;
+    ASSERT_TRUE(first.Start({{programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Killed", "-i", "1", "-n"},
+                             {"VANTORA_HARNESS_PORT=" + std::to_string(port_)},
+                             folder_.File("program-output")}));
+    ASSERT_TRUE(RunLoopUntil([&] { return fs::exists(childEnd.pidFile) || !first.IsRunning(); }, kProgramLimit));
+    ASSERT_TRUE(first.IsRunning()) << folder_.ReadFile("program-output");
+    child = std::stol(ReadText(childEnd.pidFile));
+    first.Kill();
+  }
+  EXPECT_TRUE(RunLoopUntil([&] { return !testing_support::IsAlive(child); }, std::chrono::seconds(60)))
+      << "the script's child outlived its halted request\n"
+      << folder_.ReadFile("server-output");
+
+  // The killed program's own state would make the next start resume it.
+  fs::remove(folder_.File("bin/ctrstate.xml"));
+  EXPECT_EQ(RunUntilEndOrReboot(programDir_, {"-a", "127.0.0.1", "-p", "Next", "-i", "1", "-n"}, port_,
+                                folder_.File("program-output"), folder_.File("machine.log")),
+            0)
+      << folder_.ReadFile("program-output");
+  ResultsFile next;
+  ASSERT_TRUE(next.Read(wxString::FromUTF8(FindResultsFile("Next").string()), true))
+      << folder_.ReadFile("program-output");
+  EXPECT_EQ(next.GetErrorCode(), 0) << next.GetErrorMessage() << "\n" << folder_.ReadFile("server-output");
+  EXPECT_EQ(next.GetResults().size(), 1u);
+  EXPECT_TRUE(server_.IsRunning());
+}
+
+// A script that ends well but leaves a child in a session of its own: the
+// child ends with its section, locally and through the server, so the next
+// iteration's pass of the scenario scores.
+TEST_F(RemoteRunTest, ChildThatACompletedScriptLeftEndsWithItsSection) {
+  const std::string serverBenchmark = serverRoot_ + "/benchmark";
+  ASSERT_TRUE(WriteLeavingScenario({folder_.Path(), serverBenchmark}, "measure leaving 1 write true; exit 0"));
+  ASSERT_TRUE(WritePlan(kLeavingStep));
+  const std::string localProgram = folder_.File("local-program");
+  ASSERT_TRUE(testing_support::InstallProgramFolder(
+      localProgram, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+  StartServer();
+  const struct {
+    const char* name;
+    std::string program;
+    Words where;
+    std::string scriptsRoot;  // the benchmark folder the scripts run in
+  } rows[] = {
+      {"Local", localProgram, {}, folder_.Path()},
+      {"Remote", programDir_, {"-a", "127.0.0.1"}, serverBenchmark},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const LeftChildEnd childEnd{row.scriptsRoot + "/child.pid"};
+    // A row that failed keeps its run for a resume; the next starts afresh.
+    fs::remove(folder_.File("bin/ctrstate.xml"));
+    Words arguments = row.where;
+    arguments.insert(arguments.end(), {"-p", row.name, "-i", "2", "-n"});
+    EXPECT_EQ(RunUntilEndOrReboot(row.program, arguments, port_, folder_.File("program-output"),
+                                  folder_.File(std::string("machine-") + row.name + ".log")),
+              0)
+        << folder_.ReadFile("program-output");
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(FindResultsFile(row.name).string()), true))
+        << folder_.ReadFile("program-output");
+    EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+    EXPECT_EQ(results.GetResults().size(), 2u);
+    const std::string left = ReadText(childEnd.pidFile);
+    ASSERT_FALSE(left.empty()) << "the first pass left no child";
+    EXPECT_FALSE(testing_support::IsAlive(std::stol(left)));
+  }
 }
 
 }  // namespace
