@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/kill/OwnXServer.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/kill/ProgramProcess.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"

@@ -40,6 +40,7 @@
 #include "harness/Scenario.h"
 #include "tests/kill/ProgramProcess.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/ProcessProbe.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SampleTree.h"
@@ -861,31 +862,6 @@ constexpr char kFlakyScript[] =
     "/bin/sh -c 'if [ -e \"$BENCHMARK_DIR/failed-once\" ]; then . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; "
     "measure flaky 1 quick true; exit 0; fi; touch \"$BENCHMARK_DIR/failed-once\"; exit 255'";
 
-// An X server of the test's own, for a program whose display the test ends.
-class OwnXServer {
- public:
-  explicit OwnXServer(const std::string& outputFile) : outputFile_(outputFile) {
-    server_.Start({{"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, outputFile});
-  }
-  // ":N" once the server accepts connections; empty when it never did.
-  std::string WaitForDisplay() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && !server_.Ended()) {
-      std::istringstream lines(ReadBytes(outputFile_));
-      std::string line;
-      while (std::getline(lines, line))
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return ":" + line;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
-    }
-    return std::string();
-  }
-  void Signal(int signal) { server_.Signal(signal); }
-
- private:
-  std::string outputFile_;
-  testing_support::ChildProgram server_;
-};
-
 // Waits until the program shows a window titled `title`.
 bool WaitForWindow(ProgramProcess& program, const std::string& title) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -1063,7 +1039,7 @@ TEST_F(WholeRunKillTest, TheDisplaysEndPutsTheRunBackBeforeTheProgramEnds) {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(PrepareFolder());
     ASSERT_NO_FATAL_FAILURE(WriteLongRunPlan("sleep 300"));
-    OwnXServer server(folder_->File("xvfb-output"));
+    testing_support::OwnXServer server(folder_->File("xvfb-output"));
     const std::string display = server.WaitForDisplay();
     ASSERT_FALSE(display.empty()) << folder_->ReadFile("xvfb-output");
     ProgramProcess::Arguments arguments = {"env", "DISPLAY=" + display};
