@@ -804,7 +804,8 @@ TEST_F(WholeRunKillTest, PutBackWithTheFolderAwayKeepsTheRecordForTheNextStart) 
   ExpectNoLeftoverProcess("put back with the folder away");
 }
 
-// A signal from outside (a shutdown's SIGTERM, a hang-up) in the middle of a
+// A signal from outside (a shutdown's SIGTERM, a hang-up, Ctrl+C or Ctrl+\ in
+// the terminal the program was started from) in the middle of a
 // workload script after the run's first checkpoint: the script and what it
 // started end, the protected workload goes back to its encrypted form, the
 // state and the log-on entry stay. The next log-on resumes the run as after
@@ -817,6 +818,8 @@ TEST_F(WholeRunKillTest, TerminationMidScriptEndsTheScriptsAndKeepsTheRunForResu
   } cases[] = {
       {"SIGTERM", SIGTERM},
       {"SIGHUP", SIGHUP},
+      {"SIGINT", SIGINT},
+      {"SIGQUIT", SIGQUIT},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
