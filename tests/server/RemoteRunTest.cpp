@@ -260,6 +260,22 @@ class RemoteRunTest : public testing::Test {
     }
   }
 
+  // Starts the program with a one-pass run of `project` against `harness`,
+  // a peer of the test's own, and takes the settings request it sends
+  // first.
+  void StartAgainstPeer(socket_testing::RawPeer& harness, OurProgram& benchmark, const std::string& project) {
+    testing_support::ProgramCommand command;
+    command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", project, "-i", "1", "-n"};
+    command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
+                           "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
+    command.outputFile = folder_.File("program-output");
+    ASSERT_TRUE(benchmark.Start(command));
+    ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
+        << folder_.ReadFile("program-output");
+    ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
+    ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+  }
+
   // Credentials and a path that the system description must not carry.
   static constexpr char kProxy[] = "http://alice:S3cret%%Pw@p:8080/%%a";
   testing_support::TempBenchmarkDir folder_;
@@ -934,15 +950,7 @@ TEST_F(RemoteRunTest, HarnessTextReachesTheProgramsLogEscapedOnItsOwnLine) {
   ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
   socket_testing::RawPeer harness;
   OurProgram benchmark;
-  testing_support::ProgramCommand command;
-  command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Forged", "-i", "1", "-n"};
-  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
-                         "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
-  command.outputFile = folder_.File("program-output");
-  ASSERT_TRUE(benchmark.Start(command));
-  ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
-      << folder_.ReadFile("program-output");
-  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+  ASSERT_NO_FATAL_FAILURE(StartAgainstPeer(harness, benchmark, "Forged"));
 
   const std::string forged = "said\n2026-12-13 00:00:00: FORGED ENTRY\x1b[2J\rover\0after the NUL"s;
   const std::string shown = "said\\n2026-12-13 00:00:00: FORGED ENTRY\\x1B[2J\\rover\\x00after the NUL";
@@ -981,16 +989,7 @@ TEST_F(RemoteRunTest, HugeLogLineFromTheHarnessIsDroppedAsItComes) {
   ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
   socket_testing::RawPeer harness;
   OurProgram benchmark;
-  testing_support::ProgramCommand command;
-  command.arguments = {programDir_ + "/Vantora 2012", "-a", "127.0.0.1", "-p", "Lines", "-i", "1", "-n"};
-  command.environment = {"VANTORA_HARNESS_PORT=" + std::to_string(harness.Port()), "VANTORA_UNATTENDED=1",
-                         "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")};
-  command.outputFile = folder_.File("program-output");
-  ASSERT_TRUE(benchmark.Start(command));
-  ASSERT_TRUE(RunLoopUntil([&] { return harness.Accept() || !benchmark.IsRunning(); }, kProgramLimit))
-      << folder_.ReadFile("program-output");
-  ASSERT_TRUE(benchmark.IsRunning()) << folder_.ReadFile("program-output");
-  ASSERT_EQ(harness.ReadFrame().rfind("4121%%", 0), 0u) << "the settings request";
+  ASSERT_NO_FATAL_FAILURE(StartAgainstPeer(harness, benchmark, "Lines"));
   const long long before = testing_support::StatusBytes(benchmark.Pid(), "VmHWM");
   ASSERT_GT(before, 0);
 
