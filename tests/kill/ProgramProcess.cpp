@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -134,6 +135,18 @@ bool ProgramProcess::EndByConfirmingOrClosing(std::chrono::milliseconds limit, c
   }
   Kill();
   return false;
+}
+
+ProgramProcess::Arguments ProgramProcess::WithPreloadedLibrary(const std::string& library,
+                                                               const std::vector<std::string>& settings,
+                                                               const Arguments& arguments) {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited != nullptr && *inherited != '\0' ? std::string(inherited) + ":" : std::string();
+  options += "verify_asan_link_order=0";
+  Arguments command = {"env", "LD_PRELOAD=" + library, "ASAN_OPTIONS=" + options};
+  command.insert(command.end(), settings.begin(), settings.end());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
 }
 
 ProgramProcess::Arguments ProgramProcess::ParseExecLine(const std::string& desktopEntry) {

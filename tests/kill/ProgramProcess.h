@@ -49,6 +49,12 @@ class ProgramProcess {
   // The command of a desktop entry's Exec line, unquoted and unescaped as
   // the desktop-entry rules say; empty when the text has no Exec line.
   static Arguments ParseExecLine(const std::string& desktopEntry);
+  // `arguments` started through env with `library` preloaded and
+  // `settings` (NAME=VALUE) added to the environment. The sanitizers'
+  // options the test runs with are kept: only the check of the library
+  // order, which a preloaded library fails, is turned off.
+  static Arguments WithPreloadedLibrary(const std::string& library, const std::vector<std::string>& settings,
+                                        const Arguments& arguments);
   // Every live process but this one whose environment sets BENCHMARK_DIR to
   // `benchmarkDir`: what a run in that folder started.
   static std::vector<pid_t> ProcessesWithBenchmarkDir(const std::string& benchmarkDir);

@@ -140,16 +140,9 @@ class RunEndKillTest : public testing::Test {
 
   ProgramProcess::Arguments RunArguments(const std::string& project,
                                          const std::vector<std::string>& settings = {}) const {
-    ProgramProcess::Arguments command;
-    if (!settings.empty()) {
-      command = {"env", std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
-                 "ASAN_OPTIONS=verify_asan_link_order=0"};
-      command.insert(command.end(), settings.begin(), settings.end());
-    }
-    for (const std::string& word : {programDir_ + "/Vantora 2012", std::string("-p"), project, std::string("-i"),
-                                    std::string("1"), std::string("-n"), std::string("-v")})
-      command.push_back(word);
-    return command;
+    const ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
+    if (settings.empty()) return command;
+    return ProgramProcess::WithPreloadedLibrary(VANTORA_KILL_AT_RENAME_LIBRARY, settings, command);
   }
 
   // Starts `arguments` and waits for its end, confirming its boxes; the

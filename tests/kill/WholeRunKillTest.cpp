@@ -209,11 +209,7 @@ class WholeRunKillTest : public testing::Test {
   // `arguments` run with the rename library loaded and `settings` set.
   static ProgramProcess::Arguments WithRenameLibrary(const std::vector<std::string>& settings,
                                                      const ProgramProcess::Arguments& arguments) {
-    ProgramProcess::Arguments command = {"env", std::string("LD_PRELOAD=") + VANTORA_KILL_AT_RENAME_LIBRARY,
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-    command.insert(command.end(), settings.begin(), settings.end());
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return command;
+    return ProgramProcess::WithPreloadedLibrary(VANTORA_KILL_AT_RENAME_LIBRARY, settings, arguments);
   }
 
   // The command of the log-on entry; empty when there is none.
