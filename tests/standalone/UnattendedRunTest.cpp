@@ -72,6 +72,22 @@ class UnattendedRunTest : public testing::Test {
         "%BENCHMARK_DIR%/Scenarios/Long.xml");
   }
 
+  // A plan that decrypts the protected workload, saves a checkpoint and
+  // then runs Scenarios/Long.xml; `workload` gets the workload's encrypted
+  // form as shipped.
+  void WriteLongPlanAroundTheWorkload(std::string& workload) {
+    ASSERT_TRUE(WriteLongScenario());
+    const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+    ASSERT_TRUE(testing_support::WriteShortPlan(
+        "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+            "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
+            "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration><encrypt group=\"DV\">" + compile +
+            "</encrypt>",
+        {"DA", "DV"}));
+    workload = folder_.ReadFile("Scenarios/Compile/workload.c");
+    ASSERT_FALSE(workload.empty());
+  }
+
   // The README's run command on this folder and program, its output (both
   // streams) in script-output. Its exit status.
   int RunScript(const Words& environment) {
@@ -388,15 +404,8 @@ TEST_F(UnattendedRunTest, FolderAndProjectNamesHoldingReferencesAreTakenAsNames)
 // names a log that exists, and the next run command resumes the run and
 // completes it.
 TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
-  ASSERT_TRUE(WriteLongScenario());
-  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
-  ASSERT_TRUE(testing_support::WriteShortPlan(
-      "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
-          "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
-          "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration><encrypt group=\"DV\">" + compile + "</encrypt>",
-      {"DA", "DV"}));
-  const std::string workload = folder_.ReadFile("Scenarios/Compile/workload.c");
-  ASSERT_FALSE(workload.empty());
+  std::string workload;
+  ASSERT_NO_FATAL_FAILURE(WriteLongPlanAroundTheWorkload(workload));
 
   const int status = RunScript({"PROJECT=Timed", "RUN_TIMEOUT=12"});
   const std::string output = ScriptOutput();
@@ -425,15 +434,8 @@ TEST_F(UnattendedRunTest, RunTimeoutKeepsTheRunForTheNextRunCommand) {
 // command ends the program as a shutdown would, so the run is kept, and the
 // next run command completes it.
 TEST_F(UnattendedRunTest, InterruptedRunCommandKeepsTheRunForTheNextOne) {
-  ASSERT_TRUE(WriteLongScenario());
-  const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
-  ASSERT_TRUE(testing_support::WriteShortPlan(
-      "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
-          "</decrypt><checkpoint/><iteration><scenario section=\"scripts\" group=\"DA\">"
-          "%BENCHMARK_DIR%/Scenarios/Long.xml</scenario></iteration><encrypt group=\"DV\">" + compile + "</encrypt>",
-      {"DA", "DV"}));
-  const std::string workload = folder_.ReadFile("Scenarios/Compile/workload.c");
-  ASSERT_FALSE(workload.empty());
+  std::string workload;
+  ASSERT_NO_FATAL_FAILURE(WriteLongPlanAroundTheWorkload(workload));
 
   const struct {
     int signal;
