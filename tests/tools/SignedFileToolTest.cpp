@@ -112,6 +112,32 @@ TEST(SignedFileToolTest, FailsOnMissingFileOrPath) {
   EXPECT_FALSE(SignFileWithRole(wxString::FromUTF8(dir.File("plain.xml")), "", 99)) << "unknown role";
 }
 
+// One case of the check command: a file's text, the environment the tool
+// runs with, its exit status and a text its output holds.
+struct CheckCase {
+  const char* name;
+  std::string text;
+  std::string environment;
+  int status;
+  std::string says;
+};
+
+// Runs `tool check` on the case's text in `dir` and expects its status and
+// words; a failed check never says "signature valid". The tool's output.
+std::string CheckAndExpect(TempBenchmarkDir& dir, const std::string& tool, const CheckCase& c) {
+  EXPECT_TRUE(dir.WriteFile("case.fdr", c.text)) << c.name;
+  const std::string output = dir.File("check.out");
+  const int status =
+      testing_support::RunProgram({{tool, "check", dir.File("case.fdr"), "/results/data"}, {c.environment}, output});
+  const std::string said = dir.ReadFile("check.out");
+  EXPECT_EQ(status, c.status) << c.name << "\n" << said;
+  EXPECT_NE(said.find(c.says), std::string::npos) << c.name << "\n" << said;
+  if (c.status != 0) {
+    EXPECT_EQ(said.find("signature valid"), std::string::npos) << c.name << "\n" << said;
+  }
+  return said;
+}
+
 // The check command holds a results file to the program's rules and says why
 // it refuses one: a doctored file that the program would not read is never
 // "signature valid", and a schema it cannot find is named as such, never
@@ -135,14 +161,7 @@ TEST(SignedFileToolTest, CheckCommandAppliesTheResultsRulesAndSaysWhy) {
   const std::string forgedData =
       "<data><projectname>Demo</projectname><overallperformance>9999.00</overallperformance></data>";
 
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string environment;
-    int status;
-    const char* says;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CheckCase> cases = {
       {"as signed", signedText, benchmarkDir, 0, "signature valid"},
       {"score changed", Replaced(signedText, "85.00", "99.00"), benchmarkDir, 1, "signature not valid"},
       {"schema name removed, second data appended", Replaced(withoutSchema, "</results>", forgedData + "</results>"),
@@ -158,18 +177,9 @@ TEST(SignedFileToolTest, CheckCommandAppliesTheResultsRulesAndSaysWhy) {
       {"no schema folder, file names none", withoutSchema, "BENCHMARK_DIR=" + empty.Path(), 1,
        "refused: the results schema Results.xsd is not found on the schema search path"},
   };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(dir.WriteFile("case.fdr", c.text)) << c.name;
-    const std::string output = dir.File("check.out");
-    const int status =
-        testing_support::RunProgram({{tool, "check", dir.File("case.fdr"), "/results/data"}, {c.environment}, output});
-    const std::string said = dir.ReadFile("check.out");
-    EXPECT_EQ(status, c.status) << c.name << "\n" << said;
-    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << "\n" << said;
-    if (c.status != 0) {
-      EXPECT_EQ(said.find("signature valid"), std::string::npos) << c.name << "\n" << said;
-    }
-    if (std::string(c.says).find("refused") != std::string::npos) {
+  for (const CheckCase& c : cases) {
+    const std::string said = CheckAndExpect(dir, tool, c);
+    if (c.says.find("refused") != std::string::npos) {
       EXPECT_EQ(said.find("signature not valid"), std::string::npos) << c.name << "\n" << said;
     }
   }
@@ -210,14 +220,7 @@ TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
   // Outside the signed element, and refused by the real schema only.
   const std::string forged = Replaced(signedText, "<results ", "<results forged=\"1\" ");
 
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string environment;
-    int status;
-    std::string says;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<CheckCase> cases = {
       {"genuine, folder's schema", signedText, benchmarkDir, 0, "signature valid"},
       {"forged, folder's schema", forged, benchmarkDir, 1,
        "refused: it does not satisfy the schema Results.xsd it names"},
@@ -227,18 +230,7 @@ TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
       {"forged, no BENCHMARK_DIR", forged, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
       {"genuine, no BENCHMARK_DIR", signedText, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
   };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(dir.WriteFile("case.fdr", c.text)) << c.name;
-    const std::string output = dir.File("check.out");
-    const int status =
-        testing_support::RunProgram({{tool, "check", dir.File("case.fdr"), "/results/data"}, {c.environment}, output});
-    const std::string said = dir.ReadFile("check.out");
-    EXPECT_EQ(status, c.status) << c.name << "\n" << said;
-    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << "\n" << said;
-    if (c.status != 0) {
-      EXPECT_EQ(said.find("signature valid"), std::string::npos) << c.name << "\n" << said;
-    }
-  }
+  for (const CheckCase& c : cases) CheckAndExpect(dir, tool, c);
 }
 
 }  // namespace
