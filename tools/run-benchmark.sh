@@ -7,8 +7,9 @@
 # again as the log-on entry does, so a run goes on (or ends) as it would on
 # a real machine. Prints where the results file and the log are (each only
 # when it exists), and the run's error when it failed. A state file of an
-# earlier run in the folder makes the program take that run up instead of
-# this command line; the script says so and names that run's results file.
+# earlier run in the folder is taken up first: the script says what it kept
+# and, afterwards, what became of that run (resumed instead of this command
+# line, its end finished, recorded as lost) and names its results file.
 #
 # Environment: PROJECT (default Demo), ITERATIONS (default 1), EXTRA_SWITCHES
 # (default "-n -v": no retries, verbose log; signatures and hashes are
