@@ -700,6 +700,53 @@ TEST_F(UnattendedRunTest, RunCommandTellsARunThatWasLostAndNeverThatItResumed) {
   EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
 }
 
+// The program killed at its run's end once the run's final results and log
+// are in place, right before its log-on entry and state go (as a power cut
+// then would): the state left keeps only the run's end to finish. The run
+// command says the results are complete and the end was kept; the next one
+// never says that the earlier run resumed, names that run's results file,
+// and says whether its own command line was run.
+TEST_F(UnattendedRunTest, RunCommandAfterACutInARunsEndNeverSaysTheEarlierRunResumed) {
+  ASSERT_TRUE(WritePlan("<checkpoint/>"));
+  const std::string real = programDir_;
+  programDir_ = folder_.File("killed-at-the-end");
+  ASSERT_TRUE(folder_.WriteFile("killed-at-the-end/Vantora 2012",
+                                "#!/bin/sh\nexec env LD_PRELOAD=\"" VANTORA_KILL_AT_RENAME_LIBRARY
+                                "\" VANTORA_KILL_AT_REMOVE=StartVantora.desktop \"" + real +
+                                    "/Vantora 2012\" \"$@\"\n"));
+  fs::permissions(programDir_ + "/Vantora 2012", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(RunScript({"PROJECT=First", "RUN_TIMEOUT=300"}), 2) << ScriptOutput();
+  std::string output = ScriptOutput();
+  ASSERT_NE(output.find("KillAtRename: killed"), std::string::npos) << output;
+  EXPECT_EQ(LastLine(), "the run's results are complete, and its end was kept: the next run command finishes it")
+      << output;
+  const std::string first = ResultsFilePrinted();
+  ASSERT_EQ(fs::path(first).filename(), "First.fdr") << output;
+
+  programDir_ = real;
+  const int status = RunScript({"PROJECT=Second", "RUN_TIMEOUT=300"});
+  output = ScriptOutput();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("resumed"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(first), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 0) << output;
+  // The program finishes the earlier run's end and either ends there or
+  // goes on with the command line; the run command says which.
+  if (LastLine() == "the run completed") {
+    EXPECT_NE(output.find("the earlier run ended first; its results file: " + first + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Second.fdr") << output;
+  } else {
+    EXPECT_EQ(LastLine(), "the earlier run completed") << output;
+    EXPECT_NE(output.find("the earlier run's end was finished, and this command line was not run\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ResultsFilePrinted(), first) << output;
+  }
+}
+
 // RUN_TIMEOUT when the run ended as it was asked to, its log moved from bin/
 // into its results folder: the run command names that log and ends with
 // 124. A stand-in for the program that ends so on SIGTERM makes the moment
