@@ -123,10 +123,13 @@ umask "$(printf '%04o' $((8#$(umask) | 8#022)))"
 # there) keeps no run.
 if [[ "$benchmark" == /* ]] && [ -d "$benchmark" ]; then
   state_home="${XDG_STATE_HOME:-}"
-  [[ "$state_home" == /* ]] || state_home="${HOME:-}/.local/state"
   if [[ "$state_home" != /* ]]; then
-    echo "the run command keeps its files in \$XDG_STATE_HOME or \$HOME/.local/state: set HOME to this user's home folder" >&2
-    exit 1
+    if [[ "${HOME:-}" != /* ]]; then
+      echo "the run command keeps its files in \$XDG_STATE_HOME or \$HOME/.local/state: set HOME to this user's" \
+           "home folder" >&2
+      exit 1
+    fi
+    state_home="$HOME/.local/state"
   fi
   canonical="$(realpath -e -- "$benchmark")"
   key="$(printf '%s' "$canonical" | sha256sum)"
