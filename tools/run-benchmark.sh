@@ -437,9 +437,16 @@ if [ -z "$results" ]; then
     *) exit "$status" ;;
   esac
 fi
+subject="the run"
+[ -z "$earlier_ended" ] || subject="the earlier run"
+code="$(grep -o 'errorcode>[^<]*<' "$results" | head -n 1 | sed 's/^errorcode>//; s/<$//')"
+# An earlier run with no point to resume from is recorded as lost; one whose
+# results were final already only has its end finished.
+recorded_lost=""
+[ -z "$earlier_ended" ] || [ "$earlier" != lost ] || [ -z "$code" ] || [ "$code" = 0 ] || recorded_lost=1
 if [ -n "$resumed" ]; then
   echo "the earlier run resumed instead of this command line"
-elif [ -n "$earlier_ended" ] && [ "$earlier" = lost ]; then
+elif [ -n "$recorded_lost" ]; then
   echo "the earlier run could not resume, and this command line was not run"
 elif [ -n "$earlier_ended" ]; then
   echo "the earlier run's end was finished, and this command line was not run"
@@ -455,9 +462,9 @@ if [ "$valid" != true ]; then
   print_log "$results"
   echo "machine operations recorded in: $machine_log"
   if [ -n "$kept" ]; then
-    echo "the run was kept: the next run command resumes it from its last good save"
+    echo "$subject was kept: the next run command resumes it from its last good save"
   else
-    echo "the run was lost: nothing is left to resume it from; the next start of the program records it as lost" \
+    echo "$subject was lost: nothing is left to resume it from; the next start of the program records it as lost" \
          "in its results file"
   fi
   exit 2
@@ -465,12 +472,9 @@ fi
 echo "results file: $results"
 print_log "$results"
 echo "machine operations recorded in: $machine_log"
-subject="the run"
-[ -z "$earlier_ended" ] || subject="the earlier run"
-code="$(grep -o 'errorcode>[^<]*<' "$results" | head -n 1 | sed 's/^errorcode>//; s/<$//')"
 if [ -n "$code" ] && [ "$code" != 0 ]; then
   text="$(grep -o 'errormessage>[^<]*<' "$results" | head -n 1 | sed 's/^errormessage>//; s/<$//')"
-  if [ -n "$earlier_ended" ] && [ "$earlier" = lost ]; then
+  if [ -n "$recorded_lost" ]; then
     echo "the earlier run was recorded as lost with error $code: $text"
   else
     echo "$subject failed with error $code: $text"
@@ -479,9 +483,9 @@ if [ -n "$code" ] && [ "$code" != 0 ]; then
 fi
 if [ "$status" != 0 ]; then
   if [ -n "$kept" ]; then
-    echo "the run's results are complete, and its end was kept: the next run command finishes it"
+    echo "$subject's results are complete, and its end was kept: the next run command finishes it"
   else
-    echo "the run's results are complete, but the program ended with status $status"
+    echo "$subject's results are complete, but the program ended with status $status"
   fi
   exit 2
 fi
