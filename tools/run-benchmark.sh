@@ -76,9 +76,9 @@ mkdir -p "$invocation/runtime"
 program_pid_file="$invocation/program.pid"
 chmod 700 "$invocation/runtime"
 # Fails, saying why on its output, unless nobody but this user (and root)
-# can change what the absolute path $1, its links resolved, leads to: no
-# link on it, every folder on it root's or this user's and writable by
-# nobody else, and from $2 on everything this user's own. A folder above $2
+# can change what the absolute path $1 leads to: no link on it, every folder
+# on it root's or this user's and writable by nobody else, and from $2 on
+# everything this user's own. A folder above $2
 # may be writable by all when its sticky bit keeps others from renaming or
 # removing what is not theirs, as /tmp's does.
 own_path() {
