@@ -1,4 +1,6 @@
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "controller/ControllerState.h"
 #include "controller/ResultsFile.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/OwnMountNamespace.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLoop.h"
 #include "tests/support/SampleTree.h"
@@ -50,9 +54,17 @@ class UnattendedRunTest : public testing::Test {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(config, nullptr);
     logonEntry_ = fs::path(config) / "autostart/StartVantora.desktop";
+    benchmark_ = folder_.Path();
+    // The run command keeps its files below the user's own; here a folder
+    // beside the test's, whatever the environment the tests run in holds.
+    stateHome_ = folder_.Path() + ".state";
   }
 
-  void TearDown() override { fs::remove(logonEntry_); }
+  void TearDown() override {
+    fs::remove(logonEntry_);
+    std::error_code ignored;
+    fs::remove_all(stateHome_, ignored);
+  }
 
   bool WritePlan(const std::string& measure) { return testing_support::WriteShortPlan(measure); }
 
@@ -100,8 +112,8 @@ class UnattendedRunTest : public testing::Test {
   ProgramCommand ScriptCommand(Words lead, const Words& environment) const {
     lead.insert(lead.end(), {"bash", std::string(std::getenv("VANTORA_SOURCE_DIR")) + "/tools/run-benchmark.sh"});
     ProgramCommand command{lead,
-                           {"NO_BUILD=1", "BENCHMARK=" + folder_.Path(), "PROGRAM_DIR=" + programDir_,
-                            "MACHINE_LOG=" + folder_.File("machine.log")},
+                           {"NO_BUILD=1", "BENCHMARK=" + benchmark_, "PROGRAM_DIR=" + programDir_,
+                            "MACHINE_LOG=" + folder_.File("machine.log"), "XDG_STATE_HOME=" + stateHome_},
                            folder_.File("script-output")};
     command.environment.insert(command.environment.end(), environment.begin(), environment.end());
     return command;
@@ -124,16 +136,45 @@ class UnattendedRunTest : public testing::Test {
     return paths;
   }
 
-  std::string ResultsFilePrinted() const {
-    const std::string output = ScriptOutput();
-    const size_t named = output.find("results file: ");
-    if (named == std::string::npos) return std::string();
-    return output.substr(named + 14, output.find('\n', named) - named - 14);
+  // The path on the first line that starts with `lead` ("results file: "
+  // by default); empty when there is none.
+  std::string ResultsFilePrinted(const std::string& lead = "results file: ") const {
+    std::istringstream lines(ScriptOutput());
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind(lead, 0) == 0) return line.substr(lead.size());
+    return std::string();
+  }
+
+  // Kills the program that the run command started from programDir_, as a
+  // power cut would end it. False when none runs.
+  bool KillTheProgram() const {
+    const fs::path program = programDir_ + "/Vantora 2012";
+    bool killed = false;
+    std::error_code error;
+    for (auto entry = fs::directory_iterator("/proc", error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+      const std::string name = entry->path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code gone;
+      if (fs::read_symlink(entry->path() / "exe", gone) == program && !gone)
+        killed = ::kill(std::stoi(name), SIGKILL) == 0 || killed;
+    }
+    return killed;
+  }
+
+  // The run command's last line.
+  std::string LastLine() const {
+    std::string output = ScriptOutput();
+    if (!output.empty() && output.back() == '\n') output.pop_back();
+    return output.substr(output.rfind('\n') + 1);
   }
 
   testing_support::TempBenchmarkDir folder_;
   std::string programDir_;
   fs::path logonEntry_;
+  std::string benchmark_;  // the run command's benchmark folder
+  std::string stateHome_;  // its XDG_STATE_HOME
 };
 
 // A refused command line in unattended mode: the reason and the usage on
@@ -227,7 +268,9 @@ TEST_F(UnattendedRunTest, RunCommandSaysWhenTheEarlierRunResumedInstead) {
   EXPECT_EQ(RunScript({"PROJECT=First", "MAX_STARTS=1", "RUN_TIMEOUT=300", "VANTORA_RECONNECT_WAIT_MS=600000"}), 2)
       << ScriptOutput();
   ASSERT_TRUE(fs::exists(folder_.File("bin/ctrstate.xml"))) << ScriptOutput();
-  const std::string firstResults = ResultsFilePrinted();
+  EXPECT_EQ(LastLine(), "the run was kept: the next run command resumes it from its last good save") << ScriptOutput();
+  EXPECT_EQ(ResultsFilePrinted(), "") << "the results are not final yet\n" << ScriptOutput();
+  const std::string firstResults = ResultsFilePrinted("unfinished results file: ");
   ASSERT_FALSE(firstResults.empty()) << ScriptOutput();
 
   const int status = RunScript({"PROJECT=Second", "RUN_TIMEOUT=300"});
@@ -505,12 +548,14 @@ TEST_F(UnattendedRunTest, RunKeptAtRunTimeoutCompletesThroughItsRebootAtTheNextR
   EXPECT_NE(output.find("\nthe run completed\n"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
   EXPECT_NE(folder_.ReadFile("machine.log").find("reboot\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_.File(".run-command"))) << "the entry is kept below the user's own files";
 }
 
-// A run command that ends a resumed run whose results file an earlier one
-// wrote (here a failed run stopped at the reboot that ends it) names that
-// file and the run's error, though the file is older than this command.
-TEST_F(UnattendedRunTest, ResumedRunNamesTheResultsFileThatAnEarlierRunCommandWrote) {
+// A run command that finds a failed run's end still to be finished (here
+// the run stopped at the reboot that ends it) has the program finish it and
+// names that run's results file and error, though the file is older than
+// this command; it does not say the run resumed.
+TEST_F(UnattendedRunTest, RunCommandNamesTheResultsFileOfAnEarlierRunWhoseEndItFinished) {
   ASSERT_TRUE(WritePlan("<systeminfo/>"));
   EXPECT_EQ(RunScript({"PROJECT=Failing", "MAX_STARTS=1", "RUN_TIMEOUT=300", "VANTORA_RECONNECT_WAIT_MS=600000"}), 2)
       << ScriptOutput();
@@ -524,12 +569,182 @@ TEST_F(UnattendedRunTest, ResumedRunNamesTheResultsFileThatAnEarlierRunCommandWr
   const std::string output = ScriptOutput();
   EXPECT_EQ(status, 2) << output;
   EXPECT_EQ(output.find("no results file was written"), std::string::npos) << output;
-  EXPECT_EQ(ResultsFilePrinted(), written) << output;
-  EXPECT_NE(output.find("the run failed with error 1: Failed to load the system description library"),
-            std::string::npos)
+  EXPECT_EQ(output.find("resumed"), std::string::npos) << output;
+  // Named as the run's results file when the program ended with that run,
+  // else as the earlier run's before this command line's own run.
+  EXPECT_TRUE(ResultsFilePrinted() == written ||
+              output.find("the earlier run ended first; its results file: " + written + "\n") != std::string::npos)
+      << output;
+  EXPECT_NE(output.find("run failed with error 1: Failed to load the system description library"), std::string::npos)
       << output;
   EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
   for (const std::string& path : PrintedPaths()) EXPECT_TRUE(fs::exists(path)) << path << "\n" << output;
+}
+
+// A full disk mid-run: the program cannot save the run's files, keeps its
+// state for the next start and ends with 1. The run command's last line says
+// the run was kept and what the next run command does, and it names the
+// results file as unfinished; once space is freed the next run command
+// resumes the run, says so and completes it.
+TEST_F(UnattendedRunTest, RunCommandTellsAFailedSaveAndTheNextOneResumesTheRun) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  // Only this process and what it starts see the mount; it goes with them.
+  benchmark_ = folder_.File("disk");
+  fs::create_directories(benchmark_);
+  ASSERT_EQ(mount("tmpfs", benchmark_.c_str(), "tmpfs", 0, "size=4m"), 0);
+  setenv("BENCHMARK_DIR", benchmark_.c_str(), 1);
+  ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(benchmark_));
+  ASSERT_TRUE(testing_support::WriteQuickScenario(benchmark_));
+  const std::string quick = testing_support::kQuickScenario;
+  const std::string fill = "%BENCHMARK_DIR%/Scenarios/Fill.xml";
+  // Fills the disk once, after the first checkpoint saved the run.
+  ASSERT_TRUE(WriteScenario(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Fill</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/>"
+      "<scripts><script>/bin/sh -c '[ -e \"$BENCHMARK_DIR/filled\" ] || { touch \"$BENCHMARK_DIR/filled\"; "
+      "dd if=/dev/zero of=\"$BENCHMARK_DIR/filler\" bs=4096 2&gt;/dev/null; }; "
+      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure fill 1 quick true; exit 0'</script></scripts>"
+      "<verify/></scenario>\n",
+      fill));
+  ASSERT_TRUE(testing_support::WriteShortPlan(
+      "<scenario section=\"initialize\" group=\"DA\">" + quick + "</scenario><checkpoint/><iteration>"
+          "<scenario section=\"scripts\" group=\"DA\">" + quick + "</scenario><scenario section=\"scripts\" "
+          "group=\"DV\">" + fill + "</scenario><checkpoint/></iteration>",
+      {"DA", "DV"}));
+
+  EXPECT_EQ(RunScript({"PROJECT=Full", "RUN_TIMEOUT=300"}), 2) << ScriptOutput();
+  std::string output = ScriptOutput();
+  ASSERT_TRUE(fs::exists(benchmark_ + "/filler")) << output;
+  EXPECT_NE(output.find("Nothing was removed: the run resumes from its last good save"), std::string::npos) << output;
+  EXPECT_NE(output.find("the program ended with status 1\n"), std::string::npos) << output;
+  EXPECT_EQ(LastLine(), "the run was kept: the next run command resumes it from its last good save") << output;
+  EXPECT_EQ(ResultsFilePrinted(), "") << "the results are not final\n" << output;
+  const std::string unfinished = ResultsFilePrinted("unfinished results file: ");
+  EXPECT_EQ(fs::path(unfinished).filename(), "Full.fdr") << output;
+  for (const std::string& path : PrintedPaths()) EXPECT_TRUE(fs::exists(path)) << path << "\n" << output;
+  ControllerState kept;
+  ASSERT_TRUE(kept.Read(wxString::FromUTF8(benchmark_ + "/bin/ctrstate.xml"), true)) << output;
+  EXPECT_TRUE(kept.GetResume()) << output;
+
+  fs::remove(benchmark_ + "/filler");
+  EXPECT_EQ(RunScript({"PROJECT=Other", "RUN_TIMEOUT=300"}), 0) << ScriptOutput();
+  output = ScriptOutput();
+  EXPECT_NE(output.find("the earlier run resumed instead of this command line\n"), std::string::npos) << output;
+  EXPECT_EQ(ResultsFilePrinted(), unfinished) << output;
+  EXPECT_EQ(LastLine(), "the run completed") << output;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(unfinished), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 0) << output;
+  EXPECT_TRUE(results.GetValid()) << output;
+  umount2(benchmark_.c_str(), MNT_DETACH);
+}
+
+// The program ended mid-run between two saves (a power cut, kill -9) leaves
+// a state file with no point to resume from: the run command says the run
+// was lost. The next run command's program records the run as lost; the
+// run command says so, and never that the earlier run resumed.
+TEST_F(UnattendedRunTest, RunCommandTellsARunThatWasLostAndNeverThatItResumed) {
+  std::string workload;
+  ASSERT_NO_FATAL_FAILURE(WriteLongPlanAroundTheWorkload(workload));
+  testing_support::ChildProgram script;
+  ASSERT_TRUE(script.Start(ScriptCommand({}, {"PROJECT=Lost", "RUN_TIMEOUT=300"})));
+  // The long scenario runs once the run saved its first checkpoint.
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return fs::exists(folder_.File("first-done")) || script.Ended(); },
+                                            std::chrono::seconds(300)))
+      << ScriptOutput();
+  ASSERT_FALSE(script.Ended()) << ScriptOutput();
+  ASSERT_TRUE(KillTheProgram());
+  ASSERT_TRUE(testing_support::RunLoopUntil([&] { return script.Ended(); }, std::chrono::seconds(120)));
+  std::string output = ScriptOutput();
+  EXPECT_EQ(script.ExitCode(), 2) << output;
+  EXPECT_NE(output.find("the program ended with status 137\n"), std::string::npos) << output;
+  EXPECT_EQ(LastLine(),
+            "the run was lost: nothing is left to resume it from; the next start of the program records it as lost "
+            "in its results file")
+      << output;
+  const std::string lost = ResultsFilePrinted("unfinished results file: ");
+  EXPECT_EQ(fs::path(lost).filename(), "Lost.fdr") << output;
+  ControllerState left;
+  ASSERT_TRUE(left.Read(wxString::FromUTF8(folder_.File("bin/ctrstate.xml")), true)) << output;
+  EXPECT_FALSE(left.GetResume()) << output;
+
+  const int status = RunScript({"PROJECT=Next", "RUN_TIMEOUT=300"});
+  output = ScriptOutput();
+  EXPECT_EQ(output.find("resumed"), std::string::npos) << output;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(lost), true)) << output;
+  EXPECT_TRUE(results.GetValid()) << output;
+  EXPECT_NE(results.GetErrorCode(), 0) << output;
+  // The program ends after recording the lost run, or goes on with the
+  // command line; either way the run command says what became of both.
+  if (LastLine() == "the run completed") {
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("the earlier run ended first; its results file: " + lost + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Next.fdr") << output;
+  } else {
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_NE(output.find("the earlier run could not resume, and this command line was not run\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(ResultsFilePrinted(), lost) << output;
+    EXPECT_EQ(LastLine(), "the earlier run was recorded as lost with error " +
+                              std::to_string(results.GetErrorCode()) + ": " +
+                              std::string(results.GetErrorMessage().utf8_str()))
+        << output;
+  }
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
+}
+
+// The program killed at its run's end once the run's final results and log
+// are in place, right before its log-on entry and state go (as a power cut
+// then would): the state left keeps only the run's end to finish. The run
+// command says the results are complete and the end was kept; the next one
+// never says that the earlier run resumed, names that run's results file,
+// and says whether its own command line was run.
+TEST_F(UnattendedRunTest, RunCommandAfterACutInARunsEndNeverSaysTheEarlierRunResumed) {
+  ASSERT_TRUE(WritePlan("<checkpoint/>"));
+  const std::string real = programDir_;
+  programDir_ = folder_.File("killed-at-the-end");
+  ASSERT_TRUE(folder_.WriteFile("killed-at-the-end/Vantora 2012",
+                                "#!/bin/sh\nexec env LD_PRELOAD=\"" VANTORA_KILL_AT_RENAME_LIBRARY
+                                "\" VANTORA_KILL_AT_REMOVE=StartVantora.desktop \"" + real +
+                                    "/Vantora 2012\" \"$@\"\n"));
+  fs::permissions(programDir_ + "/Vantora 2012", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(RunScript({"PROJECT=First", "RUN_TIMEOUT=300"}), 2) << ScriptOutput();
+  std::string output = ScriptOutput();
+  ASSERT_NE(output.find("KillAtRename: killed"), std::string::npos) << output;
+  EXPECT_EQ(LastLine(), "the run's results are complete, and its end was kept: the next run command finishes it")
+      << output;
+  const std::string first = ResultsFilePrinted();
+  ASSERT_EQ(fs::path(first).filename(), "First.fdr") << output;
+
+  programDir_ = real;
+  const int status = RunScript({"PROJECT=Second", "RUN_TIMEOUT=300"});
+  output = ScriptOutput();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output.find("resumed"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8(first), true)) << output;
+  EXPECT_EQ(results.GetErrorCode(), 0) << output;
+  // The program finishes the earlier run's end and either ends there or
+  // goes on with the command line; the run command says which.
+  if (LastLine() == "the run completed") {
+    EXPECT_NE(output.find("the earlier run ended first; its results file: " + first + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Second.fdr") << output;
+  } else {
+    EXPECT_EQ(LastLine(), "the earlier run completed") << output;
+    EXPECT_NE(output.find("the earlier run's end was finished, and this command line was not run\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ResultsFilePrinted(), first) << output;
+  }
 }
 
 // RUN_TIMEOUT when the run ended as it was asked to, its log moved from bin/
@@ -557,38 +772,149 @@ TEST_F(UnattendedRunTest, RunTimeoutNamesTheLogOfARunThatEndedAsItWasAsked) {
   EXPECT_EQ(output.find("the run was kept"), std::string::npos) << output;
 }
 
-// The run command starts whatever the log-on entry in the benchmark folder's
-// .run-command says: it stops before the program starts when someone else
-// could have put that entry there.
-TEST_F(UnattendedRunTest, RunCommandRefusesAConfigurationFolderOthersCouldWriteInto) {
-  const std::string session = folder_.File(".run-command");
+// The run command runs the log-on entry's Exec line as the user who started
+// it: it keeps the entry below that user's own files and stops before the
+// program starts when someone else could change the folder it lies in.
+TEST_F(UnattendedRunTest, RunCommandRefusesAConfigurationFolderOthersCouldChange) {
+  const std::string own = stateHome_ + "/vantora-run-command";
   const struct {
     const char* name;
-    void (*make)(const std::string& folder, const std::string& elsewhere);
+    void (*make)(const std::string& stateHome, const std::string& elsewhere);
+    std::string why;
   } cases[] = {
-      {"writable by all",
-       [](const std::string& folder, const std::string&) {
-         fs::create_directory(folder);
-         fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
-       }},
-      {"a link to another folder",
-       [](const std::string& folder, const std::string& elsewhere) {
+      {"its state folder writable by all",
+       [](const std::string& stateHome, const std::string&) {
+         fs::create_directory(stateHome);
+         fs::permissions(stateHome, fs::perms::all, fs::perm_options::replace);
+       },
+       "others may write " + stateHome_},
+      {"its own folder a link to another folder",
+       [](const std::string& stateHome, const std::string& elsewhere) {
+         fs::create_directories(stateHome);
          fs::create_directory(elsewhere);
-         fs::create_directory_symlink(elsewhere, folder);
-       }},
+         fs::create_directory_symlink(elsewhere, stateHome + "/vantora-run-command");
+       },
+       own + " is a link"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    fs::remove_all(session);
-    test.make(session, folder_.File("elsewhere"));
+    fs::remove_all(stateHome_);
+    fs::remove_all(folder_.File("elsewhere"));
+    test.make(stateHome_, folder_.File("elsewhere"));
     const int status = RunScript({"PROJECT=Refused"});
     const std::string output = ScriptOutput();
     EXPECT_EQ(status, 1) << output;
-    EXPECT_EQ(output, "the run command's folder " + session +
-                          " must be a folder of this user's that nobody else can write into\n");
+    EXPECT_EQ(output.rfind("the run command keeps the log-on entry of this benchmark folder's runs in " + own + "/", 0),
+              0u)
+        << output;
+    EXPECT_NE(output.find("which nobody but this user may be able to change, but " + test.why + "\n"),
+              std::string::npos)
+        << output;
     EXPECT_FALSE(fs::exists(folder_.File("Results"))) << output;
-    EXPECT_FALSE(fs::exists(folder_.File("elsewhere/config"))) << output;
+    EXPECT_FALSE(fs::exists(folder_.File("bin/applog.txt"))) << output;
+    EXPECT_FALSE(fs::exists(folder_.File("elsewhere")) && !fs::is_empty(folder_.File("elsewhere"))) << output;
   }
+}
+
+// A stand-in for the program whose first start writes a log-on entry that
+// would create `mark`, changes it or its folders as $TAMPER says, and asks
+// for a reboot; the run command then reads the entry as a log-on would.
+// Returns the run command's status.
+class UnattendedRunEntryTest : public UnattendedRunTest {
+ protected:
+  int RunWithEntryChanged(const std::string& tamper) {
+    programDir_ = folder_.File("stand-in");
+    fs::remove(folder_.File("mark"));
+    fs::remove_all(stateHome_);
+    if (!folder_.WriteFile("stand-in/Vantora 2012",
+                           "#!/bin/sh\n"
+                           "entry=\"$XDG_CONFIG_HOME/autostart/StartVantora.desktop\"\n"
+                           "mkdir -p \"$XDG_CONFIG_HOME/autostart\"\n"
+                           "printf '[Desktop Entry]\\nType=Application\\nExec=/usr/bin/touch \"%s\"\\n' "
+                           "\"$MARK\" > \"$entry\"\n"
+                           "eval \"$TAMPER\"\n"
+                           "echo reboot >> \"${VANTORA_MACHINE_CONTROL#record:}\"\n"
+                           "sleep 600 &\n"
+                           "wait $!\n"))
+      return -1;
+    fs::permissions(programDir_ + "/Vantora 2012", fs::perms::owner_all, fs::perm_options::replace);
+    return RunScript({"PROJECT=Entry", "RUN_TIMEOUT=300", "MARK=" + folder_.File("mark"), "TAMPER=" + tamper});
+  }
+
+  // The configuration folder that the run command keeps for the test's
+  // benchmark folder: named by the SHA-256 of its canonical path.
+  std::string Config() const {
+    std::string key;
+    testing_support::RunProgramForOutput({"sh", "-c", "printf %s \"$(realpath \"$0\")\" | sha256sum", folder_.Path()},
+                                         key);
+    return stateHome_ + "/vantora-run-command/" + key.substr(0, 64) + "/config";
+  }
+
+  // Runs each case (how the entry is changed, and the reason the run
+  // command gives) and expects the entry refused with that reason and
+  // never run.
+  void ExpectRefused(const std::vector<std::pair<std::string, std::string>>& cases) {
+    for (const auto& [tamper, why] : cases) {
+      SCOPED_TRACE(tamper);
+      const int status = RunWithEntryChanged(tamper);
+      const std::string output = ScriptOutput();
+      EXPECT_EQ(status, 1) << output;
+      EXPECT_EQ(output.find("reboot recorded"), std::string::npos) << output;
+      EXPECT_NE(output.find("the log-on entry " + Config() +
+                            "/autostart/StartVantora.desktop is not run: it must be a file that nobody but this user "
+                            "can change, but " + why + "\n"),
+                std::string::npos)
+          << output;
+      EXPECT_FALSE(fs::exists(folder_.File("mark"))) << "the entry ran\n" << output;
+    }
+  }
+};
+
+// The user's own entry runs; an entry that a link leads to, that others may
+// write, or that lies in a folder others may write is not run, and neither
+// is one in the benchmark folder, where earlier run commands kept theirs,
+// even when everyone may write into that folder.
+TEST_F(UnattendedRunEntryTest, RunCommandRunsOnlyALogOnEntryNobodyElseCanChange) {
+  EXPECT_EQ(RunWithEntryChanged(""), 1) << ScriptOutput();
+  EXPECT_NE(ScriptOutput().find("reboot recorded: starting the program again as the log-on entry does\n"),
+            std::string::npos)
+      << ScriptOutput();
+  EXPECT_TRUE(fs::exists(folder_.File("mark"))) << "the user's own entry ran\n" << ScriptOutput();
+  const std::string config = Config();
+  EXPECT_TRUE(fs::exists(config + "/autostart/StartVantora.desktop"))
+      << "kept below the user's own files, one folder for each benchmark folder";
+
+  ExpectRefused({
+      {"chmod 666 \"$entry\"", "others may write " + config + "/autostart/StartVantora.desktop"},
+      {"chmod 777 \"$XDG_CONFIG_HOME\"", "others may write " + config},
+      {"mv \"$entry\" \"$entry.real\" && ln -s \"$entry.real\" \"$entry\"",
+       config + "/autostart/StartVantora.desktop is a link"},
+      {"mv \"$XDG_CONFIG_HOME/autostart\" \"$XDG_CONFIG_HOME/real\" && ln -s real \"$XDG_CONFIG_HOME/autostart\"",
+       config + "/autostart is a link"},
+      {"rm \"$entry\" && mkdir \"$entry\"", "it is no file"},
+  });
+
+  // Earlier run commands kept the entry in the benchmark folder.
+  const std::string planted = "chmod 777 \"$BENCHMARK_DIR\" && mkdir -p \"$BENCHMARK_DIR/.run-command/config/autostart\" "
+                              "&& mv \"$entry\" \"$BENCHMARK_DIR/.run-command/config/autostart/\"";
+  EXPECT_EQ(RunWithEntryChanged(planted), 1) << ScriptOutput();
+  fs::permissions(folder_.Path(), fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_NE(ScriptOutput().find("the program asked for a reboot but left no log-on entry to start it again\n"),
+            std::string::npos)
+      << ScriptOutput();
+  EXPECT_FALSE(fs::exists(folder_.File("mark"))) << ScriptOutput();
+}
+
+// An entry or a folder of the entry's that belongs to another user is not
+// run, even when nobody else may write it: the other user could.
+TEST_F(UnattendedRunEntryTest, RunCommandRunsNoLogOnEntryOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string config = Config();
+  ExpectRefused({
+      {"chown 65534 \"$entry\"", config + "/autostart/StartVantora.desktop is not this user's"},
+      {"chown 65534 \"$XDG_CONFIG_HOME/autostart\"", config + "/autostart is not this user's"},
+      {"chown 65534 \"$XDG_CONFIG_HOME\"", config + " is not this user's"},
+  });
 }
 
 // A start while the program already runs in the session ends with the

@@ -89,7 +89,7 @@ class WholeProgramTest : public testing::Test {
     return testing_support::RunProgram(
         {{"timeout", "600", "bash", std::string(source) + "/tools/run-benchmark.sh"},
          {"NO_BUILD=1", "PROJECT=" + project, "BENCHMARK=" + folder_.Path(), "PROGRAM_DIR=" + programDir_,
-          "MACHINE_LOG=" + folder_.File("machine.log")},
+          "MACHINE_LOG=" + folder_.File("machine.log"), "XDG_STATE_HOME=" + folder_.File("run-command-state")},
          folder_.File("script-output")});
   }
 
