@@ -122,8 +122,15 @@ void HUD::BuildLayout() {
     // text colour is hard to read on its grey.
     text->SetForegroundColour(GetForegroundColour());
   }
-  version_->SetMinSize(TextRoom(version_, version_->GetLabel()));
-  iteration_->SetMinSize(TextRoom(iteration_, kWidestIteration));
+  const wxSize versionRoom = TextRoom(version_, version_->GetLabel());
+  wxSize iterationRoom = TextRoom(iteration_, kWidestIteration);
+  // Where the two texts, not the product picture, set the line's width, a
+  // blank keeps them apart.
+  const wxBitmap& picture = product->GetBitmap();
+  if (versionRoom.GetWidth() + iterationRoom.GetWidth() > (picture.IsOk() ? picture.GetWidth() : 0))
+    iterationRoom.IncBy(iteration_->GetTextExtent(" ").GetWidth(), 0);
+  version_->SetMinSize(versionRoom);
+  iteration_->SetMinSize(iterationRoom);
   auto* versionLine = new wxBoxSizer(wxHORIZONTAL);
   versionLine->Add(version_, 0);
   versionLine->Add(iteration_, 1);
