@@ -11,9 +11,11 @@ class wxStaticTextClipped;
 
 // The head-up display of a run: a small shaped, partly transparent window
 // that stays above the others, slides down from the top edge of the work
-// area (the screen less its panels) at its right-hand side, shows project, scenario, status, iteration and
-// progress, and slides up out of sight again. It takes no input, and the
-// window manager cannot close it: only Close(true) does.
+// area (the screen less its panels) at its right-hand side, shows project,
+// scenario, status, iteration and progress, and slides up out of sight
+// again. It grows beyond its 480 pixels where its font needs more room. It
+// takes no input, and the window manager cannot close it: only Close(true)
+// does.
 class HUD : public wxFrame {
  public:
   static constexpr int kSlideInTimerId = 0;

@@ -81,7 +81,10 @@ class DisplayScaleTest : public testing::Test {
 // The About box's version and notice lines, as a person opens the box; at
 // scale 1 it keeps its fixed size, whatever size its caller asks for.
 TEST_F(DisplayScaleTest, AboutLinesAreShownWholeAtEveryScale) {
-  if (!display_scale::IsInside()) return display_scale::RunCaseAtScales();
+  if (!display_scale::IsInside()) {
+    display_scale::RunCaseAtScales();
+    return;
+  }
   const std::string scale = display_scale::Current();
   Owned<AboutDialog> about(new AboutDialog(nullptr, wxID_ANY, "About Vantora 2012", wxDefaultPosition,
                                            wxSize(682, 565)));
@@ -95,8 +98,8 @@ TEST_F(DisplayScaleTest, AboutLinesAreShownWholeAtEveryScale) {
     lines.push_back(line->GetLabel());
     EXPECT_TRUE(ShowsWhole(*line, line->GetLabel(), *about.window)) << "scale " << scale;
   }
-  EXPECT_EQ(lines, (std::vector<wxString>{"Version 1.0.2.128 (64 bit)", "Copyright (C) 2012 Tovix. All rights reserved."}))
-      << "scale " << scale;
+  const std::vector<wxString> expected{"Version 1.0.2.128 (64 bit)", "Copyright (C) 2012 Tovix. All rights reserved."};
+  EXPECT_EQ(lines, expected) << "scale " << scale;
   // The picture stays whole below them, and the box keeps its size where
   // the texts fit in it.
   const wxWindow* picture = about->FindWindow("panel");
@@ -115,7 +118,10 @@ TEST_F(DisplayScaleTest, AboutLinesAreShownWholeAtEveryScale) {
 // version and the iteration beside them; and the window's outline, which
 // covers the whole window.
 TEST_F(DisplayScaleTest, ProgressDisplayTextsAreShownWholeAtEveryScale) {
-  if (!display_scale::IsInside()) return display_scale::RunCaseAtScales();
+  if (!display_scale::IsInside()) {
+    display_scale::RunCaseAtScales();
+    return;
+  }
   const std::string scale = display_scale::Current();
   Owned<HUD> hud(new HUD(nullptr));
   hud->SetSlideTime(20);
