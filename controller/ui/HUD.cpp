@@ -1,6 +1,9 @@
 #include "controller/ui/HUD.h"
 
+#include <algorithm>
+
 #include <wx/bitmap.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/region.h>
@@ -29,6 +32,23 @@ wxImage LoadPicture(const wxString& path) {
 }
 
 wxBitmap ToBitmap(const wxImage& image) { return image.IsOk() ? wxBitmap(image) : wxBitmap(); }
+
+// The room the project, scenario and status values have, in average
+// characters of their font: what the display gave them at its own size with
+// the usual fonts, so a larger font or display scale widens the display
+// instead of cutting the names.
+constexpr int kValueCharacters = 20;
+// The iteration text that fits beside the version at every font size.
+constexpr char kWidestIteration[] = "1/3 (debug)";
+
+// What a text needs in `text`'s font. The toolkit applies a changed font to
+// a control only once its window is on the screen, and until then the
+// control asks for the room of the default font; the text's own measure
+// holds from the start. The width is rounded up as the toolkit rounds a
+// label's.
+wxSize TextRoom(const wxWindow* text, const wxString& label) {
+  return text->GetTextExtent(label) + wxSize(1, 0);
+}
 
 }  // namespace
 
@@ -85,6 +105,7 @@ void HUD::BuildLayout() {
     *fields[i] = new wxStaticTextClipped(this, wxID_ANY, wxString());
     values->Add(*fields[i], 0, sides, border_);
   }
+  values->SetMinSize(wxSize(project_->GetCharWidth() * kValueCharacters, -1));
   auto* labelled = new wxBoxSizer(wxHORIZONTAL);
   labelled->Add(labels, 0, wxEXPAND | wxLEFT | wxRIGHT, border_);
   labelled->Add(values, 1, wxEXPAND | wxLEFT | wxRIGHT, border_);
@@ -101,6 +122,15 @@ void HUD::BuildLayout() {
     // text colour is hard to read on its grey.
     text->SetForegroundColour(GetForegroundColour());
   }
+  const wxSize versionRoom = TextRoom(version_, version_->GetLabel());
+  wxSize iterationRoom = TextRoom(iteration_, kWidestIteration);
+  // Where the two texts, not the product picture, set the line's width, a
+  // blank keeps them apart.
+  const wxBitmap& picture = product->GetBitmap();
+  if (versionRoom.GetWidth() + iterationRoom.GetWidth() > (picture.IsOk() ? picture.GetWidth() : 0))
+    iterationRoom.IncBy(iteration_->GetTextExtent(" ").GetWidth(), 0);
+  version_->SetMinSize(versionRoom);
+  iteration_->SetMinSize(iterationRoom);
   auto* versionLine = new wxBoxSizer(wxHORIZONTAL);
   versionLine->Add(version_, 0);
   versionLine->Add(iteration_, 1);
@@ -121,10 +151,20 @@ void HUD::BuildLayout() {
 
   SetSizer(top);
   Fit();
-  const int height = GetSize().GetHeight();
-  SetSize(480, height);
-  SetSizeHints(wxSize(480, height), wxSize(480, height));
+  // 480 pixels wide, or wider where the font needs it.
+  const wxSize size(std::max(kWidth, GetSize().GetWidth()), GetSize().GetHeight());
+  SetSize(size);
+  SetSizeHints(size, size);
   Layout();
+}
+
+bool HUD::Layout() {
+  const bool done = wxFrame::Layout();
+  // A value is cut to the room it had when it was set: wherever the layout
+  // moved it, it is cut again to the room it has now.
+  for (wxStaticTextClipped* value : {project_, scenario_, status_})
+    if (value != nullptr) value->SetLabel(value->GetLabel());
+  return done;
 }
 
 wxRegion HUD::ShapeRegion(const wxImage& shape) {
@@ -140,8 +180,13 @@ wxRegion HUD::ShapeRegion(const wxImage& shape) {
 }
 
 void HUD::ApplyShape() {
-  const wxImage shape = LoadPicture(shapePath_);
+  wxImage shape = LoadPicture(shapePath_);
   if (!shape.IsOk()) return;
+  // A window that a larger font made larger than the outline gets the
+  // outline stretched to its size, rather than losing what lies outside.
+  const wxSize size = GetSize();
+  const wxSize outline(std::max(size.GetWidth(), shape.GetWidth()), std::max(size.GetHeight(), shape.GetHeight()));
+  if (outline != shape.GetSize()) shape.Rescale(outline.GetWidth(), outline.GetHeight(), wxIMAGE_QUALITY_NORMAL);
   SetShape(ShapeRegion(shape));
 }
 
@@ -187,14 +232,24 @@ bool HUD::Show(bool show) {
   if (!show) return wxFrame::Show(false);
   if (slideOut_.IsRunning()) slideOut_.Stop();
   if (!IsShown()) {
-    const wxSize display = wxGetDisplaySize();
+    // The top right corner of the work area, not of the display: panels
+    // and trays there stay in sight and within reach of the pointer.
+    const wxRect area = WorkArea();
     const wxSize size = GetSize();
+    top_ = area.GetTop();
     tickInterval_ = TickInterval(slideTime_, size.GetHeight());
-    Move(display.GetWidth() - size.GetWidth(), -size.GetHeight(), wxSIZE_ALLOW_MINUS_ONE);
+    Move(area.GetRight() + 1 - size.GetWidth(), top_ - size.GetHeight(), wxSIZE_ALLOW_MINUS_ONE);
     ticks_ = 0;
     slideIn_.Start(tickInterval_);
   }
   return wxFrame::Show(true);
+}
+
+wxRect HUD::WorkArea() const {
+  // The display of the main window; the first one when it has none.
+  int index = GetParent() != nullptr ? wxDisplay::GetFromWindow(GetParent()) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) index = 0;
+  return wxDisplay(static_cast<unsigned>(index)).GetClientArea();
 }
 
 bool HUD::SlideOut() {
@@ -210,12 +265,12 @@ bool HUD::SlideOut() {
 void HUD::OnSlideInTimer(wxTimerEvent& /*event*/) {
   const wxPoint position = GetPosition();
   // Below the edge already (moved by someone else) counts as arrived.
-  if (position.y < 0 && StepSlide(position, +1)) return;
+  if (position.y < top_ && StepSlide(position, +1)) return;
   slideIn_.Stop();
   tickInterval_ = 0;
   // A window manager that held the window back leaves it where it is; one
   // that lets it go gets it flush with the edge.
-  if (GetPosition().y < 0) Move(position.x, 0, wxSIZE_ALLOW_MINUS_ONE);
+  if (GetPosition().y < top_) Move(position.x, top_, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 bool HUD::StepSlide(const wxPoint& position, int dy) {
@@ -233,7 +288,7 @@ bool HUD::StepSlide(const wxPoint& position, int dy) {
 void HUD::OnSlideOutTimer(wxTimerEvent& /*event*/) {
   const wxPoint position = GetPosition();
   const wxSize size = GetSize();
-  if (position.y + size.GetHeight() > 0 && StepSlide(position, -1)) return;
+  if (position.y + size.GetHeight() > top_ && StepSlide(position, -1)) return;
   slideOut_.Stop();
   tickInterval_ = 0;
   Show(false);

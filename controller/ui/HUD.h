@@ -10,10 +10,12 @@ class wxStaticText;
 class wxStaticTextClipped;
 
 // The head-up display of a run: a small shaped, partly transparent window
-// that stays above the others, slides down from the top edge of the screen
-// at its right-hand side, shows project, scenario, status, iteration and
-// progress, and slides up out of sight again. It takes no input, and the
-// window manager cannot close it: only Close(true) does.
+// that stays above the others, slides down from the top edge of the work
+// area (the screen less its panels) at its right-hand side, shows project,
+// scenario, status, iteration and progress, and slides up out of sight
+// again. It grows beyond its 480 pixels where its font needs more room. It
+// takes no input, and the window manager cannot close it: only Close(true)
+// does.
 class HUD : public wxFrame {
  public:
   static constexpr int kSlideInTimerId = 0;
@@ -22,6 +24,8 @@ class HUD : public wxFrame {
   static constexpr unsigned char kBackgroundRed = 100;
   static constexpr unsigned char kBackgroundGreen = 100;
   static constexpr unsigned char kBackgroundBlue = 99;
+  // The window's width, unless its font needs more.
+  static constexpr int kWidth = 480;
 
   explicit HUD(wxWindow* parent);
   ~HUD() override;
@@ -37,7 +41,12 @@ class HUD : public wxFrame {
   bool Show(bool show = true) override;
   // Slides the window up out of sight, then hides it. Always true.
   bool SlideOut();
+  // Lays the window out, then cuts the values again to their new room.
+  bool Layout() override;
 
+  // The work area of the main window's display, where the window stands
+  // once it has slid in.
+  wxRect WorkArea() const;
   // Milliseconds between two one-pixel moves of a slide of `slideTime`
   // milliseconds over `height` pixels; at least 1.
   static int TickInterval(int slideTime, int height);
@@ -77,6 +86,8 @@ class HUD : public wxFrame {
   int tickInterval_ = 0;
   // Ticks of the current slide.
   int ticks_ = 0;
+  // The top of the work area when the window was last shown.
+  int top_ = 0;
   wxStaticText* version_ = nullptr;
   wxStaticText* iteration_ = nullptr;
   wxStaticTextClipped* project_ = nullptr;

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kIconSize = 24;
+constexpr int kWidth = 4 * kIconSize;
 constexpr long kRequestDock = 0;
 constexpr long kEmbeddedNotify = 0;
 
@@ -46,17 +47,36 @@ struct TrayHost::Impl {
   }
 };
 
-TrayHost::TrayHost(const wxPoint& origin) : impl_(std::make_unique<Impl>()) {
+TrayHost::TrayHost(const wxPoint& origin, bool asPanel) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
   d.origin = origin;
   d.display = XOpenDisplay(nullptr);
   if (d.display == nullptr) return;
   const Window root = DefaultRootWindow(d.display);
   XSetWindowAttributes attributes{};
-  attributes.override_redirect = True;
+  attributes.override_redirect = asPanel ? False : True;
   attributes.background_pixel = 0x404040;
-  d.window = XCreateWindow(d.display, root, origin.x, origin.y, 4 * kIconSize, kIconSize, 0, CopyFromParent,
+  d.window = XCreateWindow(d.display, root, origin.x, origin.y, kWidth, kIconSize, 0, CopyFromParent,
                            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  if (asPanel) {
+    const Atom dock = XInternAtom(d.display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d.display, d.window, XInternAtom(d.display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    // Left, right, top, bottom, then the start and end of each strip: the
+    // top strip down to its lower edge, across its width.
+    const long strut[12] = {0, 0, origin.y + kIconSize, 0, 0, 0, 0, 0, origin.x, origin.x + kWidth - 1, 0, 0};
+    XChangeProperty(d.display, d.window, XInternAtom(d.display, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 12);
+    XChangeProperty(d.display, d.window, XInternAtom(d.display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+    // Where it asked to stand, not where the manager would place it.
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = USPosition | PPosition;
+    hints->x = origin.x;
+    hints->y = origin.y;
+    XSetWMNormalHints(d.display, d.window, hints);
+    XFree(hints);
+  }
   XSelectInput(d.display, d.window, SubstructureNotifyMask | StructureNotifyMask);
   XMapRaised(d.display, d.window);
   d.selection = XInternAtom(d.display, "_NET_SYSTEM_TRAY_S0", False);
@@ -104,6 +124,8 @@ void TrayHost::Pump() {
       std::erase(d.icons, event.xdestroywindow.window);
   }
 }
+
+wxRect TrayHost::Rect() const { return wxRect(impl_->origin, wxSize(kWidth, kIconSize)); }
 
 int TrayHost::IconCount() const { return static_cast<int>(impl_->icons.size()); }
 

@@ -11,8 +11,11 @@
 // would. Pump() handles what arrived; call it while waiting.
 class TrayHost {
  public:
-  // `origin`: where its window stands on the screen.
-  explicit TrayHost(const wxPoint& origin);
+  // `origin`: where its window stands on the screen. A tray `asPanel` at
+  // the top edge is a dock window that reserves its strip of the screen
+  // (a strut), as a desktop's panel does, so that a window manager takes
+  // it out of the work area; otherwise no manager sees it.
+  explicit TrayHost(const wxPoint& origin, bool asPanel = false);
   ~TrayHost();
   TrayHost(const TrayHost&) = delete;
   TrayHost& operator=(const TrayHost&) = delete;
@@ -21,6 +24,8 @@ class TrayHost {
   bool IsReady() const;
   void Pump();
   int IconCount() const;
+  // Its window's rectangle on the screen.
+  wxRect Rect() const;
   // The middle of docked icon `index` on the screen.
   wxPoint IconCentre(int index) const;
   // The first popup menu shown on the screen: its rectangle, or an empty one.
