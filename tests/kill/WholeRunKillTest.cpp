@@ -870,13 +870,16 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
   const struct {
     const char* name;
     const char* linked;    // the name swapped for a link: the workload or its encrypted form
+    bool checkpoint;       // a checkpoint before the swap: a kill then leaves a run to give up
     bool killedBeforeEnd;  // killed after the swap: the next start puts back
     bool replaced;         // the link goes and the workload is back encrypted
   } cases[] = {
-      {"link at the workload, encrypt step", "", false, true},
-      {"link at the workload, next start", "", true, true},
-      {"link at the encrypted form, encrypt step", ".enc", false, false},
-      {"link at the encrypted form, next start", ".enc", true, false},
+      {"link at the workload, encrypt step", "", false, false, true},
+      {"link at the workload, next start", "", false, true, true},
+      {"link at the workload, start that gives the run up", "", true, true, true},
+      {"link at the encrypted form, encrypt step", ".enc", false, false, false},
+      {"link at the encrypted form, next start", ".enc", false, true, false},
+      {"link at the encrypted form, start that gives the run up", ".enc", true, true, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -895,7 +898,8 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
             (row.killedBeforeEnd ? "sleep 300; " : "") +
             "fi; . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure plant 1 quick true; exit 0'",
         "%BENCHMARK_DIR%/Scenarios/Plant.xml"));
-    ASSERT_NO_FATAL_FAILURE(WriteProtectedPlan("", "%BENCHMARK_DIR%/Scenarios/Plant.xml"));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteProtectedPlan(row.checkpoint ? "<checkpoint/>" : "", "%BENCHMARK_DIR%/Scenarios/Plant.xml"));
     ASSERT_TRUE(outside.Watch());
     const std::string harnessState = folder_->File("bin/harstate.xml");
     const std::string machineLog = folder_->File("machine.log");
@@ -928,6 +932,7 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
     std::string output = folder_->ReadFile("run-output");
     if (row.killedBeforeEnd) {
       ASSERT_TRUE(fs::is_symlink(linked)) << output;
+      ASSERT_EQ(fs::exists(folder_->File("bin/ctrstate.xml")), row.checkpoint) << output;
     } else if (!row.replaced) {
       EXPECT_NE(output.find("Failed while encrypting files"), std::string::npos) << output;
     }
@@ -937,6 +942,9 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
       output += folder_->ReadFile("start-output");
     }
     EXPECT_EQ(output.find("Invalid harness state file"), std::string::npos) << output;
+    if (row.checkpoint) {
+      EXPECT_NE(output.find("Unexpected reboot occured"), std::string::npos) << output;
+    }
     const std::string why = plain + ".enc is a symbolic link, not the encrypted form listed for " + plain;
     if (row.replaced) {
       EXPECT_FALSE(fs::is_symlink(plain)) << output;
@@ -949,8 +957,10 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
       }
     } else {
       // The link is not the encrypted form: nothing goes back, and each
-      // start says which file it is and why, and keeps the record.
-      EXPECT_NE(output.find(why), std::string::npos) << output;
+      // start says which file it is and why in its box (the log's line of
+      // the put-back goes on with "; it is not put back"), and keeps the
+      // record.
+      EXPECT_NE(folder_->ReadFile("start-output").find(why + "\n"), std::string::npos) << output;
       EXPECT_NE(folder_->ReadFile("start-output").find("The harness state file " + harnessState + " was kept"),
                 std::string::npos)
           << output;
@@ -958,7 +968,7 @@ TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBac
       EXPECT_TRUE(fs::exists(harnessState)) << output;
       ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Next"), "next-output"));
       const std::string refused = folder_->ReadFile("next-output");
-      EXPECT_NE(refused.find(why), std::string::npos) << refused;
+      EXPECT_NE(refused.find(why + "\n"), std::string::npos) << refused;
       EXPECT_NE(refused.find("The harness state file " + harnessState + " was kept"), std::string::npos) << refused;
       EXPECT_EQ(refused.find("Invalid harness state file"), std::string::npos) << refused;
       EXPECT_TRUE(fs::exists(harnessState)) << refused;
