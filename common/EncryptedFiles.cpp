@@ -35,51 +35,58 @@ struct ProtectedFile {
   wxString encrypted;  // F + ".enc"
 };
 
+// How a name's check treats a link at the name itself. Decrypting reads
+// through the names, so a link at either one must end inside the benchmark
+// folder; putting back only renames entries of the folder, so a link there
+// is an entry like any other, replaced and never followed.
+enum class LinkAtName { kMustEndInside, kIsAnEntry };
+
 // The benchmark folder resolved, and the folder part of `expanded` relative
-// to it; false when the name does not lie inside.
-bool SplitInsideBenchmarkDir(const wxString& expanded, wxString& root, wxString& relativeFolder,
-                             wxString& entry) {
-  wxString folder;
-  if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder) || folder.empty()) return false;
-  if (!platform::ResolvesInside(ExpandFileName(folder), expanded)) return false;
-  if (!platform::ResolvesInside(ExpandFileName(folder), expanded + kEncryptedSuffix)) return false;
+// to it; false when the folder that holds the name does not lie inside, or
+// the name names no entry of it.
+bool SplitInsideBenchmarkDir(const wxString& benchmarkDir, const wxString& expanded, wxString& root,
+                             wxString& relativeFolder, wxString& entry) {
+  entry = expanded.AfterLast('/');
+  if (entry.empty() || entry == "." || entry == "..") return false;
   wxString resolvedRoot;
   wxString resolvedParent;
   const wxString parent = expanded.BeforeLast('/');
-  if (!platform::ResolveName(ExpandFileName(folder), resolvedRoot) ||
+  if (!platform::ResolveName(benchmarkDir, resolvedRoot) ||
       !platform::ResolveName(parent.empty() && expanded.StartsWith("/") ? wxString("/") : parent, resolvedParent))
     return false;
   root = resolvedRoot;
-  entry = expanded.AfterLast('/');
   if (resolvedParent == resolvedRoot) {
     relativeFolder.clear();
     return true;
   }
   const wxString prefix = resolvedRoot == "/" ? resolvedRoot : resolvedRoot + "/";
-  if (!resolvedParent.StartsWith(prefix, &relativeFolder)) return false;
-  return true;
+  return resolvedParent.StartsWith(prefix, &relativeFolder);
 }
 
 // Opens the folder of the stored name `fileName`, which must lie inside
-// %BENCHMARK_DIR% together with its encrypted form; logs the refusal.
-bool OpenProtectedFile(const char* method, const wxString& fileName, ProtectedFile& file) {
+// %BENCHMARK_DIR% (with its encrypted form, as `links` says); "" when it
+// did, else why not, naming the file.
+wxString OpenProtectedFile(const wxString& fileName, LinkAtName links, ProtectedFile& file) {
   file.shown = ExpandFileName(fileName);
+  const wxString outside = wxString::Format("%s does not resolve to a file inside BENCHMARK_DIR", file.shown);
+  wxString folder;
+  if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder) || folder.empty()) return outside;
+  const wxString benchmarkDir = ExpandFileName(folder);
   wxString root;
   wxString relative;
-  if (!SplitInsideBenchmarkDir(file.shown, root, relative, file.plain)) {
-    wxLogError("%s: %s does not resolve to a file inside BENCHMARK_DIR; it is not touched", method, file.shown);
-    return false;
-  }
+  if (!SplitInsideBenchmarkDir(benchmarkDir, file.shown, root, relative, file.plain)) return outside;
   file.encrypted = file.plain + kEncryptedSuffix;
+  if (links == LinkAtName::kMustEndInside) {
+    for (const wxString& name : {file.shown, file.shown + kEncryptedSuffix}) {
+      if (!platform::ResolvesInside(benchmarkDir, name))
+        return wxString::Format("%s does not resolve to a file inside BENCHMARK_DIR", name);
+    }
+  }
   // Opened one folder at a time without following a link: a folder
   // swapped for a link since the check above is refused here.
   file.folder = platform::OpenedFolder::Open(root, relative);
-  if (!file.folder) {
-    wxLogError("%s: %s does not resolve to a file inside BENCHMARK_DIR; it is not touched (%s)", method,
-               file.shown, ErrnoText());
-    return false;
-  }
-  return true;
+  if (!file.folder) return wxString::Format("%s (%s)", outside, ErrnoText());
+  return wxString();
 }
 
 // The SHA-1 of the regular file `name` of the folder, read through the one
@@ -199,9 +206,13 @@ bool DecryptFiles(const wxArrayString& fileNames, const ListedHashes& hashes, co
   bool acceptable = true;
   for (size_t i = 0; i < fileNames.size(); ++i) {
     files[i].expected = ListedHashFor(fileNames[i], hashes);
-    if (!OpenProtectedFile("DecryptFiles", fileNames[i], files[i].file) ||
-        !CheckEncryptedForm("DecryptFiles", files[i]))
+    const wxString refusal = OpenProtectedFile(fileNames[i], LinkAtName::kMustEndInside, files[i].file);
+    if (!refusal.empty()) {
+      wxLogError("%s: %s; it is not touched", "DecryptFiles", refusal);
       acceptable = false;
+    } else if (!CheckEncryptedForm("DecryptFiles", files[i])) {
+      acceptable = false;
+    }
   }
   if (!acceptable) return false;
   for (const Checked& checked : files) {
@@ -215,45 +226,73 @@ bool DecryptFiles(const wxArrayString& fileNames, const ListedHashes& hashes, co
 }
 
 bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes) {
+  return RestoreEncryptedFiles(fileNames, hashes, nullptr);
+}
+
+bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes, wxArrayString* notPutBack) {
   static const char kMethod[] = "RestoreEncryptedFiles";
   bool allRestored = true;
+  // One error line and one entry of `notPutBack` per file that stays as it
+  // is, each saying which file and why.
+  const auto refuse = [&](const wxString& why) {
+    wxLogError("%s: %s; it is not put back", kMethod, why);
+    if (notPutBack != nullptr) notPutBack->Add(why);
+    allRestored = false;
+  };
   for (const wxString& name : fileNames) {
     const wxString shown = ExpandFileName(name);
+    const wxString encrypted = shown + kEncryptedSuffix;
     // Neither form there: its folder may be moved away for now, and the
     // plain file with it. Its record must stay for a later put-back.
-    if (!platform::NameExists(shown) && !platform::NameExists(shown + kEncryptedSuffix)) {
-      wxLogError("%s: neither %s nor %s%s is there; it is not put back", kMethod, shown, shown, kEncryptedSuffix);
-      allRestored = false;
+    if (!platform::NameExists(shown) && !platform::NameExists(encrypted)) {
+      refuse(wxString::Format("neither %s nor %s is there", shown, encrypted));
       continue;
     }
+    // A link at either name is an entry of the folder like any other: the
+    // rename below replaces a link at F, and the check of F.enc never reads
+    // through one.
     ProtectedFile file;
-    if (!OpenProtectedFile(kMethod, name, file)) {
-      allRestored = false;
+    const wxString refusal = OpenProtectedFile(name, LinkAtName::kIsAnEntry, file);
+    if (!refusal.empty()) {
+      refuse(refusal);
       continue;
     }
     // A decryption killed half-way left part of the plain text beside the
     // file: it goes, whatever else is there.
     file.folder->RemoveLeftovers(file.plain);
-    if (!file.folder->Has(file.encrypted)) continue;
+    if (!file.folder->Has(file.encrypted)) {
+      // What is at F is left alone, but a link there is no protected file
+      // in any form, and nothing is beside it to put back.
+      if (platform::IsLink(shown))
+        refuse(wxString::Format("%s is a symbolic link and its encrypted form %s is not there", shown, encrypted));
+      continue;
+    }
     // Only the encrypted form the scenario vouches for goes back under F: a
     // planted one would replace the shipped file.
     const wxString expected = ListedHashFor(name, hashes);
     platform::FileIdentity identity;
+    if (platform::IsLink(encrypted)) {
+      refuse(wxString::Format("%s is a symbolic link, not the encrypted form listed for %s", encrypted, shown));
+      continue;
+    }
     if (expected.empty() || HashEntry(*file.folder, file.encrypted, identity) != expected) {
-      wxLogError("%s: %s%s does not match the hash listed for %s; it is not put back", kMethod, shown,
-                 kEncryptedSuffix, shown);
-      allRestored = false;
+      refuse(wxString::Format("%s does not match the hash listed for %s", encrypted, shown));
       continue;
     }
     RunHook(shown);
     if (!file.folder->Rename(file.encrypted, file.plain)) {
-      wxLogWarning("%s: cannot rename %s%s to %s: %s", kMethod, shown, kEncryptedSuffix, shown, ErrnoText());
+      const wxString why = wxString::Format("cannot rename %s to %s: %s", encrypted, shown, ErrnoText());
+      wxLogWarning("%s: %s", kMethod, why);
+      if (notPutBack != nullptr) notPutBack->Add(why);
       allRestored = false;
       continue;
     }
     if (!file.folder->Holds(file.plain, identity)) {
-      wxLogError("%s: %s%s was replaced between its check and its rename; %s is not the file listed", kMethod,
-                 shown, kEncryptedSuffix, shown);
+      const wxString why = wxString::Format("%s was replaced between its check and its rename; %s is not the file "
+                                            "listed",
+                                            encrypted, shown);
+      wxLogError("%s: %s", kMethod, why);
+      if (notPutBack != nullptr) notPutBack->Add(why);
       allRestored = false;
     }
   }

@@ -15,7 +15,9 @@
 //
 // Every name must lie inside %BENCHMARK_DIR% once expanded and resolved
 // (IsBenchmarkFileName); a name that does not is refused with an error line
-// naming it and nothing is done to it. Files are checked and used through
+// naming it and nothing is done to it. Decrypting, which reads through the
+// names, refuses a link at F or F.enc that leads out too; putting back only
+// renames entries, so there a link at F is replaced, never followed. Files are checked and used through
 // the descriptor of the folder that holds them, reached from
 // %BENCHMARK_DIR% without following links: a folder or file swapped for a
 // link between the check and the use makes the operation fail instead of
@@ -65,13 +67,18 @@ bool IsBenchmarkFileName(const wxString& fileName);
 bool DecryptFiles(const wxArrayString& fileNames, const ListedHashes& hashes);
 bool DecryptFiles(const wxArrayString& fileNames, const ListedHashes& hashes, const FileDecryptor& decrypt);
 
-// Puts each F.enc back under F, replacing a plain F, and removes the partial
-// plain text that a decryption killed before its end left beside F. An F.enc
-// goes back only when its SHA-1 is the hash `hashes` lists for F: one that
-// does not match (or has no listed hash) is left where it is, with an error
-// line. A name with F but without F.enc is otherwise left alone; one with
-// neither counts as not put back (its folder may only be away for now).
-// Every name is handled even after a failure; false when some F.enc could
-// not or may not be put back, some name has neither form, or some name was
-// refused for lying outside %BENCHMARK_DIR%.
+// Puts each F.enc back under F, replacing a plain F or a link at F (the link
+// itself, never what it points to), and removes the partial plain text that
+// a decryption killed before its end left beside F. An F.enc goes back only
+// when it is a regular file whose SHA-1 is the hash `hashes` lists for F: a
+// link there, or one that does not match (or has no listed hash), is left
+// where it is, with an error line. A name with F but without F.enc is
+// otherwise left alone, unless F is a link (no form of the file is there);
+// one with neither counts as not put back (its folder may only be away for
+// now). Every name is handled even after a failure; false when some F.enc
+// could not or may not be put back, some name has neither form or only a
+// link, or some name was refused for lying outside %BENCHMARK_DIR%. Each
+// such file adds to `notPutBack` (when given) one text that names it and
+// says why, as its log line does.
 bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes);
+bool RestoreEncryptedFiles(const wxArrayString& fileNames, const ListedHashes& hashes, wxArrayString* notPutBack);

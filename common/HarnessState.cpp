@@ -87,9 +87,9 @@ bool HarnessState::Read(const wxString& fileName, bool verify) {
   return true;
 }
 
-bool HarnessState::CleanState(const wxString& fileName) {
+bool HarnessState::CleanState(const wxString& fileName, wxArrayString* notPutBack) {
   if (document_ == nullptr) return false;
-  if (!RestoreEncryptedFiles(GetEncryptedFiles(), GetRecordedHashes())) {
+  if (!RestoreEncryptedFiles(GetEncryptedFiles(), GetRecordedHashes(), notPutBack)) {
     wxLogVerbose("%s: unable to remove all encrypted files", "HarnessState::CleanState");
     return false;
   }
@@ -104,7 +104,7 @@ bool HarnessState::CleanState(const wxString& fileName) {
   return true;
 }
 
-bool CleanLeftoverHarnessState(const wxString& fileName) {
+bool CleanLeftoverHarnessState(const wxString& fileName, wxArrayString* notPutBack) {
   const wxString path = ExpandFileName(fileName);
   if (!wxFileExists(path)) {
     // A folder, device or pipe in its place is no state to put back, and
@@ -114,5 +114,5 @@ bool CleanLeftoverHarnessState(const wxString& fileName) {
     return false;
   }
   HarnessState state;
-  return state.Read(fileName, true) && state.CleanState(fileName);
+  return state.Read(fileName, true) && state.CleanState(fileName, notPutBack);
 }

@@ -41,8 +41,8 @@ class HarnessState : public ConfigFile {
   // After a successful Read: puts every listed file back in its encrypted
   // form, checked against the hash recorded with it, then removes the state
   // file. A file that could not be put back keeps the state file in place
-  // (false).
-  bool CleanState(const wxString& fileName);
+  // (false) and adds to `notPutBack` (when given) a text naming it and why.
+  bool CleanState(const wxString& fileName, wxArrayString* notPutBack = nullptr);
 
  private:
   // The state file always has the root "state": callers use the Read above.
@@ -54,4 +54,6 @@ class HarnessState : public ConfigFile {
 // there or it was cleaned; false when it could not be read, failed its
 // signature, or could not be cleaned (the file then stays), and when
 // something other than a file (a folder, a device, a pipe) is in its place.
-bool CleanLeftoverHarnessState(const wxString& fileName = HARNESS_STATE_FILE);
+// A sound file whose listed files could not all be put back adds to
+// `notPutBack` (when given) one text per such file, naming it and why.
+bool CleanLeftoverHarnessState(const wxString& fileName = HARNESS_STATE_FILE, wxArrayString* notPutBack = nullptr);

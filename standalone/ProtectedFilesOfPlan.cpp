@@ -43,8 +43,8 @@ bool RestoreProtectedFilesOfPlan(const wxString& planFile) {
   return allRead && restored;
 }
 
-bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile) {
-  const bool stateUsed = CleanLeftoverHarnessState(harnessStateFile);
+bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile, wxArrayString* notPutBack) {
+  const bool stateUsed = CleanLeftoverHarnessState(harnessStateFile, notPutBack);
   RestoreProtectedFilesOfPlan(planFile);
   return stateUsed;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 // Puts back the encrypted form of every protected file that the signed
@@ -15,5 +16,8 @@ bool RestoreProtectedFilesOfPlan(const wxString& planFile);
 // and, since that state may fail its check, be cut short or be gone while
 // files are still plain, every one that the plan `planFile` vouches for as
 // above. False when the harness state exists but could not be used (it is
-// then left in place: it names what was decrypted).
-bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile);
+// then left in place: it names what was decrypted); each file it lists that
+// could not be put back then adds to `notPutBack` (when given) a text naming
+// it and why.
+bool PutBackEveryProtectedFile(const wxString& harnessStateFile, const wxString& planFile,
+                               wxArrayString* notPutBack = nullptr);

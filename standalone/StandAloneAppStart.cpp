@@ -138,11 +138,14 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
   wxString text = message;
   // The program ends here: nothing may stay plain, even when the harness
   // state that should name the files fails its check or is gone.
-  if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile)) && wxFileExists(harnessState) &&
-      !message.Contains(harnessState))
+  wxArrayString notPutBack;
+  if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile), &notPutBack) &&
+      wxFileExists(harnessState) && !message.Contains(harnessState)) {
     text += wxString::Format("\nThe harness state file %s was kept: it fails its check or lists protected files "
                              "that are not put back yet.",
                              harnessState);
+    for (const wxString& why : notPutBack) text += "\n" + why;
+  }
   if (runOver) {
     Cleanup();
     StartupDecisions::RemoveWorkFolder();

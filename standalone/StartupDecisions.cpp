@@ -219,7 +219,19 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
   Decision decision;
   if (!ReadStateFile(&decision)) return decision;
   const wxString harnessFile = ExpandPath(HARNESS_STATE_FILE);
-  if (!CleanLeftoverHarnessState(harnessFile)) {
+  wxArrayString notPutBack;
+  if (!CleanLeftoverHarnessState(harnessFile, &notPutBack)) {
+    // A sound record whose files could not all be put back is nothing to
+    // restore: the user learns which files they are and why.
+    if (!notPutBack.empty()) {
+      wxString text = wxString::Format("Not every protected file that the harness state file %s lists could be "
+                                       "put back in its encrypted form:",
+                                       harnessFile);
+      for (const wxString& why : notPutBack) text += "\n" + why;
+      return Kept(text + wxString::Format("\nThe harness state file %s was kept: it lists them. Put them right, or "
+                                          "remove it to leave them as they are.",
+                                          harnessFile));
+    }
     // Its record cannot be trusted, but the signed scenarios still say which
     // files are protected and what their encrypted form is.
     RestoreProtectedFilesOfPlan(ExpandPath(app::kAggregationFile));

@@ -254,9 +254,20 @@ TEST_F(EncryptedFilesTest, NamesThatLeadOutOfTheBenchmarkFolderAreRefused) {
     testing_support::CapturingLog log;
     EXPECT_FALSE(IsBenchmarkFileName(names[0])) << c.name;
     EXPECT_FALSE(DecryptFiles(names, hashes)) << c.name;
-    EXPECT_FALSE(RestoreEncryptedFiles(names, hashes)) << c.name;
-    EXPECT_EQ(log.Count("does not resolve to a file inside BENCHMARK_DIR; it is not touched"), 2)
+    EXPECT_EQ(log.Count("does not resolve to a file inside BENCHMARK_DIR; it is not touched"), 1)
         << c.name << "\n" << log.Dump();
+    wxArrayString notPutBack;
+    EXPECT_FALSE(RestoreEncryptedFiles(names, hashes, &notPutBack)) << c.name;
+    ASSERT_EQ(notPutBack.size(), 1u) << c.name;
+    EXPECT_TRUE(log.Contains("RestoreEncryptedFiles: " + notPutBack[0] + "; it is not put back"))
+        << c.name << "\n" << log.Dump();
+    // A link at the name is an entry of a folder inside: it is not followed,
+    // and with no encrypted form beside it nothing is put back.
+    const bool linkInside = c.stored == "%BENCHMARK_DIR%/linked-file";
+    EXPECT_EQ(notPutBack[0].Contains("does not resolve to a file inside BENCHMARK_DIR"), !linkInside)
+        << c.name << ": " << notPutBack[0];
+    EXPECT_EQ(notPutBack[0].Contains("is a symbolic link and its encrypted form"), linkInside)
+        << c.name << ": " << notPutBack[0];
     EXPECT_EQ(outside.ReadFile("victim"), "not ours") << c.name;
     EXPECT_EQ(outside.ReadFile("victim.enc"), "not ours either") << c.name;
   }
@@ -319,6 +330,87 @@ TEST_F(EncryptedFilesTest, RestoreHandlesEachCombinationOfPlainAndEncryptedForm)
                                plain + "; it is not put back"))
           << c.name << "\n" << log.Dump();
     }
+  }
+}
+
+// A link found at a protected file's name or at its encrypted form's name,
+// pointing out of the benchmark folder, inside it or nowhere. Putting back
+// replaces a link at F by the encrypted form it checked (the link itself,
+// never what it points to); a link at F.enc is never read through, so
+// nothing goes back. What cannot be put back is named with its reason, in
+// the log and to the caller. Decrypting refuses a link that leads out and
+// names the very file that is the link.
+TEST_F(EncryptedFilesTest, LinkAtAProtectedNameIsReplacedOrNamedWithItsReason) {
+  testing_support::TempBenchmarkDir outside;
+  wxSetEnv("BENCHMARK_DIR", dir_.PathText());
+  enum class At { kPlain, kEncrypted };
+  const struct {
+    const char* name;
+    At at;
+    const char* target;  // "outside", "inside" (a file of the folder), or "nowhere"
+    bool withEncryptedForm;
+    bool restored;
+    const char* why;  // the text that says why not, F standing for each "%s"; "" when put back
+  } cases[] = {
+      {"link to a file outside at F", At::kPlain, "outside", true, true, ""},
+      {"link to a file inside at F", At::kPlain, "inside", true, true, ""},
+      {"dangling link at F", At::kPlain, "nowhere", true, true, ""},
+      {"link at F, no encrypted form", At::kPlain, "outside", false, false,
+       "%s is a symbolic link and its encrypted form %s.enc is not there"},
+      {"link to a file outside at F.enc", At::kEncrypted, "outside", true, false,
+       "%s.enc is a symbolic link, not the encrypted form listed for %s"},
+      {"link to a file inside at F.enc", At::kEncrypted, "inside", true, false,
+       "%s.enc is a symbolic link, not the encrypted form listed for %s"},
+  };
+  for (const auto& c : cases) {
+    cipher_.clear();
+    names_.clear();
+    hashes_.clear();
+    const std::string folder = "case" + std::to_string(&c - cases);
+    const std::string relative = folder + "/w.c";
+    Ship({{relative, "int main() { return 0; }\n", 0644}});
+    ASSERT_TRUE(DecryptFiles(names_, hashes_)) << c.name;
+    const std::string plain = dir_.File(relative);
+    // What the link points to holds the true encrypted form: following it
+    // would put something back.
+    ASSERT_TRUE(outside.WriteFile(folder + "/target", cipher_[relative]));
+    ASSERT_TRUE(dir_.WriteFile(folder + "/inside", cipher_[relative]));
+    const std::string target = std::string(c.target) == "outside" ? outside.File(folder + "/target")
+                               : std::string(c.target) == "inside" ? dir_.File(folder + "/inside")
+                                                                   : dir_.File(folder + "/nowhere");
+    const std::string linked = c.at == At::kPlain ? plain : plain + ".enc";
+    std::filesystem::remove(linked);
+    std::filesystem::create_symlink(target, linked);
+    if (!c.withEncryptedForm) std::filesystem::remove(plain + ".enc");
+
+    testing_support::CapturingLog log;
+    wxArrayString notPutBack;
+    EXPECT_EQ(RestoreEncryptedFiles(names_, hashes_, &notPutBack), c.restored) << c.name << "\n" << log.Dump();
+    if (c.restored) {
+      EXPECT_TRUE(notPutBack.empty()) << c.name;
+      EXPECT_FALSE(std::filesystem::is_symlink(plain)) << c.name;
+      EXPECT_EQ(dir_.ReadFile(relative), cipher_[relative]) << c.name;
+      EXPECT_FALSE(Exists(plain + ".enc")) << c.name;
+    } else {
+      ASSERT_EQ(notPutBack.size(), 1u) << c.name;
+      EXPECT_EQ(notPutBack[0], wxString::Format(c.why, Text(plain), Text(plain))) << c.name;
+      EXPECT_TRUE(log.Contains("RestoreEncryptedFiles: " + notPutBack[0] + "; it is not put back"))
+          << c.name << "\n" << log.Dump();
+      EXPECT_TRUE(std::filesystem::is_symlink(linked)) << c.name << ": the link is left as it is";
+    }
+    EXPECT_EQ(outside.ReadFile(folder + "/target"), cipher_[relative]) << c.name;
+    EXPECT_EQ(dir_.ReadFile(folder + "/inside"), cipher_[relative]) << c.name;
+    EXPECT_FALSE(Exists(dir_.File(folder + "/nowhere"))) << c.name;
+
+    // Decrypting again with the link still there: one leading out is
+    // refused, naming the file that is the link.
+    if (!std::filesystem::is_symlink(linked) || std::string(c.target) != "outside") continue;
+    log.Clear();
+    EXPECT_FALSE(DecryptFiles(names_, hashes_)) << c.name;
+    EXPECT_TRUE(log.Contains("DecryptFiles: " + Text(linked) +
+                             " does not resolve to a file inside BENCHMARK_DIR; it is not touched"))
+        << c.name << "\n" << log.Dump();
+    EXPECT_EQ(outside.ReadFile(folder + "/target"), cipher_[relative]) << c.name;
   }
 }
 

@@ -11,6 +11,7 @@
 // (tools/run-kill-campaign.sh draws a random seed).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -798,6 +799,203 @@ TEST_F(WholeRunKillTest, PutBackWithTheFolderAwayKeepsTheRecordForTheNextStart) 
   EXPECT_FALSE(fs::exists(folder_->File(std::string(kProtected) + ".enc"))) << back;
   ExpectNoPlainOrTemporaryFile("put back with the folder away");
   ExpectNoLeftoverProcess("put back with the folder away");
+}
+
+// A folder of the test's own beside the benchmark folder, outside it; gone
+// with the guard. `Touched` tells whether anything opened, read, wrote or
+// changed an entry of it since `Watch` (links planted in the benchmark
+// folder point here).
+class OutsideFolder {
+ public:
+  explicit OutsideFolder(const std::string& beside) {
+    std::string pattern = fs::path(beside).parent_path().string() + "/outside-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~OutsideFolder() {
+    if (watch_ >= 0) close(watch_);
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  OutsideFolder(const OutsideFolder&) = delete;
+  OutsideFolder& operator=(const OutsideFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // From now on every open, read, write, change or removal of an entry is
+  // noted; a rename into the folder (the test's own planting) is not.
+  bool Watch() {
+    watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return watch_ >= 0 && inotify_add_watch(watch_, path_.c_str(),
+                                            IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                                IN_DELETE | IN_MOVED_FROM | IN_CREATE) >= 0;
+  }
+  // One line per event since Watch: the entry and what was done to it.
+  std::string Touched() const {
+    const struct {
+      uint32_t mask;
+      const char* name;
+    } kinds[] = {{IN_OPEN, "opened"},         {IN_ACCESS, "read"},    {IN_MODIFY, "written"},
+                 {IN_ATTRIB, "changed"},      {IN_CLOSE_WRITE, "closed after writing"},
+                 {IN_DELETE, "removed"},      {IN_MOVED_FROM, "moved away"}, {IN_CREATE, "created"}};
+    std::string touched;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = read(watch_, buffer, sizeof(buffer))) > 0;) {
+      for (const char* at = buffer; at < buffer + length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        touched += std::string(event->len > 0 ? event->name : ".") + ":";
+        for (const auto& kind : kinds)
+          if ((event->mask & kind.mask) != 0) touched += std::string(" ") + kind.name;
+        touched += "\n";
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return touched;
+  }
+
+ private:
+  std::string path_;
+  int watch_ = -1;
+};
+
+// After the decrypt step a script swaps the protected workload, or its
+// encrypted form beside it, for a link to a file outside the benchmark
+// folder (the file itself moved there). The put-back comes from the run's
+// encrypt step or, the program killed before that step, from the next start.
+// A link at the workload's own name is replaced by the encrypted form (the
+// link itself, never what it points to), and the run completes. A link in
+// place of the encrypted form cannot be put back: the log and the box of
+// every later start name that file and why, never an invalid harness state,
+// and the record stays; with the encrypted form back there, the next start
+// puts the workload back. Nothing outside is opened or changed.
+TEST_F(WholeRunKillTest, LinkPlantedAtAProtectedNameIsReplacedOrNamedAtItsPutBack) {
+  const struct {
+    const char* name;
+    const char* linked;    // the name swapped for a link: the workload or its encrypted form
+    bool checkpoint;       // a checkpoint before the swap: a kill then leaves a run to give up
+    bool killedBeforeEnd;  // killed after the swap: the next start puts back
+    bool replaced;         // the link goes and the workload is back encrypted
+  } cases[] = {
+      {"link at the workload, encrypt step", "", false, false, true},
+      {"link at the workload, next start", "", false, true, true},
+      {"link at the workload, start that gives the run up", "", true, true, true},
+      {"link at the encrypted form, encrypt step", ".enc", false, false, false},
+      {"link at the encrypted form, next start", ".enc", false, true, false},
+      {"link at the encrypted form, start that gives the run up", ".enc", true, true, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    OutsideFolder outside(folder_->Path());
+    ASSERT_FALSE(outside.Path().empty());
+    const std::string plain = folder_->File(kProtected);
+    const std::string linked = plain + row.linked;
+    const std::string target = outside.Path() + "/target";
+    // Moved out, not copied: the file there is the one that was here. Only
+    // the first run swaps it.
+    ASSERT_NO_FATAL_FAILURE(WriteScenario(
+        "Plant",
+        "/bin/sh -c 'if [ ! -e \"$BENCHMARK_DIR/planted\" ]; then mv \"" + linked + "\" \"" + target +
+            "\" &amp;&amp; ln -s \"" + target + "\" \"" + linked + "\" || exit 3; touch \"$BENCHMARK_DIR/planted\"; " +
+            (row.killedBeforeEnd ? "sleep 300; " : "") +
+            "fi; . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; measure plant 1 quick true; exit 0'",
+        "%BENCHMARK_DIR%/Scenarios/Plant.xml"));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteProtectedPlan(row.checkpoint ? "<checkpoint/>" : "", "%BENCHMARK_DIR%/Scenarios/Plant.xml"));
+    ASSERT_TRUE(outside.Watch());
+    const std::string harnessState = folder_->File("bin/harstate.xml");
+    const std::string machineLog = folder_->File("machine.log");
+    {
+      ProgramProcess program({"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog, programDir_ + "/Vantora 2012",
+                              "-p", "Linked", "-i", "1", "-n", "-v"},
+                             folder_->File("run-output"));
+      ASSERT_TRUE(program.Started());
+      // Killed once the link is there; otherwise the run ends by itself,
+      // completed, or failed with the reboot that ends a failed run (only
+      // recorded; the shutdown's SIGTERM then ends the program).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+      const auto ended = [&] {
+        if (row.killedBeforeEnd) return fs::exists(folder_->File("planted"));
+        return folder_->ReadFile("run-output").find("Test completed.") != std::string::npos ||
+               ReadBytes(machineLog).find("reboot") != std::string::npos;
+      };
+      while (!ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling pace only
+      ASSERT_TRUE(ended()) << folder_->ReadFile("run-output");
+      if (row.killedBeforeEnd) {
+        program.Kill();
+      } else if (ReadBytes(machineLog).find("reboot") != std::string::npos) {
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 128 + SIGTERM) << folder_->ReadFile("run-output");
+      } else {
+        EXPECT_EQ(program.WaitForExit(std::chrono::minutes(1)), 0) << folder_->ReadFile("run-output");
+      }
+    }
+    std::string output = folder_->ReadFile("run-output");
+    if (row.killedBeforeEnd) {
+      ASSERT_TRUE(fs::is_symlink(linked)) << output;
+      ASSERT_EQ(fs::exists(folder_->File("bin/ctrstate.xml")), row.checkpoint) << output;
+    } else if (!row.replaced) {
+      EXPECT_NE(output.find("Failed while encrypting files"), std::string::npos) << output;
+    }
+    // The start at log-on after the kill or the failed run's reboot.
+    if (fs::exists(autostart_)) {
+      ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "start-output"));
+      output += folder_->ReadFile("start-output");
+    }
+    EXPECT_EQ(output.find("Invalid harness state file"), std::string::npos) << output;
+    if (row.checkpoint) {
+      EXPECT_NE(output.find("Unexpected reboot occured"), std::string::npos) << output;
+    }
+    const std::string why = plain + ".enc is a symbolic link, not the encrypted form listed for " + plain;
+    if (row.replaced) {
+      EXPECT_FALSE(fs::is_symlink(plain)) << output;
+      EXPECT_TRUE(!fs::is_symlink(plain) && ReadBytes(plain) == encryptedProtected_) << output;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(plain + ".enc"))) << output;
+      EXPECT_FALSE(fs::exists(harnessState)) << output;
+      EXPECT_EQ(output.find(why), std::string::npos) << output;
+      if (!row.killedBeforeEnd) {
+        EXPECT_NE(output.find("Test completed."), std::string::npos) << output;
+      }
+    } else {
+      // The link is not the encrypted form: nothing goes back, and each
+      // start says which file it is and why in its box (the log's line of
+      // the put-back goes on with "; it is not put back"), and keeps the
+      // record.
+      EXPECT_NE(folder_->ReadFile("start-output").find(why + "\n"), std::string::npos) << output;
+      EXPECT_NE(folder_->ReadFile("start-output").find("The harness state file " + harnessState + " was kept"),
+                std::string::npos)
+          << output;
+      EXPECT_TRUE(fs::is_symlink(plain + ".enc")) << output;
+      EXPECT_TRUE(fs::exists(harnessState)) << output;
+      ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Next"), "next-output"));
+      const std::string refused = folder_->ReadFile("next-output");
+      EXPECT_NE(refused.find(why + "\n"), std::string::npos) << refused;
+      EXPECT_NE(refused.find("The harness state file " + harnessState + " was kept"), std::string::npos) << refused;
+      EXPECT_EQ(refused.find("Invalid harness state file"), std::string::npos) << refused;
+      EXPECT_TRUE(fs::exists(harnessState)) << refused;
+      EXPECT_TRUE(fs::is_symlink(plain + ".enc")) << refused;
+      std::error_code noResults;
+      for (const auto& entry : fs::directory_iterator(folder_->File("Results"), noResults))
+        EXPECT_NE(entry.path().filename().string().rfind("Next", 0), 0u) << "a run was made\n" << refused;
+    }
+    EXPECT_EQ(outside.Touched(), "") << "nothing outside the benchmark folder is opened or changed";
+    EXPECT_TRUE(ReadBytes(target) == (row.replaced ? plainProtected_ : encryptedProtected_))
+        << "the file outside is as it was moved there";
+    if (!row.replaced) {
+      // The encrypted form back in place of the link: the next start puts
+      // the workload back, and nothing of it stays plain.
+      fs::remove(plain + ".enc");
+      fs::rename(target, plain + ".enc");
+      ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Mended"), "mended-output"));
+      const std::string mended = folder_->ReadFile("mended-output");
+      EXPECT_EQ(mended.find(why), std::string::npos) << mended;
+      EXPECT_FALSE(fs::exists(harnessState)) << mended;
+      EXPECT_TRUE(ReadBytes(plain) == encryptedProtected_) << mended;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(plain + ".enc"))) << mended;
+    }
+    ExpectNoPlainOrTemporaryFile(row.name);
+    ExpectNoLeftoverProcess(row.name);
+    fs::remove(autostart_);
+  }
 }
 
 // A signal from outside (a shutdown's SIGTERM, a hang-up, Ctrl+C or Ctrl+\ in

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -171,11 +172,25 @@ class ProgramWindowsTest : public testing::Test {
     return TrayIcon::kUnknown;
   }
 
-  std::string ResultsFileName() const {
+  // A results file below Results other than those of `earlier` runs; ""
+  // when there is none.
+  std::string ResultsFileName(const std::vector<std::string>& earlier = {}) const {
     if (!fs::exists(folder_.File("Results"))) return std::string();
     for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
-      if (entry.path().extension() == ".fdr") return entry.path().string();
+      if (entry.path().extension() == ".fdr" &&
+          std::find(earlier.begin(), earlier.end(), entry.path().string()) == earlier.end())
+        return entry.path().string();
     return std::string();
+  }
+
+  // Waits for the end of the run whose results file is `resultsFile`: its
+  // log moved into its folder and its state file gone. The main window and
+  // the tray's idle icon come back before that, while the program still
+  // copies the log; whatever the test does to the run's files waits for
+  // this.
+  bool WaitForTheRunsEnd(const std::string& resultsFile) {
+    const fs::path log = fs::path(resultsFile).parent_path() / "applog.txt";
+    return WaitFor([&] { return fs::exists(log) && !fs::exists(folder_.File("bin/ctrstate.xml")); });
   }
 
   testing_support::TempBenchmarkDir folder_;
@@ -461,6 +476,7 @@ TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) 
       << Output();
   EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
   EXPECT_EQ(results.GetResults().size(), 1u);
+  ASSERT_TRUE(WaitForTheRunsEnd(resultsFile)) << Output();
   size_t runs = 0;
   for (const auto& entry : fs::directory_iterator(folder_.File("Results"))) runs += entry.is_directory();
   EXPECT_EQ(runs, 1u);
@@ -468,15 +484,17 @@ TEST_F(ProgramWindowsTest, RemoteRunKeepsTheShownWindowFromEndingOrReplacingIt) 
   // The next run is ended by the tray's Stop, as a cancelled one, and the
   // window comes back to use.
   fs::remove(folder_.File("server-machine/benchmark/seen-running"));
-  fs::remove_all(folder_.File("Results"));
   click(runButton);
-  ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty() && ShownTrayIcon() == TrayIcon::kRunning; })) << Output();
-  const std::string stoppedFile = ResultsFileName();
+  ASSERT_TRUE(WaitFor([&] {
+    return !ResultsFileName({resultsFile}).empty() && ShownTrayIcon() == TrayIcon::kRunning;
+  })) << Output();
+  const std::string stoppedFile = ResultsFileName({resultsFile});
   ASSERT_TRUE(ClickTrayStop()) << "no tray menu";
   ResultsFile stopped;
   ASSERT_TRUE(WaitFor([&] { return stopped.Read(wxString::FromUTF8(stoppedFile), true) && stopped.GetErrorCode() != 0; }))
       << Output();
   EXPECT_EQ(stopped.GetErrorCode(), 2012) << stopped.GetErrorMessage();
+  ASSERT_TRUE(WaitForTheRunsEnd(stoppedFile)) << Output();
 
   // With the runs over, the exit button ends the program again.
   click(exitButton);
@@ -547,10 +565,13 @@ TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
   const auto click = [&](const wxPoint& at) { screen_input::ClickAt(screen_input::WindowOrigin(kMainTitle, pid_) + at); };
   click(layout.ProjectField());
   Xdo({"type", "--delay", "20", "Shown"});
+  // Each run has a folder of its own; the earlier ones stay as they are.
+  std::vector<std::string> earlier;
   for (int run = 1; run <= 2; ++run) {
     click(layout.Centre(5024));
     ASSERT_TRUE(WaitForWindow("Vantora 2012 HUD")) << "run " << run << ": no progress display\n" << Output();
-    ASSERT_TRUE(WaitFor([&] { return !ResultsFileName().empty(); })) << Output();
+    ASSERT_TRUE(WaitFor([&] { return !ResultsFileName(earlier).empty(); })) << Output();
+    const std::string resultsFile = ResultsFileName(earlier);
     if (run == 1) {
       const std::string hud = screen_input::WindowId("Vantora 2012 HUD", pid_);
       ASSERT_FALSE(hud.empty());
@@ -562,8 +583,9 @@ TEST_F(ProgramWindowsTest, ProgressDisplayOutlivesTheWindowManagersClose) {
     ASSERT_TRUE(folder_.WriteFile("go-on", ""));
     ASSERT_TRUE(WaitFor([&] { return screen_input::WindowOrigin(kMainTitle, pid_) != wxDefaultPosition; }))
         << "run " << run << " did not end\n" << Output();
+    ASSERT_TRUE(WaitForTheRunsEnd(resultsFile)) << "run " << run << " did not end\n" << Output();
     fs::remove(folder_.File("go-on"));
-    fs::remove_all(folder_.File("Results"));
+    earlier.push_back(resultsFile);
   }
   EXPECT_FALSE(Ended()) << Output();
 }
