@@ -242,15 +242,28 @@ TEST_F(UnattendedRunTest, RunCommandSaysWhenTheEarlierRunResumedInstead) {
     EXPECT_NE(entry.path().filename().string().rfind("Second", 0), 0u) << entry.path();
 }
 
-// A benchmark folder named by a relative or non-UTF-8 path is refused with
-// what is wrong with it, with 255 and before anything is written, also
-// where the relative path would lead to a folder.
+// A benchmark folder named by a relative or non-UTF-8 path, or by one that
+// holds a control character, is refused with what is wrong with it, with
+// 255 and before anything is written, also where the path would lead to a
+// folder. The refusal shows the value escaped, on its one line.
 TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(fs::create_directories(folder_.File("start/bench/bin")));
+  const std::string forged = folder_.File("odd/bench\n2026-12-13 00:00:00: FORGED ERROR");
+  const std::string escape = folder_.File("odd/bench\x1b[2J\x7f");
+  const std::string tab = folder_.File("odd/tab\there");
+  for (const std::string& odd : {forged, escape, tab}) ASSERT_TRUE(fs::create_directories(odd + "/bin"));
+  const std::string why = "\", which holds a line break or another control character: it must name the benchmark "
+                          "folder without one\n";
   const struct {
     std::string folder;
-    const char* said;
+    std::string said;
   } cases[] = {
+      {forged, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/bench") +
+                   "\\n2026-12-13 00:00:00: FORGED ERROR" + why},
+      {escape, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/bench") +
+                   "\\x1B[2J\\x7F" + why},
+      {tab, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/tab") + "\\there" +
+                why},
       {"bench", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"bench\": it must "
                 "name the benchmark folder by its absolute path, starting with /"},
       {"./bench/", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"./bench/\""},
@@ -270,9 +283,16 @@ TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBefore
     EXPECT_EQ(status, 255) << output;
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_EQ(output.find("please reinstall"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << output;
+    EXPECT_EQ(output.find_first_of("\t\r\x1b\x7f"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_empty(folder_.File("start/bench/bin"))) << "nothing is written";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.File("start")), fs::directory_iterator()), 1);
+    for (const std::string& odd : {forged, escape, tab}) {
+      EXPECT_TRUE(fs::is_empty(odd + "/bin")) << "nothing is written in " << odd;
+      EXPECT_EQ(std::distance(fs::directory_iterator(odd), fs::directory_iterator()), 1) << odd;
+    }
     EXPECT_FALSE(fs::exists(folder_.File("Results")));
+    EXPECT_FALSE(fs::exists(logonEntry_));
   }
 }
 
