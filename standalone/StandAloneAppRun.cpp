@@ -126,8 +126,15 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
 
   wxString benchmarkDir;
   platform::GetEnvironmentText("BENCHMARK_DIR", benchmarkDir);
-  if (auto* logon = platform::Get<platform::ILogonStart>())
-    logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir);
+  // Without its log-on entry the run would go on until a reboot step or a
+  // shutdown, and then never resume: it does not start.
+  auto* logon = platform::Get<platform::ILogonStart>();
+  if (logon != nullptr && !logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir)) {
+    ReportFatalError(kOnStart, "Unable to write the log-on entry that resumes the run after a restart: the run does "
+                               "not start");
+    EndUnattendedRunAfterFatalError();
+    return;
+  }
 
   if (StartController()) {
     wxLogVerbose("%s: controller started successfully", kOnStart);

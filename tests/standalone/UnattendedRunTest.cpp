@@ -296,6 +296,51 @@ TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBefore
   }
 }
 
+// A run whose log-on entry cannot be written would go on to its reboot step
+// and never resume: it does not start, the program says why and ends with
+// a failure, and no state is left for a resume. A program folder with a
+// line break is named in the log, never shown raw.
+TEST_F(UnattendedRunTest, RunWhoseLogOnEntryCannotBeWrittenDoesNotStart) {
+  ASSERT_TRUE(WritePlan("<checkpoint/><reboot/><checkpoint/>"));
+  ASSERT_TRUE(folder_.WriteFile("plain-file", "not a folder"));
+  const std::string oddProgramDir = folder_.File("odd\n2026-12-13 00:00:00: FORGED ERROR");
+  ASSERT_TRUE(testing_support::InstallProgramFolder(
+      oddProgramDir, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+  const struct {
+    const char* name;
+    std::string program;
+    Words environment;
+    const char* logged;
+  } cases[] = {
+      {"configuration folder below a file", programDir_ + "/Vantora 2012",
+       {"XDG_CONFIG_HOME=" + folder_.File("plain-file/config")}, "XdgAutostart::Set: unable to create "},
+      {"line break in the program's folder", oddProgramDir + "/Vantora 2012", {},
+       "XdgAutostart::Set: the program's path holds a line break or another control character; no entry is written"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove(folder_.File("bin/applog.txt"));
+    ProgramCommand command{{"timeout", "300", test.program, "-p", "P", "-i", "1", "-n"},
+                           {"VANTORA_UNATTENDED=1", "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("program-output")};
+    command.environment.insert(command.environment.end(), test.environment.begin(), test.environment.end());
+    const int status = testing_support::RunProgram(command);
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("Vantora 2012 Error: Unable to write the log-on entry that resumes the run after a "
+                          "restart: the run does not start\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(test.logged), std::string::npos) << output;
+    const std::string log = folder_.ReadFile("bin/applog.txt");
+    EXPECT_NE(log.find(test.logged), std::string::npos) << log;
+    for (const std::string& text : {output, log}) EXPECT_EQ(text.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "no run is left to resume";
+    EXPECT_FALSE(fs::exists(logonEntry_));
+    EXPECT_EQ(folder_.ReadFile("machine.log"), "");
+  }
+}
+
 // The private X server resets when its last client, the program, has gone,
 // and signals the run command's xvfb-run then. On a loaded machine that
 // signal came while xvfb-run removed its folder, the removal read as failed
