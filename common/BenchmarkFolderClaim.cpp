@@ -7,6 +7,7 @@
 
 #include "common/ProductInfo.h"
 #include "common/Utils.h"
+#include "platform/ControlCharacters.h"
 #include "platform/FolderClaim.h"
 
 wxString BenchmarkFolderProblem() {
@@ -22,7 +23,7 @@ wxString BenchmarkFolderProblem() {
   // Paths of the run are logged and written into the log-on entry, where a
   // line break would begin lines of its own and no entry could be written:
   // the run could then never resume.
-  if (HoldsControlCharacter(folder))
+  if (platform::HoldsControlCharacter(folder))
     return wxString::Format("Environment variable %s is \"%s\", which holds a line break or another control "
                             "character: it must name the benchmark folder without one",
                             "BENCHMARK_DIR", ShownInLog(folder, SHOWN_WHOLE));

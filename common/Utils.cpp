@@ -138,20 +138,6 @@ wxString JoinLines(const wxArrayString& lines) {
   return joined;
 }
 
-namespace {
-
-bool IsShownEscaped(wxUint32 code) {
-  return code < 0x20 || (code >= 0x7f && code < 0xa0) || code == 0x2028 || code == 0x2029;
-}
-
-}  // namespace
-
-bool HoldsControlCharacter(const wxString& text) {
-  for (wxUniChar c : text)
-    if (IsShownEscaped(c.GetValue())) return true;
-  return false;
-}
-
 wxString ShownInLog(const wxString& text, size_t maxCharacters) {
   wxString shown;
   size_t count = 0;

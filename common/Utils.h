@@ -49,9 +49,6 @@ wxString ShownInLog(const wxString& text, size_t maxCharacters = 64);
 // For ShownInLog: the whole text. A peer's log lines and error texts are
 // shown whole; the wire already bounds how long they can be.
 constexpr size_t SHOWN_WHOLE = static_cast<size_t>(-1);
-// Whether `text` holds a character that ShownInLog shows escaped: a control
-// character, or a Unicode line or paragraph separator.
-bool HoldsControlCharacter(const wxString& text);
 
 // Whether `text` is an IPv4 address in dotted form and nothing else: four
 // decimal parts of one to three digits without a leading zero, each at most
