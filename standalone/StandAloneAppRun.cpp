@@ -469,7 +469,8 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const w
     if (!endNote.empty()) {
       const wxString message = EndOfRunText() + "\n" + endNote;
       app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
-      wxLogWarning("%s: %s", kMethod, message);
+      // The run's error text may be a harness's or a script's: one line.
+      wxLogWarning("%s: %s", kMethod, ShownInLog(message, SHOWN_WHOLE));
     }
     return;
   }
@@ -478,7 +479,7 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const w
                          : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
   if (!endNote.empty()) message += "\n" + endNote;
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
-  wxLogWarning("%s: %s", kMethod, message);
+  wxLogWarning("%s: %s", kMethod, ShownInLog(message, SHOWN_WHOLE));
 }
 
 wxString StandAloneApp::EndOfRunText() const {
