@@ -334,7 +334,8 @@ TEST_F(UnattendedRunTest, RunWhoseLogOnEntryCannotBeWrittenDoesNotStart) {
     EXPECT_NE(output.find(test.logged), std::string::npos) << output;
     const std::string log = folder_.ReadFile("bin/applog.txt");
     EXPECT_NE(log.find(test.logged), std::string::npos) << log;
-    for (const std::string& text : {output, log}) EXPECT_EQ(text.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos);
+    for (const std::string& text : {output, log})
+      EXPECT_EQ(text.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "no run is left to resume";
     EXPECT_FALSE(fs::exists(logonEntry_));
     EXPECT_EQ(folder_.ReadFile("machine.log"), "");
