@@ -342,6 +342,54 @@ TEST_F(UnattendedRunTest, RunWhoseLogOnEntryCannotBeWrittenDoesNotStart) {
   }
 }
 
+// A script's failure text reaches the log, the standard error output and
+// the box at the run's end escaped and on one line, whatever it holds:
+// escape sequences, a bell, bytes that are no UTF-8, "%", "=" and quotes.
+// The run command's own report of the error is left out of the checks.
+TEST_F(UnattendedRunTest, ScriptFailureTextStaysOneLineThroughTheEndOfTheRun) {
+  ASSERT_TRUE(folder_.WriteFile(
+      "Scenarios/Odd/odd.sh",
+      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"\n"
+      "fail odd \"$(printf 'step\\033[2J')\" "
+      "\"$(printf 'said \\033]0;title\\007 bad \\377\\376 100%% %%s a=b \"q\" ')'r' \\\\\"\n"));
+  ASSERT_TRUE(WriteScenario(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Odd</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize>"
+      "<script>/bin/sh %BENCHMARK_DIR%/Scenarios/Odd/odd.sh</script></initialize><scripts/><verify/></scenario>\n",
+      "%BENCHMARK_DIR%/Scenarios/Odd.xml"));
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Odd.xml</scenario>"));
+  // The failed run ends at the start after the reboot that follows it,
+  // which the run command makes as the log-on entry would.
+  const int status = RunScript({"PROJECT=Odd", "RUN_TIMEOUT=300"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 2) << output;
+  // The bytes that are no UTF-8 are left to the record reader's decoding:
+  // whatever it makes of them, the line goes on around them.
+  const std::string said = "The run ended with error 3000: 3000 (step\\x1B[2J) said \\x1B]0;title\\x07 bad ";
+  const std::string rest = " 100% %s a=b \"q\" 'r' \\";
+  // Whether `text` holds `lead`, `said`, anything, `rest` and `tail` on one line.
+  const auto holdsLine = [&](const std::string& text, const std::string& lead, const std::string& tail) {
+    for (size_t at = text.find(lead + said); at != std::string::npos; at = text.find(lead + said, at + 1)) {
+      const size_t end = text.find('\n', at + lead.size());
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      const size_t restAt = line.find(rest + tail);
+      if (restAt != std::string::npos && restAt + rest.size() + tail.size() == line.size()) return true;
+    }
+    return false;
+  };
+  const std::string browser = "\\nUnable to launch Result Browser, not installed\n";
+  EXPECT_TRUE(holdsLine(output, "\nVantora 2012 Warning: ", browser)) << output;
+  EXPECT_TRUE(holdsLine(output, "StandAloneApp::LaunchResultsViewer: ", browser)) << output;
+  std::string log;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
+    if (entry.path().filename() == "applog.txt") log = folder_.ReadFile(fs::relative(entry.path(), folder_.Path()));
+  ASSERT_FALSE(log.empty()) << output;
+  EXPECT_TRUE(holdsLine(log, "StandAloneApp::OnControllerDone: ", "\r\n")) << log;
+  for (const std::string& text : {output, log}) {
+    EXPECT_EQ(text.find_first_of("\x1b\x07\xff\xfe"), std::string::npos) << text;
+  }
+}
+
 // The private X server resets when its last client, the program, has gone,
 // and signals the run command's xvfb-run then. On a loaded machine that
 // signal came while xvfb-run removed its folder, the removal read as failed
