@@ -6,6 +6,8 @@
 #include <wx/log.h>
 
 #include "common/ProductInfo.h"
+#include "common/Utils.h"
+#include "platform/ControlCharacters.h"
 #include "platform/FolderClaim.h"
 
 wxString BenchmarkFolderProblem() {
@@ -18,6 +20,13 @@ wxString BenchmarkFolderProblem() {
   if (folder.empty())
     return wxString::Format("Environment variable %s is not valid UTF-8: it must name the benchmark folder in UTF-8",
                             "BENCHMARK_DIR");
+  // Paths of the run are logged and written into the log-on entry, where a
+  // line break would begin lines of its own and no entry could be written:
+  // the run could then never resume.
+  if (platform::HoldsControlCharacter(folder))
+    return wxString::Format("Environment variable %s is \"%s\", which holds a line break or another control "
+                            "character: it must name the benchmark folder without one",
+                            "BENCHMARK_DIR", ShownInLog(folder, SHOWN_WHOLE));
   if (!folder.StartsWith("/"))
     return wxString::Format("Environment variable %s is the relative path \"%s\": it must name the benchmark folder "
                             "by its absolute path, starting with /",

@@ -10,8 +10,9 @@ class FolderClaim;
 
 // Why BENCHMARK_DIR cannot serve as the benchmark folder, as the text for
 // the user; empty when it can. Unset, empty, not UTF-8 or not an absolute
-// path would each put every file of a run somewhere else, so both programs
-// refuse to start with it.
+// path would each put every file of a run somewhere else, and a control
+// character would forge log lines and keep the log-on entry from being
+// written, so both programs refuse to start with it.
 wxString BenchmarkFolderProblem();
 
 // The benchmark folder from BENCHMARK_DIR; empty whenever

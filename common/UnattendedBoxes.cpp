@@ -6,6 +6,8 @@
 
 #include <wx/debug.h>
 
+#include "common/Utils.h"
+
 namespace unattended {
 
 bool IsOn() {
@@ -14,8 +16,10 @@ bool IsOn() {
 }
 
 void ReportBox(const wxString& text, const wxString& caption) {
-  wxString line = caption + ": " + text;
-  if (!line.EndsWith("\n")) line += "\n";
+  // A box often carries a harness's, a script's or the environment's text:
+  // shown escaped, a line break in it cannot begin a line of its own on the
+  // standard error output, nor an escape sequence steer the terminal.
+  const wxString line = ShownInLog(caption + ": " + text, SHOWN_WHOLE) + "\n";
   const wxScopedCharBuffer bytes = line.utf8_str();
   std::fwrite(bytes.data(), 1, bytes.length(), stderr);
   std::fflush(stderr);

@@ -14,8 +14,9 @@ inline constexpr char kVariable[] = "VANTORA_UNATTENDED";
 // True when the variable is set to anything but "" or "0".
 bool IsOn();
 
-// Writes "caption: text" and a line end to the standard error output, the
-// text's line ends kept, in UTF-8.
+// Writes "caption: text" and a line end to the standard error output in
+// UTF-8, as one line: line ends and other control characters in either are
+// shown escaped, "\n", "\x1B", as in the log.
 void ReportBox(const wxString& text, const wxString& caption);
 
 // In unattended mode, makes the toolkit's failed-assertion box a line on the

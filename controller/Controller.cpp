@@ -272,9 +272,10 @@ void Controller::HandleLostConnection() {
   wxLogError("%s: unexpectedly lost connection to the harness", "Controller::OnResponseData");
   channel_->Disconnect(0);
   state_->SetErrorCode(ERROR_CONNECTION_LOST);
+  // Joined, not formatted: formatting would cut the harness's line at a NUL
+  // in it. The state keeps it escaped, as one line.
   if (!harnessErrorLine_.empty())
-    state_->SetErrorMessage(
-        wxString::Format("%s: %s", ErrorTable().GetMessage(ERROR_CONNECTION_LOST), harnessErrorLine_));
+    state_->SetErrorMessage(ErrorTable().GetMessage(ERROR_CONNECTION_LOST) + ": " + harnessErrorLine_);
   Transition(TRANSITION_ERROR);
 }
 

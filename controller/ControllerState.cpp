@@ -78,6 +78,8 @@ ControllerState::ControllerState() : timestampMs_(NowMs()) {
 
 ControllerState::~ControllerState() = default;
 
+void ControllerState::SetErrorMessage(const wxString& value) { errorMessage_ = ShownInLog(value, SHOWN_WHOLE); }
+
 void ControllerState::Reset() {
   for (const Field& field : Fields()) {
     if (field.keptOnReset) continue;

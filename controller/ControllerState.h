@@ -124,9 +124,12 @@ class ControllerState : public ConfigFile {
   bool GetSelectedGroups(const GroupItemList& groups) const;
   const std::vector<wxString>& GetSelectedGroupIds() const { return selectedGroups_; }
 
-  // In memory only: the text that goes with the error code.
+  // In memory only: the text that goes with the error code, on one line.
+  // It often holds a harness's or a script's text, and goes on into the
+  // log, the boxes and the results file: its control characters are kept
+  // shown escaped, so that none of them can forge a line there.
   const wxString& GetErrorMessage() const { return errorMessage_; }
-  void SetErrorMessage(const wxString& value) { errorMessage_ = value; }
+  void SetErrorMessage(const wxString& value);
   // In memory only: the state or results file that the run could not save,
   // mid-run or at its end; empty while every save succeeded. The run then
   // stops where it is and writes nothing more: the files stay as its last

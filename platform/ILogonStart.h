@@ -16,7 +16,8 @@ class ILogonStart {
 
   // Registers `program` (an absolute path) under `name`, started with
   // BENCHMARK_DIR set to `benchmarkDir`; replaces an entry of that name.
-  // False when the entry could not be written.
+  // False when the entry could not be written, also when a text holds a
+  // control character, which no entry can carry.
   virtual bool Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) = 0;
   // Removes the entry; true when none is left (also when there was none).
   virtual bool Remove(const wxString& name) = 0;

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/ControlCharacters.h"
 #include "platform/DurableFiles.h"
 #include "platform/EnvironmentText.h"
 
@@ -45,8 +46,32 @@ wxString XdgAutostart::QuoteExecArgument(const wxString& argument) {
 
 bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxString& benchmarkDir) {
   const wxString file = EntryFile(name);
+  // A line break would end the entry's value early, and any control
+  // character would reach the log raw below: such a text is named, never
+  // shown.
+  const struct {
+    const wxString& text;
+    const char* what;
+  } texts[] = {{name, "entry's name"}, {program, "program's path"}, {benchmarkDir, "benchmark folder"},
+               {file, "entry's file"}};
+  for (const auto& text : texts) {
+    if (HoldsControlCharacter(text.text)) {
+      wxLogError("XdgAutostart::Set: the %s holds a line break or another control character; no entry is written",
+                 text.what);
+      return false;
+    }
+  }
   if (file.empty() || !wxIsAbsolutePath(program)) {
     wxLogError("XdgAutostart::Set: no place for the entry %s of %s", name, program);
+    return false;
+  }
+  // env reads every word that holds a "=" as one more assignment, a path
+  // included: the program is started from its own folder by a name that
+  // holds none, whatever the folders above it hold.
+  const wxFileName programFile(program);
+  const wxString programName = programFile.GetFullName();
+  if (programName.empty() || programName.Contains("=")) {
+    wxLogError("XdgAutostart::Set: the program's name \"%s\" cannot follow an assignment of env", programName);
     return false;
   }
   const wxString folder = wxFileName(file).GetPath();
@@ -54,18 +79,13 @@ bool XdgAutostart::Set(const wxString& name, const wxString& program, const wxSt
     wxLogError("XdgAutostart::Set: unable to create %s", folder);
     return false;
   }
-  for (const wxString& text : {name, program, benchmarkDir}) {
-    if (text.find_first_of("\r\n") != wxString::npos) {
-      wxLogError("XdgAutostart::Set: a line break in %s", text);
-      return false;
-    }
-  }
   // The Exec value is read as a string value first (where "\\" stands for
   // one backslash) and then split by the quoting rules, so the backslashes
   // of the quoting are escaped once more.
-  wxString exec = "env " + QuoteExecArgument("BENCHMARK_DIR=" + benchmarkDir) + " " + QuoteExecArgument(program);
+  const wxString programFolder = programFile.GetPath().empty() ? wxString("/") : programFile.GetPath();
+  wxString exec = "env -C " + QuoteExecArgument(programFolder) + " " +
+                  QuoteExecArgument("BENCHMARK_DIR=" + benchmarkDir) + " " + QuoteExecArgument("./" + programName);
   exec.Replace("\\", "\\\\");
-  exec.Replace("\t", "\\t");
   const wxString entry = "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec +
                          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   const wxScopedCharBuffer bytes = entry.utf8_str();

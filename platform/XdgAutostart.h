@@ -6,7 +6,10 @@ namespace platform {
 
 // Log-on entries as XDG autostart files "<config>/autostart/<name>.desktop",
 // where <config> is $XDG_CONFIG_HOME, else $HOME/.config, read at each call
-// unless a folder is given. Files are written whole or not at all.
+// unless a folder is given. Files are written whole or not at all. The
+// entry's Exec line is `env -C <program folder> BENCHMARK_DIR=<folder>
+// ./<program name>`: env takes every word with a "=" for an assignment, and
+// only the program's own name is sure to hold none.
 class XdgAutostart : public ILogonStart {
  public:
   XdgAutostart() = default;

@@ -126,8 +126,15 @@ void StandAloneApp::OnStart(wxCommandEvent&) {
 
   wxString benchmarkDir;
   platform::GetEnvironmentText("BENCHMARK_DIR", benchmarkDir);
-  if (auto* logon = platform::Get<platform::ILogonStart>())
-    logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir);
+  // Without its log-on entry the run would go on until a reboot step or a
+  // shutdown, and then never resume: it does not start.
+  auto* logon = platform::Get<platform::ILogonStart>();
+  if (logon != nullptr && !logon->Set(app::kLogonEntryName, GetAppPath() + "/" + app::kProgramFileName, benchmarkDir)) {
+    ReportFatalError(kOnStart, "Unable to write the log-on entry that resumes the run after a restart: the run does "
+                               "not start");
+    EndUnattendedRunAfterFatalError();
+    return;
+  }
 
   if (StartController()) {
     wxLogVerbose("%s: controller started successfully", kOnStart);
@@ -462,7 +469,8 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const w
     if (!endNote.empty()) {
       const wxString message = EndOfRunText() + "\n" + endNote;
       app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
-      wxLogWarning("%s: %s", kMethod, message);
+      // The run's error text may be a harness's or a script's: one line.
+      wxLogWarning("%s: %s", kMethod, ShownInLog(message, SHOWN_WHOLE));
     }
     return;
   }
@@ -471,7 +479,7 @@ void StandAloneApp::LaunchResultsViewer(const wxString& resultsFileName, const w
                          : EndOfRunText() + "\nUnable to launch Result Browser, not installed";
   if (!endNote.empty()) message += "\n" + endNote;
   app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_ERROR);
-  wxLogWarning("%s: %s", kMethod, message);
+  wxLogWarning("%s: %s", kMethod, ShownInLog(message, SHOWN_WHOLE));
 }
 
 wxString StandAloneApp::EndOfRunText() const {

@@ -231,7 +231,8 @@ int ActionRunScenario::Launch(bool restart) {
     command.environment.emplace_back(L"PATH", scriptSearchPath_);
     const platform::LaunchResult result = launcher_->Launch(command, this, wxID_ANY);
     if (!result.Started()) {
-      wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch", item->GetBaseName());
+      wxLogVerbose("%s: failed to launch script %s", "ActionRunScenario::Launch",
+                   ShownInLog(item->GetBaseName(), SHOWN_WHOLE));
       return -1;
     }
     item->SetProcess(result.pid);
@@ -239,7 +240,9 @@ int ActionRunScenario::Launch(bool restart) {
     // Each script leads its own group; the next start ends what is left of
     // it should this program die without ending it.
     platform::WorkloadGroups::Record(result.pid);
-    wxLogVerbose("%s: launched script %s [%ld]", "ActionRunScenario::Launch", item->GetBaseName(), result.pid);
+    // A script's name comes from its scenario: shown escaped, one line.
+    wxLogVerbose("%s: launched script %s [%ld]", "ActionRunScenario::Launch",
+                 ShownInLog(item->GetBaseName(), SHOWN_WHOLE), result.pid);
     ++launched;
     ++scriptCount_;
     if (item->IsBackground()) {
@@ -277,7 +280,7 @@ void ActionRunScenario::OnProcessExit(wxProcessEvent& event) {
   (foreground ? foreground_ : background_).erase(found);
   wxLogVerbose(foreground ? "%s: completed foreground script %s [%ld] with status %d"
                           : "%s: completed background script %s [%ld] with status %d",
-               "ActionRunScenario::OnProcessExit", baseName, pid, exitCode);
+               "ActionRunScenario::OnProcessExit", ShownInLog(baseName, SHOWN_WHOLE), pid, exitCode);
 
   if (exitCode != 0) {
     FailScript(pid, exitCode);
@@ -408,7 +411,8 @@ void ActionRunScenario::KillAll() {
         killed = launcher_->Kill(pid) || !launcher_->Exists(pid);
       }
       item->SetProcess(0);
-      wxLogVerbose(killed ? killedFormat : failedFormat, "ActionRunScenario::KillAll", item->GetBaseName(), pid);
+      wxLogVerbose(killed ? killedFormat : failedFormat, "ActionRunScenario::KillAll",
+                   ShownInLog(item->GetBaseName(), SHOWN_WHOLE), pid);
     }
     table.clear();
   };

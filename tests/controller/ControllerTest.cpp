@@ -446,6 +446,46 @@ TEST(ControllerTest, LogRecordsAreLoggedAtTheirLevelAndNeverAsFormats) {
   EXPECT_EQ(run.controller->GetStateId(), STATE_READY);
 }
 
+// A harness's error text becomes the run's error text as one line, whatever
+// it holds and whichever answer carries it: a refused settings request or
+// a failed step. No log line of the run holds a control character raw.
+TEST(ControllerTest, HarnessErrorTextBecomesTheRunsErrorTextOnOneLine) {
+  const struct {
+    const char* name;
+    wxString text;
+    wxString shown;
+  } texts[] = {
+      {"line break", "said\n2026-12-13 00:00:00: FORGED ERROR", "said\\n2026-12-13 00:00:00: FORGED ERROR"},
+      {"carriage return and line end", "said\rover\r\n", "said\\rover\\r\\n"},
+      {"NUL", wxString("cut\0after", 9), "cut\\x00after"},
+      {"escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+      {"invalid UTF-8 as decoded", wxString::FromUTF8("bad \xef\xbf\xbd"), wxString::FromUTF8("bad \xef\xbf\xbd")},
+      {"percent, equals, quotes", "100% %s a=b \"q\" 'r' \\", "100% %s a=b \"q\" 'r' \\"},
+  };
+  const struct {
+    const char* name;
+    uint32_t failing;
+    long status;
+  } answers[] = {{"refused settings", REQUEST_SET_OPTIONS, 1}, {"failed step", REQUEST_PREFETCH_FOLDER, 3001}};
+  for (const auto& answer : answers) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(std::string(answer.name) + ", " + text.name);
+      ControllerRun run("<prefetchfolder/>");
+      run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
+        if (request.GetType() == answer.failing) return FakeHarness::Failure(request, answer.status, text.text);
+        return FakeHarness::Success(request);
+      });
+      testing_support::CapturingLog log;
+      ASSERT_TRUE(run.Start());
+      ASSERT_TRUE(run.RunToEnd());
+      EXPECT_EQ(run.Results().GetErrorMessage(), text.shown);
+      for (const auto& line : log.Lines()) {
+        for (const wxUniChar c : line.text) EXPECT_FALSE(c < 0x20 || c == 0x7f) << line.text;
+      }
+    }
+  }
+}
+
 TEST(ControllerTest, AnswerInReadyStateIsStoredWithoutEffect) {
   ControllerRun run("<checkpoint/>");
   ASSERT_TRUE(run.controller->Initialize());

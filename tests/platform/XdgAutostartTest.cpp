@@ -1,9 +1,14 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/XdgAutostart.h"
+#include "tests/support/CapturingLog.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TempBenchmarkDir.h"
 
 namespace {
@@ -66,33 +71,85 @@ std::vector<wxString> ReadExecLine(const std::string& entry) {
   return arguments;
 }
 
-TEST(XdgAutostartTest, ExecLineReadsBackAsTheFolderAndProgram) {
+// The entry starts the program, with its benchmark folder, whatever the
+// folders of both hold: the Exec line is read as a session reads it and its
+// words are started. A stand-in program notes the folder it was given.
+TEST(XdgAutostartTest, ExecLineStartsTheProgramWhateverItsFolderHolds) {
   testing_support::TempBenchmarkDir folder;
   platform::XdgAutostart autostart(folder.PathText() + "/config");
   const char* const folders[] = {
-      "/data/bench",
-      "/data/bench mark",
-      "/data/\"quoted\" and 'single'",
-      "/data/back\\slash\\\\double",
-      "/data/$HOME and ${x} $(id)",
-      "/data/`id` tick",
-      "/data/100% %% %f",
-      "/data/caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
-      "/data/tab\there",
-      "/data/all \\ \" ' $ ` % = ; & | < > ~ * ? # ( )",
+      "bench",
+      "bench mark",
+      "p=q",
+      "a=b=c d",
+      "\"quoted\" and 'single'",
+      "back\\slash\\\\double",
+      "$HOME and ${x} $(id)",
+      "`id` tick",
+      "100% %% %f %u",
+      "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac",
+      "-C -- =",
+      "all \\ \" ' $ ` % = ; & | < > ~ * ? # ( )",
   };
   for (const char* text : folders) {
-    const wxString benchmark = wxString::FromUTF8(text);
     SCOPED_TRACE(text);
-    const wxString program = benchmark + "/bin dir/Vantora 2012";
+    const std::string programFolder = folder.File(std::string("programs/") + text + "/bin");
+    const std::string benchmarkFolder = folder.File(std::string("benchmarks/") + text);
+    std::filesystem::create_directories(programFolder);
+    std::filesystem::create_directories(benchmarkFolder);
+    const std::string programFile = programFolder + "/Vantora 2012";
+    {
+      std::ofstream(programFile) << "#!/bin/sh\nprintf '%s' \"$BENCHMARK_DIR\" > \"$(dirname \"$0\")/started\"\n";
+    }
+    std::filesystem::permissions(programFile, std::filesystem::perms::owner_all);
+    const wxString program = wxString::FromUTF8(programFile);
+    const wxString benchmark = wxString::FromUTF8(benchmarkFolder);
     ASSERT_TRUE(autostart.Set("StartVantora", program, benchmark));
-    const std::vector<wxString> arguments = ReadExecLine(folder.ReadFile("config/autostart/StartVantora.desktop"));
-    ASSERT_EQ(arguments.size(), 3u) << folder.ReadFile("config/autostart/StartVantora.desktop");
-    EXPECT_EQ(arguments[0], "env");
-    EXPECT_EQ(arguments[1], "BENCHMARK_DIR=" + benchmark);
-    EXPECT_EQ(arguments[2], program);
+
+    const std::string entry = folder.ReadFile("config/autostart/StartVantora.desktop");
+    const std::vector<wxString> arguments = ReadExecLine(entry);
+    ASSERT_FALSE(arguments.empty()) << entry;
+    testing_support::ProgramCommand command;
+    for (const wxString& argument : arguments) command.arguments.emplace_back(argument.utf8_str());
+    EXPECT_EQ(testing_support::RunProgram(command), 0) << entry;
+    std::ifstream started(programFolder + "/started");
+    const std::string given((std::istreambuf_iterator<char>(started)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(given, benchmarkFolder) << entry;
   }
-  EXPECT_FALSE(autostart.Set("StartVantora", "/data/line\nbreak", "/data")) << "a line break ends the value";
+}
+
+// An entry that would end early or could not be read back is not written:
+// a control character in a text, or a program name that env would take for
+// one more assignment. The log names the text without showing it.
+TEST(XdgAutostartTest, TextsThatNoEntryCanHoldAreRefused) {
+  testing_support::TempBenchmarkDir folder;
+  platform::XdgAutostart autostart(folder.PathText() + "/config");
+  const struct {
+    const char* name;
+    wxString program;
+    wxString benchmark;
+    const char* logged;
+  } cases[] = {
+      {"line break in the program's folder", "/data/line\nbreak/Vantora 2012", "/data",
+       "XdgAutostart::Set: the program's path holds a line break or another control character; no entry is written"},
+      {"escape in the benchmark folder", "/data/Vantora 2012", "/data/\x1b[2J",
+       "XdgAutostart::Set: the benchmark folder holds a line break or another control character"},
+      {"tab in the benchmark folder", "/data/Vantora 2012", "/data/tab\there", "the benchmark folder holds"},
+      {"carriage return", "/data/cr\r/Vantora 2012", "/data", "the program's path holds"},
+      {"line separator", "/data/Vantora 2012", wxString::FromUTF8("/data/\xe2\x80\xa8"), "the benchmark folder holds"},
+      {"an assignment for a name", "/data/bin/a=b", "/data",
+       "XdgAutostart::Set: the program's name \"a=b\" cannot follow an assignment of env"},
+      {"a relative program", "bin/Vantora 2012", "/data", "XdgAutostart::Set: no place for the entry"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    testing_support::CapturingLog log;
+    EXPECT_FALSE(autostart.Set("StartVantora", test.program, test.benchmark));
+    EXPECT_TRUE(log.Contains(test.logged)) << log.Dump();
+    for (const auto& line : log.Lines())
+      EXPECT_FALSE(line.text.Contains("\x1b") || line.text.Contains("\n") || line.text.Contains("\r")) << line.text;
+    EXPECT_FALSE(autostart.Exists("StartVantora"));
+  }
 }
 
 }  // namespace

@@ -981,6 +981,98 @@ TEST_F(RemoteRunTest, HarnessTextReachesTheProgramsLogEscapedOnItsOwnLine) {
       << output;
 }
 
+// Error text a harness sends stays one line through the end of the run,
+// whichever way it ends the run: as the error text of a failed scenario, or
+// as its last error line before the connection is lost. The box that tells
+// of the run's end (on the standard error output, nobody being at the
+// screen), its logged copy, the run's end line and the results file all
+// show it escaped; every kind of text in the table keeps its place in it.
+TEST_F(RemoteRunTest, HarnessErrorTextStaysOneLineThroughTheEndOfTheRun) {
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Sort/Sort.xml</scenario>"));
+  // The box and its logged copy show when no result browser does.
+  fs::remove(programDir_ + "/Vantora 2012 Result Browser");
+  const struct {
+    const char* name;
+    std::string raw;
+    std::string shown;
+  } texts[] = {
+      {"line break", "\n2026-12-13 00:00:00: FORGED ERROR", "\\n2026-12-13 00:00:00: FORGED ERROR"},
+      {"carriage return", " \rover", " \\rover"},
+      {"NUL", " \0after"s, " \\x00after"},
+      {"escape sequences", " \x1b[2J\x1b]0;title\x07", " \\x1B[2J\\x1B]0;title\\x07"},
+      {"invalid UTF-8", " bad\xff\xfe", " bad\xef\xbf\xbd\xef\xbf\xbd"},
+      {"percent, equals, quotes", " 100% %s a=b \"q\" 'r' \\", " 100% %s a=b \"q\" 'r' \\"},
+  };
+  std::string raw = "said";
+  std::string shown = "said";
+  for (const auto& text : texts) {
+    raw += text.raw;
+    shown += text.shown;
+  }
+  const struct {
+    const char* name;
+    const char* project;
+    bool scenarioFails;  // else: an error line, then the connection goes
+    int code;
+    std::string message;
+  } ways[] = {
+      {"a failed scenario", "Failed", true, 3000, shown},
+      {"an error line, then the connection lost", "Lost", false, 2003, "Lost connection to the harness: " + shown},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    socket_testing::RawPeer harness;
+    OurProgram benchmark;
+    ASSERT_NO_FATAL_FAILURE(StartAgainstPeer(harness, benchmark, way.project));
+    ASSERT_TRUE(harness.Write(socket_testing::Frame("8217%%status%%0")));
+    // Every other request is answered as done, the scenario as the way says.
+    bool sent = false;
+    ASSERT_TRUE(RunLoopUntil(
+        [&] {
+          if (!benchmark.IsRunning()) return true;
+          const std::string request = harness.ReadFrame();
+          if (request.empty()) return false;
+          const long type = std::stol(request.substr(0, request.find("%%")));
+          if (type == 4101 && !sent) {  // REQUEST_SCENARIO
+            sent = true;
+            if (way.scenarioFails) return !harness.Write(socket_testing::Frame("8197%%status%%3000%%errormessage%%" + raw));
+            harness.Write(socket_testing::Frame("32770%%msg%%" + raw));  // LOG_MESSAGE_ERROR
+            harness.CloseConnection();
+            return false;
+          }
+          harness.Write(socket_testing::Frame(std::to_string(type + 4096) + "%%status%%0"));
+          return false;
+        },
+        kProgramLimit))
+        << folder_.ReadFile("program-output");
+    ASSERT_TRUE(benchmark.WaitForExit(kProgramLimit)) << folder_.ReadFile("program-output");
+    ASSERT_TRUE(sent) << folder_.ReadFile("program-output");
+
+    const std::string output = folder_.ReadFile("program-output");
+    const fs::path resultsFile = FindResultsFile(way.project);
+    ASSERT_FALSE(resultsFile.empty()) << output;
+    const std::string log = ReadText(resultsFile.parent_path() / "applog.txt");
+    const std::string said = "The run ended with error " + std::to_string(way.code) + ": " + way.message;
+    const std::string box = said + "\\nUnable to launch Result Browser, not installed";
+    EXPECT_NE(output.find("Vantora 2012 Warning: " + box + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("StandAloneApp::LaunchResultsViewer: " + box + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("StandAloneApp::OnControllerDone: " + said + "\n"), std::string::npos) << output;
+    EXPECT_NE(log.find("StandAloneApp::OnControllerDone: " + said + "\r\n"), std::string::npos) << log;
+    for (const std::string& text : {output, log}) {
+      EXPECT_EQ(text.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << text;
+      EXPECT_EQ(text.find_first_of("\x1b\x07"s + '\0'), std::string::npos) << text;
+      EXPECT_EQ(text.find("\xff"), std::string::npos) << text;
+    }
+    EXPECT_EQ(output.find('\r'), std::string::npos) << output;
+    for (size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
+      EXPECT_EQ(log.compare(at, 2, "\r\n"), 0) << "a carriage return of its own at " << at << ":\n" << log;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8(resultsFile.string()), true)) << output;
+    EXPECT_EQ(results.GetErrorCode(), way.code);
+    EXPECT_EQ(results.GetErrorMessage().utf8_string(), way.message);
+  }
+}
+
 // A harness that sends the benchmark program a log line of the largest
 // frame the wire carries: the program drops it as it comes, with one line
 // that says so, and its peak memory and its main loop do not notice; the

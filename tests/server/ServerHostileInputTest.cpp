@@ -278,4 +278,34 @@ TEST_F(ServerHostileInputTest, PeerTextReachesTheLogWithItsControlCharactersEsca
   EXPECT_FALSE(fs::exists(folder_.File("never-made")));
 }
 
+// A signed scenario's script names reach the server's log, and the
+// controller's copy of it, escaped: a script whose name holds a line break,
+// a carriage return, a C1 escape and a line separator is launched and
+// completed on one line each.
+TEST_F(ServerHostileInputTest, ScriptNamesFromAScenarioReachTheLogEscaped) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  ASSERT_EQ(Value(Ask("4121%%verbose%%true%%debug%%false", "8217"), "status"), "0") << LogText();
+  const std::string odd = "name&#10;07:00:00: FORGED&#13;\xc2\x9b" "2J \xe2\x80\xa8 100% a=b 'q'";
+  const std::string shown = "name\\n07:00:00: FORGED\\r\\x9B2J \\u2028 100% a=b 'q'";
+  const std::string mark = folder_.File("ran") + "\" \"" + folder_.File(odd);
+  ConfigFile scenario;
+  ASSERT_TRUE(scenario.Load(wxString::FromUTF8(ScenarioText("UTF-8", mark, "x")), "scenario"));
+  ASSERT_TRUE(scenario.Sign(GetKey(KEY_DOCUMENT_SIGNING), wxString()));
+  const std::string text(scenario.GetDocument()->ToString(true).utf8_str());
+  const std::string answer = Ask("4101%%section%%initialize%%scenario%%" + text, "8197");  // REQUEST_SCENARIO
+  EXPECT_EQ(Value(answer, "status"), "0") << answer << "\n" << LogText();
+  EXPECT_TRUE(fs::exists(folder_.File("ran"))) << LogText();
+
+  EXPECT_TRUE(Logged("ActionRunScenario::Launch: launched script " + shown + "\" [")) << LogText();
+  EXPECT_TRUE(Logged("ActionRunScenario::OnProcessExit: completed foreground script " + shown + "\" [")) << LogText();
+  const std::string output = folder_.ReadFile("server-output");
+  for (const std::string& line : logLines_) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xe2\x80\xa8"), std::string::npos) << line;
+  }
+  EXPECT_EQ(output.find("\n07:00:00: FORGED"), std::string::npos) << output;
+  EXPECT_EQ(output.find("\xc2\x9b"), std::string::npos) << output;
+}
+
 }  // namespace

@@ -38,8 +38,9 @@ TEST(ServerStartRefusalTest, FolderInPlaceOfTheHarnessStateStopsTheStart) {
 }
 
 // A benchmark folder the server cannot take as one folder, whatever its
-// current folder, is refused as the benchmark program refuses it: the
-// server says so and ends before it claims, cleans or listens anywhere.
+// current folder, or one that holds a control character, is refused as the
+// benchmark program refuses it: the server says so on one line and ends
+// before it claims, cleans or listens anywhere.
 TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheStart) {
   testing_support::TempBenchmarkDir folder;
   const unsigned short port = FreeLoopbackPort();
@@ -47,12 +48,16 @@ TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheSt
   const struct {
     const char* name;
     std::string value;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {"empty", "", "Environment variable BENCHMARK_DIR not defined, please reinstall benchmark"},
       {"relative", "relative-bench", "is the relative path \"relative-bench\""},
       {"dot", ".", "is the relative path \".\""},
       {"not UTF-8", folder.File("bench-\xff\xfe"), "is not valid UTF-8"},
+      {"line break", folder.Path() + "\n07:00:00: FORGED",
+       "is \"" + folder.Path() + "\\n07:00:00: FORGED\", which holds a line break or another control character"},
+      {"escape", folder.Path() + "/\x1b[2J", "is \"" + folder.Path() + "/\\x1B[2J\", which holds a line break"},
+      {"carriage return", folder.Path() + "\r", "is \"" + folder.Path() + "\\r\", which holds a line break"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -66,6 +71,8 @@ TEST(ServerStartRefusalTest, EmptyRelativeOrUndecodableBenchmarkFolderStopsTheSt
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(status, 124) << output;
     EXPECT_NE(output.find(test.reason), std::string::npos) << output;
+    EXPECT_EQ(output.find("\n07:00:00: FORGED"), std::string::npos) << output;
+    EXPECT_EQ(output.find_first_of("\r\x1b"), std::string::npos) << output;
     EXPECT_EQ(output.find("listening on"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists("relative-bench"));
   }

@@ -161,7 +161,8 @@ TEST(XdgAutostartTest, EntryQuotesProgramAndFolder) {
   platform::XdgAutostart autostart(folder.PathText() + "/config");
   ASSERT_TRUE(autostart.Set("StartVantora", "/opt/bench mark/Vantora 2012", "/data/100% \"b\""));
   const std::string entry = folder.ReadFile("config/autostart/StartVantora.desktop");
-  EXPECT_NE(entry.find("Exec=env \"BENCHMARK_DIR=/data/100%% \\\\\"b\\\\\"\" \"/opt/bench mark/Vantora 2012\"\n"),
+  EXPECT_NE(entry.find("Exec=env -C \"/opt/bench mark\" \"BENCHMARK_DIR=/data/100%% \\\\\"b\\\\\"\" "
+                       "\"./Vantora 2012\"\n"),
             std::string::npos)
       << entry;
   EXPECT_FALSE(autostart.Set("StartVantora", "relative/program", "/data")) << "only absolute programs";

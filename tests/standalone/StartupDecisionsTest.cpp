@@ -347,7 +347,7 @@ TEST_F(StartupDecisionsTest, SwitchesOfDebugModeAreClearedOutsideIt) {
 
 // Each refusal says what is wrong with the folder: only an unset one calls
 // for a new installation.
-TEST(StartupBenchmarkDirTest, OnlyAnAbsoluteUtf8FolderCounts) {
+TEST(StartupBenchmarkDirTest, OnlyAnAbsoluteUtf8FolderWithoutControlCharactersCounts) {
   testing_support::TempBenchmarkDir folder;
   const struct {
     const char* value;  // nullptr: unset
@@ -363,6 +363,16 @@ TEST(StartupBenchmarkDirTest, OnlyAnAbsoluteUtf8FolderCounts) {
       {"/data/\xff\xfe",
        "Environment variable BENCHMARK_DIR is not valid UTF-8: it must name the benchmark folder in UTF-8"},
       {"rel\xff", "Environment variable BENCHMARK_DIR is not valid UTF-8"},
+      {"/data/bench\n2026-12-13 00:00:00: FORGED",
+       "Environment variable BENCHMARK_DIR is \"/data/bench\\n2026-12-13 00:00:00: FORGED\", which holds a line break "
+       "or another control character: it must name the benchmark folder without one"},
+      {"/data/\r", "Environment variable BENCHMARK_DIR is \"/data/\\r\", which holds a line break"},
+      {"/data/\x1b[2J", "Environment variable BENCHMARK_DIR is \"/data/\\x1B[2J\", which holds a line break"},
+      {"/data/\x7f", "Environment variable BENCHMARK_DIR is \"/data/\\x7F\""},
+      {"/data/\xc2\x85", "Environment variable BENCHMARK_DIR is \"/data/\\x85\""},
+      {"/data/\xe2\x80\xa8", "Environment variable BENCHMARK_DIR is \"/data/\\u2028\""},
+      {"rel\tative", "Environment variable BENCHMARK_DIR is \"rel\\tative\", which holds a line break"},
+      {"/data/100% a=b 'q' \\", ""},
       {"/data/bench", ""},
       {"/data/caf\xc3\xa9 \"q\" $x", ""},
   };

@@ -285,15 +285,28 @@ TEST_F(UnattendedRunTest, RunCommandSaysWhenTheEarlierRunResumedInstead) {
     EXPECT_NE(entry.path().filename().string().rfind("Second", 0), 0u) << entry.path();
 }
 
-// A benchmark folder named by a relative or non-UTF-8 path is refused with
-// what is wrong with it, with 255 and before anything is written, also
-// where the relative path would lead to a folder.
+// A benchmark folder named by a relative or non-UTF-8 path, or by one that
+// holds a control character, is refused with what is wrong with it, with
+// 255 and before anything is written, also where the path would lead to a
+// folder. The refusal shows the value escaped, on its one line.
 TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(fs::create_directories(folder_.File("start/bench/bin")));
+  const std::string forged = folder_.File("odd/bench\n2026-12-13 00:00:00: FORGED ERROR");
+  const std::string escape = folder_.File("odd/bench\x1b[2J\x7f");
+  const std::string tab = folder_.File("odd/tab\there");
+  for (const std::string& odd : {forged, escape, tab}) ASSERT_TRUE(fs::create_directories(odd + "/bin"));
+  const std::string why = "\", which holds a line break or another control character: it must name the benchmark "
+                          "folder without one\n";
   const struct {
     std::string folder;
-    const char* said;
+    std::string said;
   } cases[] = {
+      {forged, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/bench") +
+                   "\\n2026-12-13 00:00:00: FORGED ERROR" + why},
+      {escape, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/bench") +
+                   "\\x1B[2J\\x7F" + why},
+      {tab, "Vantora 2012 Error: Environment variable BENCHMARK_DIR is \"" + folder_.File("odd/tab") + "\\there" +
+                why},
       {"bench", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"bench\": it must "
                 "name the benchmark folder by its absolute path, starting with /"},
       {"./bench/", "Vantora 2012 Error: Environment variable BENCHMARK_DIR is the relative path \"./bench/\""},
@@ -313,9 +326,110 @@ TEST_F(UnattendedRunTest, BenchmarkFolderThatIsNoAbsoluteUtf8PathIsRefusedBefore
     EXPECT_EQ(status, 255) << output;
     EXPECT_NE(output.find(test.said), std::string::npos) << output;
     EXPECT_EQ(output.find("please reinstall"), std::string::npos) << output;
+    EXPECT_EQ(output.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << output;
+    EXPECT_EQ(output.find_first_of("\t\r\x1b\x7f"), std::string::npos) << output;
     EXPECT_TRUE(fs::is_empty(folder_.File("start/bench/bin"))) << "nothing is written";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_.File("start")), fs::directory_iterator()), 1);
+    for (const std::string& odd : {forged, escape, tab}) {
+      EXPECT_TRUE(fs::is_empty(odd + "/bin")) << "nothing is written in " << odd;
+      EXPECT_EQ(std::distance(fs::directory_iterator(odd), fs::directory_iterator()), 1) << odd;
+    }
     EXPECT_FALSE(fs::exists(folder_.File("Results")));
+    EXPECT_FALSE(fs::exists(logonEntry_));
+  }
+}
+
+// A run whose log-on entry cannot be written would go on to its reboot step
+// and never resume: it does not start, the program says why and ends with
+// a failure, and no state is left for a resume. A program folder with a
+// line break is named in the log, never shown raw.
+TEST_F(UnattendedRunTest, RunWhoseLogOnEntryCannotBeWrittenDoesNotStart) {
+  ASSERT_TRUE(WritePlan("<checkpoint/><reboot/><checkpoint/>"));
+  ASSERT_TRUE(folder_.WriteFile("plain-file", "not a folder"));
+  const std::string oddProgramDir = folder_.File("odd\n2026-12-13 00:00:00: FORGED ERROR");
+  ASSERT_TRUE(testing_support::InstallProgramFolder(
+      oddProgramDir, testing_support::BuiltProgram{VANTORA_PROGRAM, VANTORA_HALDRIN, VANTORA_HALDRIN_LOG}, "exit 0\n"));
+  const struct {
+    const char* name;
+    std::string program;
+    Words environment;
+    const char* logged;
+  } cases[] = {
+      {"configuration folder below a file", programDir_ + "/Vantora 2012",
+       {"XDG_CONFIG_HOME=" + folder_.File("plain-file/config")}, "XdgAutostart::Set: unable to create "},
+      {"line break in the program's folder", oddProgramDir + "/Vantora 2012", {},
+       "XdgAutostart::Set: the program's path holds a line break or another control character; no entry is written"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove(folder_.File("bin/applog.txt"));
+    ProgramCommand command{{"timeout", "300", test.program, "-p", "P", "-i", "1", "-n"},
+                           {"VANTORA_UNATTENDED=1", "VANTORA_MACHINE_CONTROL=record:" + folder_.File("machine.log")},
+                           folder_.File("program-output")};
+    command.environment.insert(command.environment.end(), test.environment.begin(), test.environment.end());
+    const int status = testing_support::RunProgram(command);
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("Vantora 2012 Error: Unable to write the log-on entry that resumes the run after a "
+                          "restart: the run does not start\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(test.logged), std::string::npos) << output;
+    const std::string log = folder_.ReadFile("bin/applog.txt");
+    EXPECT_NE(log.find(test.logged), std::string::npos) << log;
+    for (const std::string& text : {output, log})
+      EXPECT_EQ(text.find("\n2026-12-13 00:00:00: FORGED"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << "no run is left to resume";
+    EXPECT_FALSE(fs::exists(logonEntry_));
+    EXPECT_EQ(folder_.ReadFile("machine.log"), "");
+  }
+}
+
+// A script's failure text reaches the log, the standard error output and
+// the box at the run's end escaped and on one line, whatever it holds:
+// escape sequences, a bell, bytes that are no UTF-8, "%", "=" and quotes.
+// The run command's own report of the error is left out of the checks.
+TEST_F(UnattendedRunTest, ScriptFailureTextStaysOneLineThroughTheEndOfTheRun) {
+  ASSERT_TRUE(folder_.WriteFile(
+      "Scenarios/Odd/odd.sh",
+      ". \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"\n"
+      "fail odd \"$(printf 'step\\033[2J')\" "
+      "\"$(printf 'said \\033]0;title\\007 bad \\377\\376 100%% %%s a=b \"q\" ')'r' \\\\\"\n"));
+  ASSERT_TRUE(WriteScenario(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Odd</name><version>1.0</version>"
+      "<timeout>600</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize>"
+      "<script>/bin/sh %BENCHMARK_DIR%/Scenarios/Odd/odd.sh</script></initialize><scripts/><verify/></scenario>\n",
+      "%BENCHMARK_DIR%/Scenarios/Odd.xml"));
+  ASSERT_TRUE(WritePlan("<scenario section=\"initialize\" group=\"DA\">%BENCHMARK_DIR%/Scenarios/Odd.xml</scenario>"));
+  // The failed run ends at the start after the reboot that follows it,
+  // which the run command makes as the log-on entry would.
+  const int status = RunScript({"PROJECT=Odd", "RUN_TIMEOUT=300"});
+  const std::string output = ScriptOutput();
+  EXPECT_EQ(status, 2) << output;
+  // The bytes that are no UTF-8 are left to the record reader's decoding:
+  // whatever it makes of them, the line goes on around them.
+  const std::string said = "The run ended with error 3000: 3000 (step\\x1B[2J) said \\x1B]0;title\\x07 bad ";
+  const std::string rest = " 100% %s a=b \"q\" 'r' \\";
+  // Whether `text` holds `lead`, `said`, anything, `rest` and `tail` on one line.
+  const auto holdsLine = [&](const std::string& text, const std::string& lead, const std::string& tail) {
+    for (size_t at = text.find(lead + said); at != std::string::npos; at = text.find(lead + said, at + 1)) {
+      const size_t end = text.find('\n', at + lead.size());
+      const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      const size_t restAt = line.find(rest + tail);
+      if (restAt != std::string::npos && restAt + rest.size() + tail.size() == line.size()) return true;
+    }
+    return false;
+  };
+  const std::string browser = "\\nUnable to launch Result Browser, not installed\n";
+  EXPECT_TRUE(holdsLine(output, "\nVantora 2012 Warning: ", browser)) << output;
+  EXPECT_TRUE(holdsLine(output, "StandAloneApp::LaunchResultsViewer: ", browser)) << output;
+  std::string log;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
+    if (entry.path().filename() == "applog.txt") log = folder_.ReadFile(fs::relative(entry.path(), folder_.Path()));
+  ASSERT_FALSE(log.empty()) << output;
+  EXPECT_TRUE(holdsLine(log, "StandAloneApp::OnControllerDone: ", "\r\n")) << log;
+  for (const std::string& text : {output, log}) {
+    EXPECT_EQ(text.find_first_of("\x1b\x07\xff\xfe"), std::string::npos) << text;
   }
 }
 
