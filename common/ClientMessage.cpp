@@ -24,8 +24,10 @@ unsigned short GetHarnessServerPort() {
 
 bool ResolveHarnessServerAddress(const wxString& host, wxIPV4address& address, wxString& problem) {
   const wxString named = wxString::Format("the harness server's host \"%s\"", ShownInLog(host, SHOWN_WHOLE));
-  const bool numeric = !host.empty() && host.find_first_not_of("0123456789.") == wxString::npos;
-  if (numeric && !IsDottedIpv4Address(host)) {
+  // A host spelled as a number is an address, never a name to look up, and
+  // only the plain dotted spelling is taken: the resolver reads 0x7f.1 and
+  // 127.1 as 127.0.0.1, and 010.0.0.1 as 8.0.0.1.
+  if (IsNumericHostSpelling(host) && !IsDottedIpv4Address(host)) {
     problem = named + " is not a plain dotted IPv4 address";
     return false;
   }

@@ -17,10 +17,11 @@ unsigned short GetHarnessServerPort();
 // The address of the harness server on `host` (as the command line names
 // it) at GetHarnessServerPort(). False, with `problem` naming the host and
 // why, when it gives no IPv4 address to connect to: a name that does not
-// resolve, an IPv6 address (the channel speaks IPv4 only), or digits and
-// dots that are not a plain dotted address (the resolver reads 010.0.0.1 as
-// 8.0.0.1). The run must then not connect anywhere. Blocks while the
-// system's resolver asks.
+// resolve, an IPv6 address (the channel speaks IPv4 only), or an address
+// spelled otherwise than plain dotted (IsNumericHostSpelling: the resolver
+// reads 010.0.0.1 as 8.0.0.1 and 0x7f.1 as 127.0.0.1), which is refused
+// before any resolver is asked. The run must then not connect anywhere.
+// Blocks while the system's resolver asks.
 bool ResolveHarnessServerAddress(const wxString& host, wxIPV4address& address, wxString& problem);
 
 // Seconds the controller waits for the harness server to accept it.

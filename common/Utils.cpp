@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/filefn.h>
 #include <wx/utils.h>
 
@@ -181,4 +182,19 @@ bool IsDottedIpv4Address(const wxString& text) {
     }
   }
   return digits > 0 && parts == 3;
+}
+
+bool IsNumericHostSpelling(const wxString& text) {
+  if (text.empty()) return false;
+  const wxArrayString parts = wxSplit(text, '.', '\0');
+  for (const wxString& part : parts) {
+    wxString digits = part;
+    const bool hex = part.StartsWith("0x", &digits) || part.StartsWith("0X", &digits);
+    for (wxUniChar c : digits) {
+      const bool decimal = c >= '0' && c <= '9';
+      const bool hexLetter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      if (!decimal && !(hex && hexLetter)) return false;
+    }
+  }
+  return true;
 }

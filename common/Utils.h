@@ -56,3 +56,13 @@ constexpr size_t SHOWN_WHOLE = static_cast<size_t>(-1);
 // Such a text holds no blank, quote, sign or other character that could
 // change a command line it is put into.
 bool IsDottedIpv4Address(const wxString& text);
+
+// Whether `text` is spelled as a number rather than as a host name: every
+// part between its dots empty, decimal digits, or 0x followed by hexadecimal
+// digits. The C library's address parsers read such texts in forms other
+// than the plain dotted one (0x7f.1, 0177.0.0.1, 127.1 and 2130706433 are all
+// 127.0.0.1), and no host name is made of them alone, so a host of this
+// spelling is an address, and only IsDottedIpv4Address ones of them are
+// taken. A name with one part of anything else (a label of letters that
+// happen to be hexadecimal digits, "cafe", included) is a name.
+bool IsNumericHostSpelling(const wxString& text);

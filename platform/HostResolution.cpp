@@ -29,6 +29,22 @@ std::string ResolveIpv4Host(const std::string& host, std::string& reason) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
+  // The resolver reads an address in any of the C library's older forms
+  // (0x7f.1, 0177.0.0.1, 127.1) as the dotted one it stands for, before it
+  // looks for a name: only the plain dotted form is an address as it stands.
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* numeric = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &numeric) == 0) {
+    freeaddrinfo(numeric);
+    in_addr plain{};
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET, host.c_str(), &plain) == 1 && inet_ntop(AF_INET, &plain, text, sizeof text) != nullptr &&
+        host == text)
+      return host;
+    reason = "it is not a plain dotted IPv4 address";
+    return std::string();
+  }
+  hints.ai_flags = 0;
   addrinfo* found = nullptr;
   const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (status != 0) {

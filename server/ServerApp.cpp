@@ -14,6 +14,7 @@
 #include "common/OpenDialogs.h"
 #include "common/OutermostLoopEnding.h"
 #include "common/ServerMessage.h"
+#include "common/UnattendedBoxes.h"
 #include "common/Utils.h"
 #include "common/WriterLeftovers.h"
 #include "harness/Harness.h"
@@ -71,6 +72,13 @@ bool ServerApp::OnInit() {
   if (instance_->IsAnotherRunning()) {
     platform::IWindowActivator* activator = platform::Get<platform::IWindowActivator>();
     if (activator != nullptr) activator->BringWindowToFront(title);
+    // A script that starts the server sees the status alone otherwise,
+    // which also stands for every other refused start; a box would wait
+    // for a click on a screen nobody may watch.
+    unattended::ReportBox(wxString::Format("%s is already running in this session: its window is brought to the "
+                                           "front, and this start ends",
+                                           SERVER_PRODUCT),
+                          SERVER_PRODUCT);
     return false;
   }
 

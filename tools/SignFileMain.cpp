@@ -4,7 +4,8 @@
 // when left out, /results/data for results files. A schema the file names
 // must lie on the schema search path: set BENCHMARK_DIR to the benchmark
 // folder whose Config/Schema holds it. Checking takes schemas from that
-// folder only and refuses without BENCHMARK_DIR. A results file is checked as the
+// folder only, and refuses without BENCHMARK_DIR or with one the programs
+// refuse (a relative path). A results file is checked as the
 // program reads it: one "data" element, the results schema whatever the file
 // names, and (unless --role is given) the key its version calls for. A file
 // refused before its signature is looked at is said to be refused, and why.

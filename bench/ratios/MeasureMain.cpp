@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     int (*run)(int, char**);
   } measures[] = {
       {"scripts", MeasureScripts}, {"served", MeasureServed}, {"program", MeasureProgram}, {"records", MeasureRecords}, {"message", MeasureMessage},
-      {"results", WriteResultsFile}, {"sign", MeasureSign},     {"tostring", MeasureToString},
+      {"results", WriteResultsFile}, {"tostring", MeasureToString},
       {"controller", MeasureController}, {"score", MeasureScore},
       {"startup-folder", MakeStartupFolder}, {"startup", MeasureStartup},
   };
@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
     for (const auto& measure : measures)
       if (std::strcmp(argv[1], measure.name) == 0) return measure.run(argc - 2, argv + 2);
   }
-  std::fprintf(stderr, "usage: vantora_measure scripts|served|program|records|score|message|results|sign|tostring|controller|startup-folder|startup ...\n");
+  std::fprintf(stderr, "usage: vantora_measure scripts|served|program|records|score|message|results|tostring|controller|startup-folder|startup ...\n");
   return 2;
 }

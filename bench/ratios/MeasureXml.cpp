@@ -1,26 +1,19 @@
-// Records, signing and serialising, each timed in a fresh process: the
+// Records and serialising, each timed in a fresh process: the
 // figures include the fresh pages a large text needs, as a real program's
 // first large record would.
 #include <time.h>
 
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "Measures.h"
-#include "common/KeyTable.h"
 #include "common/MessageData.h"
 #include "common/SystemNamespace.h"
 #include "common/Xml2Document.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double CpuSeconds() {
   timespec now{};
@@ -74,20 +67,6 @@ int WriteResultsFile(int argc, char** argv) {
   }
   text += "      </report>\n    </sysinfo>\n  </data>\n</results>\n";
   std::ofstream(argv[1], std::ios::binary) << text;
-  return 0;
-}
-
-// The file is larger than the programs' readers accept, so the reader's
-// limit is raised: this measures signing and checking, not the refusal.
-int MeasureSign(int argc, char** argv) {
-  if (argc < 1) return 2;
-  Xml2Document document;
-  document.SetSizeLimit(uint64_t{1} << 30, "measured results file");
-  if (!document.LoadFile(wxString::FromUTF8(argv[0]), false)) return 1;
-  const wxString key = GetKey(KEY_DOCUMENT_SIGNING);
-  const Clock::time_point start = Clock::now();
-  if (!document.Sign(key, "/results/data") || !document.CheckSignature(key, "/results/data")) return 1;
-  std::printf("%.9f\n", Since(start));
   return 0;
 }
 

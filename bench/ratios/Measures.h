@@ -10,7 +10,6 @@ int MeasureRecords(int argc, char** argv);     // records N: library, harness an
 int MeasureScore(int argc, char** argv);       // score N: Logger::GenerateScore over N records
 int MeasureMessage(int argc, char** argv);     // message BYTES TOTAL: bytes per second
 int WriteResultsFile(int argc, char** argv);   // results BYTES PATH
-int MeasureSign(int argc, char** argv);        // sign PATH: seconds of sign + check
 int MeasureToString(int argc, char** argv);    // tostring PATH: CPU seconds of ToString
 int MeasureController(int argc, char** argv);  // controller ITERATIONS [tcp]: a whole run
 int MakeStartupFolder(int argc, char** argv);  // startup-folder ROOT RUNS SAMPLE PROGRAM_DIR

@@ -35,8 +35,9 @@ struct Outcome {
 std::string g_folder;
 
 // Runs `arguments` and collects what it printed; `quiet` sends its output
-// to /dev/null instead.
-Outcome Run(const std::vector<std::string>& arguments, bool quiet = false) {
+// to /dev/null instead, and `quietErrors` its error output (xmllint says
+// there that a file validates).
+Outcome Run(const std::vector<std::string>& arguments, bool quiet = false, bool quietErrors = false) {
   Outcome outcome;
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return outcome;
@@ -46,6 +47,7 @@ Outcome Run(const std::vector<std::string>& arguments, bool quiet = false) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   else
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  if (quietErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -71,6 +73,24 @@ Outcome Run(const std::vector<std::string>& arguments, bool quiet = false) {
   for (double value = 0; numbers >> value;) outcome.values.push_back(value);
   outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return outcome;
+}
+
+// Runs `commands` one after the other, as a person runs them, their output
+// and, with `quietErrors`, their error output dropped: the wall times add
+// up, the peak is the largest of the processes'; failed when one fails (the
+// rest are not run).
+Outcome RunInTurn(const std::vector<std::vector<std::string>>& commands, bool quietErrors) {
+  Outcome total;
+  total.ok = true;
+  for (const std::vector<std::string>& command : commands) {
+    const Outcome one = Run(command, true, quietErrors);
+    total.wall += one.wall;
+    total.cpu += one.cpu;
+    total.peakMiB = std::max(total.peakMiB, one.peakMiB);
+    total.ok = total.ok && one.ok;
+    if (!total.ok) break;
+  }
+  return total;
 }
 
 std::vector<std::string> Measure(std::vector<std::string> arguments) {
@@ -300,29 +320,58 @@ int main() {
           "(shown)", true);
   }
 
-  // Whole processes against whole processes: each side starts, loads the
-  // file and does its work; xmllint --format parses and serialises it.
-  for (const char* size : {"5", "50"}) {
-    const std::string file = std::string(scratch) + "/results-" + size + ".xml";
-    if (!Run(Measure({"results", std::to_string(std::stoul(size) << 20), file})).ok) continue;
-    const std::vector<std::string> xmllint = {"/usr/bin/xmllint", "--format", file};
-    std::vector<double> ours, anchor;
-    std::vector<Outcome> oursRuns, anchorRuns;
-    if (Paired(rounds, Measure({"sign", file}), xmllint, wall, ours, anchor, &oursRuns, &anchorRuns, true)) {
-      const Spread spread = SpreadOf(Ratios(ours, anchor));
-      const std::string name = std::string("sign + check of a ") + size + " MB file, whole process";
-      Row(name.c_str(), Format("%.1f ms", Median(ours) * 1e3), Format("%.1f ms", Median(anchor) * 1e3),
-          SpreadText(spread), "<= 1.5", spread.median <= 1.5);
-      std::vector<double> oursPeak, anchorPeak;
-      for (const Outcome& o : oursRuns) oursPeak.push_back(o.peakMiB);
-      for (const Outcome& o : anchorRuns) anchorPeak.push_back(o.peakMiB);
-      Row("  peak memory", Format("%.0f MiB", Median(oursPeak)), Format("%.0f MiB", Median(anchorPeak)),
-          Format("%.2f", Median(oursPeak) / Median(anchorPeak)), "(shown)", true);
+  {
+    // Signing and checking a 5 MB results file as users do it, with the
+    // shipped tool: `vantora-sign sign` then `vantora-sign check` against the
+    // benchmark folder's schema, two whole processes. The anchor is two
+    // whole processes of xmllint doing the same parsing, serialising,
+    // writing and validating: --format --output (the signing's load and
+    // save) and --schema (the check's load and validation). Neither anchor
+    // makes a digest. The tool refuses files above 16 MiB, as the programs
+    // do, so nothing larger is measured.
+    const std::string file = std::string(scratch) + "/results-5.xml";
+    const std::string written = std::string(scratch) + "/results-5-xmllint.xml";
+    const std::string schema = std::string(VANTORA_SAMPLE_FOLDER) + "/Config/Schema/Results.xsd";
+    if (Run(Measure({"results", std::to_string(5u << 20), file})).ok) {
+      setenv("BENCHMARK_DIR", VANTORA_SAMPLE_FOLDER, 1);
+      const std::vector<std::vector<std::string>> tool = {{VANTORA_SIGN_TOOL, "sign", file, "/results/data"},
+                                                          {VANTORA_SIGN_TOOL, "check", file, "/results/data"}};
+      const std::vector<std::vector<std::string>> xmllint = {
+          {"/usr/bin/xmllint", "--format", "--output", written, file},
+          {"/usr/bin/xmllint", "--noout", "--schema", schema, file}};
+      std::vector<double> ours, anchor, oursPeak, anchorPeak;
+      bool ok = true;
+      for (int round = 0; round < rounds && ok; ++round) {
+        Outcome one, other;
+        if (round % 2 == 0) {
+          one = RunInTurn(tool, false);
+          other = RunInTurn(xmllint, true);
+        } else {
+          other = RunInTurn(xmllint, true);
+          one = RunInTurn(tool, false);
+        }
+        ok = one.ok && other.ok;
+        ours.push_back(one.wall);
+        anchor.push_back(other.wall);
+        oursPeak.push_back(one.peakMiB);
+        anchorPeak.push_back(other.peakMiB);
+      }
+      unsetenv("BENCHMARK_DIR");
+      if (ok) {
+        const Spread spread = SpreadOf(Ratios(ours, anchor));
+        Row("vantora-sign sign + check, 5 MB file", Format("%.1f ms", Median(ours) * 1e3),
+            Format("%.1f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.5", spread.median <= 1.5);
+        Row("  peak memory", Format("%.0f MiB", Median(oursPeak)), Format("%.0f MiB", Median(anchorPeak)),
+            Format("%.2f", Median(oursPeak) / Median(anchorPeak)), "(shown)", true);
+      } else {
+        std::fprintf(stderr, "failed: %s or xmllint on %s\n", VANTORA_SIGN_TOOL, file.c_str());
+      }
     }
-    if (std::string(size) != "5") continue;
-    ours.clear();
-    anchor.clear();
-    if (Paired(rounds, Measure({"tostring", file}), xmllint, wall, ours, anchor, nullptr, nullptr, true)) {
+    // Loading and serialising the same file through the XML layer, against
+    // xmllint --format of it, each a whole process.
+    std::vector<double> ours, anchor;
+    if (Paired(rounds, Measure({"tostring", file}), {"/usr/bin/xmllint", "--format", file}, wall, ours, anchor,
+               nullptr, nullptr, true)) {
       const Spread spread = SpreadOf(Ratios(ours, anchor));
       Row("load + ToString of a 5 MB file, whole process", Format("%.1f ms", Median(ours) * 1e3),
           Format("%.1f ms", Median(anchor) * 1e3), SpreadText(spread), "<= 1.5", spread.median <= 1.5);

@@ -9,6 +9,7 @@
 
 #include "common/UnattendedBoxes.h"
 #include "common/Utils.h"
+#include "platform/HostResolution.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/x11/X11WindowActivator.h"
@@ -42,17 +43,20 @@ std::string TakeListenAddress(ServerApp& app) {
   }
   if (port == 0 || port > 65535) return notHostAndPort;
   const wxString host = wxString::FromUTF8(text.substr(0, colon));
-  // A host of digits and dots is an address, and only the plain dotted form
-  // of one: the resolver reads 0127.0.0.1 as octal and 127.1 as 127.0.0.1.
-  const bool numeric = !host.empty() && host.find_first_not_of("0123456789.") == wxString::npos;
-  if (numeric && !IsDottedIpv4Address(host))
+  // A host spelled as a number is an address, and only the plain dotted
+  // form of one: the resolver reads 0127.0.0.1 as octal, and 127.1 and
+  // 0x7f.1 as 127.0.0.1.
+  if (IsNumericHostSpelling(host) && !IsDottedIpv4Address(host))
     return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" is not a plain dotted IPv4 address";
-  // An address the toolkit cannot resolve would leave it listening on every
-  // address instead.
-  wxIPV4address resolved;
-  if (host.empty() || !resolved.Hostname(host))
-    return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" does not resolve to an IPv4 address";
-  app.SetListenAddress(host, static_cast<unsigned short>(port));
+  // The address is fixed here, so that nothing resolves the host again
+  // another way; one that does not resolve would leave it listening on
+  // every address instead.
+  std::string reason;
+  const std::string dotted = platform::ResolveIpv4Host(text.substr(0, colon), reason);
+  if (dotted.empty())
+    return "VANTORA_SERVER_LISTEN: host \"" + text.substr(0, colon) + "\" does not resolve to an IPv4 address: " +
+           reason;
+  app.SetListenAddress(wxString::FromUTF8(dotted), static_cast<unsigned short>(port));
   return "";
 }
 

@@ -179,4 +179,39 @@ TEST(UtilsTest, DottedAddressesArePlainDecimal) {
   for (const auto& c : cases) EXPECT_EQ(IsDottedIpv4Address(c.text), c.dotted) << c.text;
 }
 
+// Every spelling the C library's address parsers read as a number counts as
+// one, so it can never be looked up as a name; a name with one part of
+// anything else stays a name, however much of it looks like digits.
+TEST(UtilsTest, NumericHostSpellingsAreToldFromNames) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool numeric;
+  } cases[] = {
+      {"plain dotted", "127.0.0.1", true},
+      {"hexadecimal first part", "0x7f.0.0.1", true},
+      {"one hexadecimal number", "0x7f000001", true},
+      {"hexadecimal, shortened", "0x7f.1", true},
+      {"upper-case prefix and digits", "0X7F.0XA.0.1", true},
+      {"octal parts", "0177.0.0.01", true},
+      {"shortened", "127.1", true},
+      {"one decimal number", "2130706433", true},
+      {"trailing dot", "127.0.0.1.", true},
+      {"five parts", "1.2.3.4.5", true},
+      {"empty part", "127..1", true},
+      {"prefix without digits", "0x.0x", true},
+      {"dots alone", ".", true},
+      {"host name", "localhost", false},
+      {"hexadecimal letters without prefix", "cafe", false},
+      {"hexadecimal-looking labels", "add.bad.cafe", false},
+      {"digits then a name", "127.0.0.1.example", false},
+      {"prefix before a non-digit", "0x7g.1", false},
+      {"exponent", "1e3", false},
+      {"blank after the address", "127.0.0.1 x", false},
+      {"sign", "+127.0.0.1", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsNumericHostSpelling(c.text), c.numeric) << c.name << ": " << c.text;
+}
+
 }  // namespace

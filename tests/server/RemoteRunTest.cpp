@@ -881,6 +881,10 @@ TEST_F(RemoteRunTest, ListenValueWithControlCharactersOrAnUnplainAddressIsRefuse
       {"leading zeros in every part", "01.002.03.04:" + port, "is not a plain dotted IPv4 address"},
       {"shortened address", "127.1:" + port, "host \"127.1\" is not a plain dotted IPv4 address"},
       {"address as one number", "2130706433:" + port, "is not a plain dotted IPv4 address"},
+      {"hexadecimal part", "0x7f.0.0.1:" + port, "host \"0x7f.0.0.1\" is not a plain dotted IPv4 address"},
+      {"address as one hexadecimal number", "0x7f000001:" + port, "is not a plain dotted IPv4 address"},
+      {"hexadecimal, shortened", "0x7f.1:" + port, "host \"0x7f.1\" is not a plain dotted IPv4 address"},
+      {"trailing dot", "127.0.0.1.:" + port, "host \"127.0.0.1.\" is not a plain dotted IPv4 address"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -919,6 +923,11 @@ TEST_F(RemoteRunTest, HostWithoutAnIpv4AddressEndsTheRunWithoutConnectingAnywher
       {"Loopback6", "::1", " does not resolve to an IPv4 address: it is an IPv6 address"},
       {"Documentation6", "2001:db8::5", " does not resolve to an IPv4 address: it is an IPv6 address"},
       {"Octal", "010.0.0.1", " is not a plain dotted IPv4 address"},
+      {"Hexadecimal", "0x7f.0.0.1", " is not a plain dotted IPv4 address"},
+      {"HexadecimalNumber", "0x7f000001", " is not a plain dotted IPv4 address"},
+      {"HexadecimalShortened", "0x7f.1", " is not a plain dotted IPv4 address"},
+      {"Shortened", "127.1", " is not a plain dotted IPv4 address"},
+      {"Number", "2130706433", " is not a plain dotted IPv4 address"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.host);

@@ -178,6 +178,39 @@ TEST(ServerStartTest, BenchmarkProgramOnTheServersFolderRefusesToStart) {
   server.Kill();
 }
 
+// A second server started in the same session, on another folder and port,
+// says why it ends on its standard error output, whether or not anyone
+// watches the screen, and ends with the refusal status without listening;
+// the first one goes on.
+TEST(ServerStartTest, SecondServerInTheSessionSaysWhyItEnds) {
+  testing_support::TempBenchmarkDir folder;
+  ChildProgram first;
+  unsigned short port = 0;
+  ASSERT_TRUE(StartListeningServer(folder, first, port)) << folder.ReadFile("server-output");
+  testing_support::TempBenchmarkDir other;
+  for (const bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended ? "unattended" : "attended");
+    const unsigned short secondPort = testing_support::FreeLoopbackPort();
+    ASSERT_NE(secondPort, 0);
+    std::vector<std::string> environment{"BENCHMARK_DIR=" + other.Path(),
+                                         "VANTORA_SERVER_LISTEN=127.0.0.1:" + std::to_string(secondPort)};
+    if (unattended) environment.push_back("VANTORA_UNATTENDED=1");
+    ChildProgram second;
+    ASSERT_TRUE(second.Start({{VANTORA_SERVER_PROGRAM}, environment, other.File("server-output")}));
+    std::vector<std::string> captions;
+    ASSERT_TRUE(EndConfirmingBoxes(second, &captions)) << other.ReadFile("server-output");
+    EXPECT_EQ(second.Ending(), "exit status 255");
+    EXPECT_EQ(other.ReadFile("server-output"),
+              "Vantora 2012 Server: Vantora 2012 Server is already running in this session: its window is brought to "
+              "the front, and this start ends\n");
+    EXPECT_TRUE(captions.empty());
+    EXPECT_FALSE(testing_support::IsListeningAnywhere(secondPort));
+  }
+  EXPECT_FALSE(first.Ended()) << "the first server goes on\n" << folder.ReadFile("server-output");
+  EXPECT_TRUE(testing_support::IsListening(port));
+  first.Kill();
+}
+
 // A shutdown's SIGTERM, a session's SIGHUP, and Ctrl+C or Ctrl+\ in the
 // terminal it was started from end the server through its own exit: the
 // harness halts and the program leaves with 128 + the signal's number, as

@@ -188,7 +188,9 @@ TEST(SignedFileToolTest, CheckCommandAppliesTheResultsRulesAndSaysWhy) {
 // A results file checks only against the benchmark folder's own schema: a
 // lenient Results.xsd in the folder the tool runs from, or beside it, never
 // lets a file that the real schema refuses pass as "signature valid", and
-// without BENCHMARK_DIR the tool refuses to check at all.
+// without BENCHMARK_DIR, or with a relative one that would name the current
+// folder or one near it, the tool refuses to check at all, as the programs
+// refuse to start.
 TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
   TempBenchmarkDir dir;
   TempBenchmarkDir empty;  // a BENCHMARK_DIR without schemas
@@ -202,6 +204,7 @@ TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
                               "</xs:schema>";
   ASSERT_TRUE(elsewhere.WriteFile("run/Results.xsd", lenient));
   ASSERT_TRUE(elsewhere.WriteFile("Config/Schema/Results.xsd", lenient));
+  ASSERT_TRUE(elsewhere.WriteFile("run/Config/Schema/Results.xsd", lenient));
   std::error_code error;
   std::filesystem::current_path(elsewhere.File("run"), error);  // `elsewhere` puts the old folder back
   ASSERT_FALSE(error) << error.message();
@@ -229,6 +232,16 @@ TEST(SignedFileToolTest, CheckCommandTakesTheSchemaFromTheBenchmarkFolderOnly) {
            "/Config/Schema "},
       {"forged, no BENCHMARK_DIR", forged, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
       {"genuine, no BENCHMARK_DIR", signedText, "BENCHMARK_DIR=", 1, "refused: BENCHMARK_DIR is not set"},
+      {"forged, BENCHMARK_DIR the current folder", forged, "BENCHMARK_DIR=.", 1,
+       "refused: Environment variable BENCHMARK_DIR is the relative path \".\": it must name the benchmark folder by "
+       "its absolute path"},
+      {"forged, BENCHMARK_DIR the parent folder", forged, "BENCHMARK_DIR=..", 1,
+       "refused: Environment variable BENCHMARK_DIR is the relative path \"..\""},
+      {"forged, BENCHMARK_DIR through a subfolder", forged, "BENCHMARK_DIR=Config/..", 1,
+       "refused: Environment variable BENCHMARK_DIR is the relative path \"Config/..\""},
+      {"genuine, BENCHMARK_DIR relative to the benchmark folder", signedText,
+       "BENCHMARK_DIR=" + std::filesystem::relative(dir.Path(), elsewhere.File("run")).string(), 1,
+       "refused: Environment variable BENCHMARK_DIR is the relative path"},
   };
   for (const CheckCase& c : cases) CheckAndExpect(dir, tool, c);
 }

@@ -2,6 +2,7 @@
 
 #include <wx/filefn.h>
 
+#include "common/BenchmarkFolderClaim.h"
 #include "common/ConfigFile.h"
 #include "common/KeyTable.h"
 #include "common/ResultsDocumentRules.h"
@@ -37,12 +38,16 @@ wxString WhyNotLoaded(const wxString& path) {
 // For one check, the schema search path is the benchmark folder's
 // Config/Schema alone: a schema lying in the current folder or near it
 // could be anyone's, and a lenient one would pass a file the folder's own
-// schema refuses. Empty when BENCHMARK_DIR names no folder.
+// schema refuses. Empty when BENCHMARK_DIR names no folder, or names it in
+// a way the programs refuse (`problem` then says why): a relative value
+// would be the current folder or near it again.
 class BenchmarkSchemasOnly {
  public:
   BenchmarkSchemasOnly() {
     wxString folder;
     if (!platform::GetEnvironmentText("BENCHMARK_DIR", folder) || folder.empty()) return;
+    problem_ = BenchmarkFolderProblem();
+    if (!problem_.empty()) return;
     Xml2Schema::UseSearchPath({ExpandPath("%BENCHMARK_DIR%/Config/Schema")});
     active_ = true;
   }
@@ -53,9 +58,13 @@ class BenchmarkSchemasOnly {
   BenchmarkSchemasOnly& operator=(const BenchmarkSchemasOnly&) = delete;
 
   bool Active() const { return active_; }
+  // Why the programs refuse the value BENCHMARK_DIR holds; empty when it is
+  // unset or taken.
+  const wxString& Problem() const { return problem_; }
 
  private:
   bool active_ = false;
+  wxString problem_;
 };
 
 }  // namespace
@@ -70,6 +79,7 @@ FileCheck CheckFileWithRole(const wxString& fileName, const wxString& signedPath
   wxString key = GetKey(role);
   if (key.empty()) return Refused("no key can be built for the role");
   const BenchmarkSchemasOnly schemas;
+  if (!schemas.Problem().empty()) return Refused(schemas.Problem());
   if (!schemas.Active())
     return Refused("BENCHMARK_DIR is not set: a file is checked only against the schemas of the benchmark folder "
                    "(BENCHMARK_DIR/Config/Schema)");

@@ -30,5 +30,7 @@ struct FileCheck {
 // `roleGiven` false a results file is checked with the key its version
 // calls for, as the program does.
 // Schemas are taken from BENCHMARK_DIR's Config/Schema only, never from the
-// current folder or near it; without BENCHMARK_DIR the file is refused.
+// current folder or near it; without BENCHMARK_DIR, or with a value the
+// programs refuse at start (a relative path, not UTF-8), the file is
+// refused, with the programs' reason.
 FileCheck CheckFileWithRole(const wxString& fileName, const wxString& signedPath, int role, bool roleGiven = true);
