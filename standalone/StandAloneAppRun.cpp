@@ -30,6 +30,7 @@
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
 #include "platform/SpaceReserve.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
@@ -367,6 +368,10 @@ int StandAloneApp::OnRun() {
 
 void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (!controller_) return;
+  // The run's last steps pass their messages on without a return to the
+  // event loop, which alone reads the signals: one that came meanwhile is
+  // acted on before the end is processed.
+  if (TakePendingSignal()) return;
   ControllerState& state = *controller_->GetControllerState();
   // The browser would show an out-of-date file, and the run's end would
   // look like a success.
@@ -417,10 +422,26 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   // error in debug mode) puts the protected files back before their record
   // goes.
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
+  // A signal during the box or the log's move: the end is left to the next
+  // start, which finds the run as it was left.
+  if (TakePendingSignal()) return;
   Cleanup();
   // The lines of the end itself go after the rest of the run's log.
   AppendLogTo(log);
-  if (state.GetExitApplication()) ExitMainLoop();
+  const bool exit = state.GetExitApplication();
+  // A signal during the removals: the run's end is done, and the program
+  // still ends as the signal asked.
+  if (TakePendingSignal()) return;
+  if (exit) ExitMainLoop();
+}
+
+bool StandAloneApp::TakePendingSignal() {
+  if (terminationSignal_ != 0 || !terminationSignals_) return false;
+  const int signal = terminationSignals_->TakePending();
+  if (signal == 0) return false;
+  // The program may end from in here, the controller freed.
+  OnTerminationSignal(signal);
+  return true;
 }
 
 void StandAloneApp::AppendLogTo(const RunLog::Moved& log) {
@@ -500,12 +521,8 @@ void StandAloneApp::LaunchSystemConfig() {
 
 RunLog::Moved StandAloneApp::MoveApplicationLogToResult() {
   if (!controller_) return RunLog::Moved{};
-  const wxString logFolder = ExpandPath(app::kLogFolder);
-  // Every line up to here belongs to the run.
-  if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
   // The run's folder is a path already: its project name is a name.
-  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir(),
-                                   "StandAloneApp::MoveApplicationLogToResult");
+  return MoveLogInto(controller_->GetControllerState()->GetResultsDir(), "StandAloneApp::MoveApplicationLogToResult");
 }
 
 void StandAloneApp::OnAbout(wxCommandEvent&) {
