@@ -155,6 +155,10 @@ class StandAloneApp : public wxApp {
   // why: on the standard error output, and in its benchmark folder's log
   // when no program works in that folder.
   static void ReportSecondStart();
+  // Why a harness state file stays after its files were to be put back,
+  // as the box tells it: it fails its check, it lists files not put back
+  // yet, or only its removal failed.
+  static wxString WhyHarnessStateStays(const wxString& harnessState);
   bool StartUp();
   // Makes a controller for this start and decides from the files and the
   // command line what the start does.
@@ -175,8 +179,9 @@ class StandAloneApp : public wxApp {
   // can be written, and the run is over.
   void EndAfterFailedSave(const wxString& file);
   // Saves the run's results as final with an error that says `file` could
-  // not be saved and the state not kept; false when they cannot be saved.
-  bool RecordRunLostToFailedSave(const wxString& file);
+  // not be saved and `why` nothing can resume the run; false when they
+  // cannot be saved.
+  bool RecordRunLostToFailedSave(const wxString& file, const wxString& why);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.
   void EndUnattendedRunAfterFatalError();

@@ -317,8 +317,19 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
     message += "\nNothing was removed: the run resumes from its last good save at the next start once the cause is "
                "mended.";
   } else if (!wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
-    message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
-  } else if (RecordRunLostToFailedSave(file)) {
+    // Nothing can resume it: its results say so now, while the cause is
+    // known, in the space held back for the state where there is some.
+    const wxString reserve = ExpandPath(app::kStateReserveFile);
+    if (wxFileExists(reserve)) platform::ReleaseSpace(reserve, kMethod);
+    if (RecordRunLostToFailedSave(file, "it had saved no state to resume from yet")) {
+      message += wxString::Format("\nThe run had saved no state to resume from yet: it is lost, and its results file "
+                                  "%s records why.",
+                                  state.GetResultsFileName().GetFullPath());
+      runOver = true;
+    } else {
+      message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
+    }
+  } else if (RecordRunLostToFailedSave(file, "its state could not be kept for a resume")) {
     // Nothing can resume it, and its results say so: its state, log-on
     // entry and work folder go, and the next start is a fresh one.
     message += wxString::Format("\nThe state file %s could not be kept for a resume either: the run is lost, and "
@@ -330,13 +341,12 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
                                 "as lost.",
                                 ExpandPath(CONTROLLER_STATE_FILE));
   }
-  ReportFatalError(kMethod, message, runOver);
-  if (runOver) AppendLogTo(MoveApplicationLogToResult());
+  ReportFatalError(kMethod, message, runOver, runOver ? state.GetResultsDir() : wxString());
   exitCode_ = 1;
   ExitMainLoop();
 }
 
-bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
+bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file, const wxString& why) {
   constexpr char kMethod[] = "StandAloneApp::RecordRunLostToFailedSave";
   const ControllerState& state = *controller_->GetControllerState();
   ResultsFile& results = *controller_->GetResultsFile();
@@ -345,8 +355,8 @@ bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
   const int32_t code = state.GetErrorCode() != 0 ? state.GetErrorCode() : ERROR_CONTROLLER_UNKNOWN;
   results.SetErrorCode(code);
   results.SetErrorMessage(wxString::Format("The run was lost: %s could not be saved (the disk is full, or the "
-                                           "folder cannot be written) and its state could not be kept for a resume.",
-                                           file));
+                                           "folder cannot be written) and %s.",
+                                           file, why));
   RunRecord::CompleteResults(results, code, controller_->GetAggregation()->GetGroupItemList(), wxDateTime::Now(),
                              kMethod);
   if (results.Save(resultsFile)) return true;

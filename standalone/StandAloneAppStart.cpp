@@ -16,6 +16,7 @@
 
 #include "common/BenchmarkFolderClaim.h"
 #include "common/BufferLog.h"
+#include "common/EncryptedFiles.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
@@ -128,9 +129,7 @@ void StandAloneApp::Cleanup() {
   // Without it, protected files that it lists would stay plain for good: it
   // goes only once they are all back in their encrypted form.
   if (!CleanLeftoverHarnessState(harnessState))
-    wxLogWarning("%s: kept harness state file %s: it fails its check or lists files not put back, which the next "
-                 "start puts back",
-                 "StandAloneApp::Cleanup", harnessState);
+    wxLogWarning("%s: %s", "StandAloneApp::Cleanup", WhyHarnessStateStays(harnessState));
 }
 
 void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver,
@@ -141,12 +140,15 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
   // state that should name the files fails its check or is gone.
   if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile)) && wxFileExists(harnessState) &&
       !message.Contains(harnessState))
-    text += wxString::Format("\nThe harness state file %s was kept: it fails its check or lists protected files "
-                             "that are not put back yet.",
-                             harnessState);
+    text += "\n" + WhyHarnessStateStays(harnessState);
   if (runOver) {
     Cleanup();
     StartupDecisions::RemoveWorkFolder();
+    const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+    if (wxFileExists(stateFile))
+      text += wxString::Format("\nThe state file %s could not be removed (its folder cannot be written): the next "
+                               "start finds the run over and removes it.",
+                               stateFile);
   }
   auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget());
   if (log != nullptr && !runFolder.empty()) {
@@ -163,6 +165,30 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
     if (log != nullptr) log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
   }
   app::ShowMessageBox(text, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
+}
+
+wxString StandAloneApp::WhyHarnessStateStays(const wxString& harnessState) {
+  HarnessState kept;
+  bool sound = false;
+  bool putBack = false;
+  {
+    // Only the outcome is told here: the put-back logged its failures.
+    wxLogNull quiet;
+    sound = kept.Read(harnessState, true);
+    putBack = sound && RestoreEncryptedFiles(kept.GetEncryptedFiles(), kept.GetRecordedHashes());
+  }
+  if (!sound)
+    return wxString::Format("The harness state file %s was kept: it fails its check, and it alone lists the "
+                            "protected files to put back.",
+                            harnessState);
+  if (putBack)
+    return wxString::Format("The harness state file %s could not be removed (its folder cannot be written); the "
+                            "protected files it lists are back in their encrypted form, and the next start removes "
+                            "it.",
+                            harnessState);
+  return wxString::Format("The harness state file %s was kept: it lists protected files that could not be put back "
+                          "yet, which the next start puts back.",
+                          harnessState);
 }
 
 RunLog::Moved StandAloneApp::MoveLogInto(const wxString& runFolder, const char* caller) {

@@ -9,7 +9,9 @@
  * $VANTORA_RENAME_FAILS (and whose new content holds
  * $VANTORA_RENAME_FAILS_TEXT, when set) fails as on a full disk (ENOSPC).
  * Every other rename goes through. A removal (unlink, unlinkat, remove) of a
- * name that ends with $VANTORA_KILL_AT_REMOVE is killed just before it.
+ * name that ends with $VANTORA_KILL_AT_REMOVE is killed just before it; the
+ * first $VANTORA_KILL_AT_REMOVE_SKIP such removals (tries included, of a
+ * name that is not there) go through.
  * With $VANTORA_KILL_SIGNAL set to a signal's number, that signal is sent
  * instead of SIGKILL, once, and the rename or removal then goes on: a
  * shutdown's request to end that arrives at that very moment. */
@@ -92,6 +94,9 @@ int rename(const char* from, const char* to) {
 static void KillAtRemove(const char* path) {
   const char* suffix = getenv("VANTORA_KILL_AT_REMOVE");
   if (suffix == NULL || *suffix == '\0' || !EndsWith(path, suffix)) return;
+  static unsigned long seen = 0;
+  const char* skip = getenv("VANTORA_KILL_AT_REMOVE_SKIP");
+  if (skip != NULL && *skip != '\0' && seen++ < strtoul(skip, NULL, 10)) return;
   Strike("before removing", path, NULL);
 }
 

@@ -3,6 +3,7 @@
 // space there or mid-run. Each run's log ends up with that run and no other
 // run's log begins with its lines; a run whose state the full disk could not
 // mark for resuming still resumes once space is freed.
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ class RunEndKillTest : public testing::Test {
   // A fresh copy of the sample folder in `benchmark`, below the test's
   // folder (the test's folder itself when empty), with a plan of quick
   // scenarios.
-  void PrepareFolder(const std::string& benchmark = "") {
+  void PrepareFolder(const std::string& benchmark = "", bool samplePlan = false) {
     if (!folder_) {
       ASSERT_NO_FATAL_FAILURE(MakeFolder());
     }
@@ -103,6 +104,7 @@ class RunEndKillTest : public testing::Test {
     // TempBenchmarkDir puts the variable back when it goes.
     setenv("BENCHMARK_DIR", bench_.c_str(), 1);
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(bench_));
+    if (samplePlan) return;
     ASSERT_TRUE(testing_support::WriteQuickScenario(bench_));
     // A step before the first checkpoint makes it save the state.
     ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + "<checkpoint/></iteration>"));
@@ -140,7 +142,9 @@ class RunEndKillTest : public testing::Test {
 
   ProgramProcess::Arguments RunArguments(const std::string& project,
                                          const std::vector<std::string>& settings = {}) const {
-    const ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
+    ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
+    // On the sample plan, a run of the group whose workload is protected.
+    if (samplePlan_) command.insert(command.end(), {"-s", "DV"});
     if (settings.empty()) return command;
     return ProgramProcess::WithPreloadedLibrary(VANTORA_KILL_AT_RENAME_LIBRARY, settings, command);
   }
@@ -178,7 +182,31 @@ class RunEndKillTest : public testing::Test {
     EXPECT_EQ(results.GetResults().size(), expectedResults) << context;
   }
 
+  // Nothing of a run is left in bin/ or the autostart folder for a later
+  // start to take up, set aside or misread.
+  void ExpectNothingLeftInBin(const std::string& context) const {
+    EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << context;
+    EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.reserve"))) << context;
+    EXPECT_FALSE(fs::exists(autostart_)) << context;
+    for (const auto& entry : fs::directory_iterator(Bench("bin")))
+      EXPECT_NE(entry.path().filename().string().rfind("applog", 0), 0u) << entry.path() << " left\n" << context;
+  }
+
+  // The log of `project`'s run is in its folder, with the lines of
+  // `starts` starts of the program: the run's own, then those of the starts
+  // that ended it.
+  std::string ExpectLogInRunFolder(const std::string& project, size_t starts, const std::string& context) const {
+    const fs::path run = RunFolderOf(project);
+    EXPECT_FALSE(run.empty()) << context;
+    const std::string log = run.empty() ? std::string() : ReadBytes(run / "applog.txt");
+    EXPECT_EQ(log.substr(0, log.find("\r\n")).find(kStartedLine) != std::string::npos, true)
+        << "the run's log begins elsewhere\n" << log.substr(0, 400) << "\n" << context;
+    EXPECT_EQ(CountOf(log, kStartedLine), starts) << log << "\n" << context;
+    return log;
+  }
+
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
+  bool samplePlan_ = false;
   std::string bench_;
   std::string programDir_;
   fs::path autostart_;
@@ -257,6 +285,176 @@ TEST_F(RunEndKillTest, EachRunsLogStaysWithItsRun) {
     EXPECT_EQ(CountOf(secondLog, kStartedLine), 1u) << secondLog.substr(0, 400);
     EXPECT_EQ(ReadBytes(firstLogFile), firstLog) << "the earlier run's log changed";
   }
+}
+
+// The end of a completed run removes its log-on entry, its reserve and its
+// state file in turn. Killed just before each of them, it leaves the
+// program's next start an end to finish: that start finishes it (the run
+// stays completed, its log in its folder) and then makes the run its own
+// command line asks for, or, started without one, shows the main window
+// and makes no run. Nothing of either run is left in bin/.
+TEST_F(RunEndKillTest, EndCutAfterEachRemovalLeavesTheNextStartToItsCommandLine) {
+  // The run's start makes its reserve anew: the removal of the end is the
+  // second.
+  const std::vector<std::string> reserve = {"VANTORA_KILL_AT_REMOVE=ctrstate.reserve", "VANTORA_KILL_AT_REMOVE_SKIP=1"};
+  const struct {
+    const char* name;
+    std::vector<std::string> settings;
+    bool commandLine;  // the next start is given a new run; else it has no arguments
+  } cases[] = {
+      {"killed before the log-on entry goes", {"VANTORA_KILL_AT_REMOVE=StartVantora.desktop"}, true},
+      {"killed before the reserve goes", reserve, true},
+      {"killed before the state file goes", {"VANTORA_KILL_AT_REMOVE=ctrstate.xml"}, true},
+      {"killed before the reserve goes, then a start without arguments", reserve, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess program(RunArguments("First", test.settings), folder_->File("first-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    }
+    const std::string killed = folder_->ReadFile("first-output");
+    ASSERT_NE(killed.find("KillAtRename: killed before removing"), std::string::npos) << killed;
+    ASSERT_NE(killed.find("StandAloneApp::OnControllerDone: Test completed."), std::string::npos) << killed;
+
+    ProgramProcess::Arguments next = RunArguments("Next");
+    if (!test.commandLine) next.resize(1);
+    ProgramProcess program(next, folder_->File("next-output"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    const std::string output = folder_->ReadFile("next-output");
+    std::cout << "  " << test.name << ": " << program.GetEnding() << std::endl;
+    EXPECT_EQ(output.find("is ignored"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unexpected reboot"), std::string::npos) << output;
+    EXPECT_NE(output.find("the earlier run is over: Test completed."), std::string::npos) << output;
+    ASSERT_NO_FATAL_FAILURE(ExpectCompleted("First", 1, test.name));
+    const std::string firstLog = ExpectLogInRunFolder("First", 2, test.name);
+    EXPECT_NE(firstLog.find("the earlier run is over"), std::string::npos) << firstLog;
+    if (test.commandLine) {
+      EXPECT_EQ(program.ExitCode(), 0) << output;
+      ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Next", 1, test.name));
+      const std::string nextLog = ReadBytes(RunFolderOf("Next") / "applog.txt");
+      EXPECT_EQ(nextLog.find("the earlier run is over"), std::string::npos) << nextLog;
+    } else {
+      EXPECT_EQ(program.GetEnding().rfind("ended from its idle main window", 0), 0u) << output;
+      EXPECT_TRUE(RunFolderOf("Next").empty()) << output;
+      EXPECT_NE(output.find("ended by signal 15; no run was under way"), std::string::npos) << output;
+    }
+    ExpectNothingLeftInBin(output);
+  }
+}
+
+// A run that nothing will finish any more is recorded as lost by the next
+// start from its log-on entry, whichever way it was lost: killed after its
+// first checkpoint ("Unexpected reboot occured"), killed before it, or
+// killed and its state file removed. Its results file records it; its log,
+// the lost run's lines and then those of the start that recorded it, is in
+// its folder; its reserve is gone, and nothing is left in bin/.
+TEST_F(RunEndKillTest, LostRunKeepsItsLogInItsFolderAndLeavesNoReserve) {
+  const struct {
+    const char* name;
+    std::vector<std::string> settings;
+    bool removeState;  // the state file is removed before the next start
+    const char* told;  // what the next start says
+  } cases[] = {
+      {"killed after the first checkpoint",
+       {"VANTORA_KILL_AT_RENAME=Lost.fdr", "VANTORA_KILL_AT_RENAME_TEXT=section=\"scripts\""}, false,
+       "Unexpected reboot occured"},
+      {"killed before the first checkpoint", {"VANTORA_KILL_AT_RENAME=ctrstate.xml"}, false,
+       "The earlier run ended before it saved a state to resume from: it was lost."},
+      {"killed after the first checkpoint, its state file removed",
+       {"VANTORA_KILL_AT_RENAME=Lost.fdr", "VANTORA_KILL_AT_RENAME_TEXT=section=\"scripts\""}, true,
+       "The earlier run ended before it saved a state to resume from: it was lost."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess program(RunArguments("Lost", test.settings), folder_->File("lost-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    }
+    const std::string killed = folder_->ReadFile("lost-output");
+    ASSERT_NE(killed.find("KillAtRename: killed"), std::string::npos) << killed;
+    ASSERT_TRUE(fs::exists(Bench("bin/ctrstate.reserve"))) << killed;
+    if (test.removeState) fs::remove(Bench("bin/ctrstate.xml"));
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "recording-output"));
+    const std::string output = folder_->ReadFile("recording-output");
+    EXPECT_NE(output.find(test.told), std::string::npos) << output;
+    const fs::path run = RunFolderOf("Lost");
+    ASSERT_FALSE(run.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8((run / "Lost.fdr").string()), true)) << output;
+    EXPECT_TRUE(results.GetValid()) << output;
+    EXPECT_EQ(results.GetErrorCode(), 2000) << output;
+    const std::string log = ExpectLogInRunFolder("Lost", 2, test.name);
+    EXPECT_NE(log.find("records the run as lost"), std::string::npos) << log;
+    ExpectNothingLeftInBin(output);
+  }
+}
+
+// A termination signal at each step of a run's end on the sample plan,
+// from the harness state's removal after the encrypt step to the removal
+// of the log-on entry: the program ends with 128 + the signal, its run's
+// end done or left for the next start, and no box waits. The next start,
+// given a new run, finishes the earlier one (completed, its log in its
+// folder) and makes the new one.
+TEST_F(RunEndKillTest, SignalAtEachStepOfTheRunsEnd) {
+  const struct {
+    const char* name;
+    int signal;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {"as the harness state goes after the encrypt step", SIGTERM, {"VANTORA_KILL_AT_REMOVE=harstate.xml"}},
+      {"at the final results save", SIGTERM,
+       {"VANTORA_KILL_AT_RENAME=End.fdr", "VANTORA_KILL_AT_RENAME_TEXT=<valid>true</valid>"}},
+      {"at the final state save", SIGTERM,
+       {"VANTORA_KILL_AT_RENAME=ctrstate.xml", "VANTORA_KILL_AT_RENAME_TEXT=<completedrun>true</completedrun>"}},
+      {"as the log moves", SIGINT, {"VANTORA_KILL_AT_RENAME=applog.txt"}},
+      {"as the log-on entry goes", SIGTERM, {"VANTORA_KILL_AT_REMOVE=StartVantora.desktop"}},
+  };
+  samplePlan_ = true;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder("", true));
+    // The sample plan's first step describes the system with the library
+    // beside the program.
+    const fs::path built = fs::path(VANTORA_PROGRAM).parent_path();
+    fs::copy_file(built / "siw.so", fs::path(programDir_) / "siw.so", fs::copy_options::overwrite_existing);
+    std::vector<std::string> settings = test.settings;
+    settings.push_back("VANTORA_KILL_SIGNAL=" + std::to_string(test.signal));
+    {
+      ProgramProcess program(RunArguments("End", settings), folder_->File("end-output"));
+      ASSERT_TRUE(program.Started());
+      // Not a box is confirmed: one that waited would keep the program.
+      EXPECT_EQ(program.WaitForExit(std::chrono::minutes(5)), 128 + test.signal) << folder_->ReadFile("end-output");
+    }
+    const std::string ended = folder_->ReadFile("end-output");
+    ASSERT_NE(ended.find("KillAtRename: signal " + std::to_string(test.signal)), std::string::npos) << ended;
+    EXPECT_NE(ended.find("ended by signal " + std::to_string(test.signal)), std::string::npos) << ended;
+
+    ProgramProcess program(RunArguments("Next"), folder_->File("next-output"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    const std::string output = folder_->ReadFile("next-output");
+    EXPECT_EQ(program.ExitCode(), 0) << output;
+    EXPECT_EQ(output.find("is ignored"), std::string::npos) << output;
+    for (const std::string project : {"End", "Next"}) {
+      const fs::path run = RunFolderOf(project);
+      ASSERT_FALSE(run.empty()) << project << "\n" << output;
+      ResultsFile results;
+      ASSERT_TRUE(results.Read(wxString::FromUTF8((run / (project + ".fdr")).string()), true)) << output;
+      EXPECT_TRUE(results.GetValid()) << project;
+      EXPECT_EQ(results.GetErrorCode(), 0) << project << ": " << results.GetErrorMessage();
+    }
+    // Told by the end that was cut short, or by the start that finished it.
+    const std::string log = ReadBytes(RunFolderOf("End") / "applog.txt");
+    EXPECT_NE(log.find(": Test completed."), std::string::npos) << log;
+    ExpectNothingLeftInBin(output);
+  }
+  samplePlan_ = false;
 }
 
 // A log found in bin/ when a run starts (an earlier start's or run's) is set
