@@ -140,6 +140,22 @@ class RunEndKillTest : public testing::Test {
                                                 {"DA", "DV"}));
   }
 
+  // The scenario Lock, which runs `command` once, mid-run, then measures,
+  // and a plan that runs it after a saved checkpoint.
+  void WriteOnceScenario(const std::string& command) {
+    const std::string script = "/bin/sh -c '[ -e \"$BENCHMARK_DIR/done\" ] || { touch \"$BENCHMARK_DIR/done\"; " +
+                               command + "; }; . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; " +
+                               "measure lock 1 quick true; exit 0'";
+    const std::string lock = "%BENCHMARK_DIR%/Scenarios/Lock.xml";
+    ASSERT_TRUE(testing_support::WriteSignedFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Lock</name><version>1.0</version><timeout>600"
+        "</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/><scripts>"
+        "<script>" + script + "</script></scripts><verify/></scenario>\n",
+        "scenario", lock));
+    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + Step(lock, "scripts", "DV") + "<checkpoint/></iteration>",
+                                                {"DA", "DV"}));
+  }
+
   ProgramProcess::Arguments RunArguments(const std::string& project,
                                          const std::vector<std::string>& settings = {}) const {
     ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
@@ -552,6 +568,95 @@ TEST_F(RunEndKillTest, RunWhoseStateCannotBeKeptIsRecordedAsLostWithItsCause) {
   EXPECT_NE(results.GetErrorCode(), 0);
   EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
   EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("the run is lost"), std::string::npos);
+}
+
+// The bin folder is full before the run starts: not even the reserve for
+// its state can be made, and its first state cannot be saved. The run is
+// lost, and its results file says so and why at once (a full disk); its
+// log is in its folder, and nothing of it is left for a next start.
+TEST_F(RunEndKillTest, RunThatCouldNotSaveItsFirstStateIsRecordedWithItsCause) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const SmallDisk disk(Bench("bin"), "256k");
+  ASSERT_TRUE(disk.Mounted());
+  {
+    std::ofstream filler(Bench("bin/filler"), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Full"), "full-output"));
+  const std::string full = folder_->ReadFile("full-output");
+  EXPECT_NE(full.find("The run had saved no state to resume from yet: it is lost, and its results file"),
+            std::string::npos)
+      << full;
+  const fs::path runFolder = RunFolderOf("Full");
+  ASSERT_FALSE(runFolder.empty()) << full;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((runFolder / "Full.fdr").string()), true)) << full;
+  EXPECT_TRUE(results.GetValid()) << full;
+  EXPECT_NE(results.GetErrorCode(), 0);
+  EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
+  EXPECT_NE(results.GetErrorMessage().Find("it had saved no state to resume from yet"), wxNOT_FOUND)
+      << results.GetErrorMessage();
+  EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("it is lost"), std::string::npos);
+  fs::remove(Bench("bin/filler"));
+  ExpectNothingLeftInBin(full);
+}
+
+// The bin folder becomes read-only mid-run: the run's state can be neither
+// saved nor removed. The run is recorded as lost with its cause, and the
+// box says the state file stays and why, not that the harness state fails
+// its check. Once the folder can be written again, the next start finds
+// that run over, removes its state and makes the run its command line
+// asks for.
+TEST_F(RunEndKillTest, StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const std::string bin = Bench("bin");
+  // A read-only mount of the folder over itself (in the XML of the script,
+  // "&amp;" stands for "&"): the files the program
+  // holds open stay on the one below. Only this process and what it starts
+  // see it.
+  ASSERT_NO_FATAL_FAILURE(WriteOnceScenario(
+      "mount --bind \"$BENCHMARK_DIR/bin\" \"$BENCHMARK_DIR/bin\" &amp;&amp; mount -o remount,bind,ro \"$BENCHMARK_DIR/bin\""));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost"), "lost-output"));
+  const std::string lost = folder_->ReadFile("lost-output");
+  ASSERT_TRUE(fs::exists(Bench("done"))) << lost;
+  EXPECT_NE(lost.find("the run is lost, and its results file"), std::string::npos) << lost;
+  EXPECT_NE(lost.find("could not be removed (its folder cannot be written)"), std::string::npos) << lost;
+  EXPECT_EQ(lost.find("fails its check"), std::string::npos) << lost;
+  EXPECT_FALSE(fs::exists(autostart_)) << lost;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true)) << lost;
+  EXPECT_TRUE(results.GetValid());
+  const int32_t lostError = results.GetErrorCode();
+  EXPECT_NE(lostError, 0);
+  EXPECT_NE(results.GetErrorMessage().Find("cannot be written"), wxNOT_FOUND) << results.GetErrorMessage();
+
+  ASSERT_EQ(umount2(bin.c_str(), MNT_DETACH), 0);
+  ProgramProcess program(RunArguments("Next"), folder_->File("next-output"));
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+  const std::string next = folder_->ReadFile("next-output");
+  EXPECT_EQ(program.ExitCode(), 0) << next;
+  EXPECT_EQ(next.find("Unexpected reboot"), std::string::npos) << next;
+  EXPECT_EQ(next.find("is ignored"), std::string::npos) << next;
+  ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Next", 2, "after the folder became writable"));
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true));
+  EXPECT_EQ(results.GetErrorCode(), lostError) << "the lost run's record changed";
+  ExpectNothingLeftInBin(next);
 }
 
 }  // namespace
