@@ -331,10 +331,14 @@ bool StandAloneApp::StartUp() {
     wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::StartUp", factor);
 
   StartupDecisions::Decision decision = DecideStart();
+  // A start without arguments after a run of the command line is the one
+  // its log-on entry makes: it ends as that run would have.
+  bool endsWithEarlierRun = false;
   if (decision.outcome == StartupDecisions::Outcome::kEndOfRun) {
     // An earlier run whose results are final left only its end to do: it
     // is done first, and this start then does what it was started for, as
     // a start that finds no run does.
+    endsWithEarlierRun = RawArguments().size() <= 1 && controller_->GetControllerState()->GetExitApplication();
     if (!FinishEarlierRunEnd()) return false;
     // A signal during the end's box: the earlier run is over, and nothing
     // new begins on the way out.
@@ -385,7 +389,16 @@ bool StandAloneApp::StartUp() {
       break;
     default:
       ReportLostRun();
-      frame_->Show();
+      if (!endsWithEarlierRun) {
+        frame_->Show();
+        break;
+      }
+      CallAfter([this] {
+        if (frame_ != nullptr) frame_->CloseAll();
+        frame_ = nullptr;
+        if (hud_) hud_->Close(true);
+        ExitMainLoop();
+      });
       break;
   }
   return true;

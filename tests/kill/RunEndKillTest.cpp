@@ -307,8 +307,9 @@ TEST_F(RunEndKillTest, EachRunsLogStaysWithItsRun) {
 // state file in turn. Killed just before each of them, it leaves the
 // program's next start an end to finish: that start finishes it (the run
 // stays completed, its log in its folder) and then makes the run its own
-// command line asks for, or, started without one, shows the main window
-// and makes no run. Nothing of either run is left in bin/.
+// command line asks for; started without one, as the log-on entry starts
+// it, it ends as the earlier run of the command line would have, and
+// makes no run. Nothing of either run is left in bin/.
 TEST_F(RunEndKillTest, EndCutAfterEachRemovalLeavesTheNextStartToItsCommandLine) {
   // The run's start makes its reserve anew: the removal of the end is the
   // second.
@@ -354,9 +355,8 @@ TEST_F(RunEndKillTest, EndCutAfterEachRemovalLeavesTheNextStartToItsCommandLine)
       const std::string nextLog = ReadBytes(RunFolderOf("Next") / "applog.txt");
       EXPECT_EQ(nextLog.find("the earlier run is over"), std::string::npos) << nextLog;
     } else {
-      EXPECT_EQ(program.GetEnding().rfind("ended from its idle main window", 0), 0u) << output;
+      EXPECT_EQ(program.ExitCode(), 0) << output;
       EXPECT_TRUE(RunFolderOf("Next").empty()) << output;
-      EXPECT_NE(output.find("ended by signal 15; no run was under way"), std::string::npos) << output;
     }
     ExpectNothingLeftInBin(output);
   }
@@ -415,8 +415,8 @@ TEST_F(RunEndKillTest, LostRunKeepsItsLogInItsFolderAndLeavesNoReserve) {
 // from the harness state's removal after the encrypt step to the removal
 // of the log-on entry: the program ends with 128 + the signal, its run's
 // end done or left for the next start, and no box waits. The next start,
-// given a new run, finishes the earlier one (completed, its log in its
-// folder) and makes the new one.
+// without arguments as its log-on entry makes it, finishes an end left to
+// it (the run completed, its log in its folder) and makes no run.
 TEST_F(RunEndKillTest, SignalAtEachStepOfTheRunsEnd) {
   const struct {
     const char* name;
@@ -439,6 +439,7 @@ TEST_F(RunEndKillTest, SignalAtEachStepOfTheRunsEnd) {
     // beside the program.
     const fs::path built = fs::path(VANTORA_PROGRAM).parent_path();
     fs::copy_file(built / "siw.so", fs::path(programDir_) / "siw.so", fs::copy_options::overwrite_existing);
+    const std::string encrypted = folder_->ReadFile("Scenarios/Compile/workload.c");
     std::vector<std::string> settings = test.settings;
     settings.push_back("VANTORA_KILL_SIGNAL=" + std::to_string(test.signal));
     {
@@ -451,20 +452,20 @@ TEST_F(RunEndKillTest, SignalAtEachStepOfTheRunsEnd) {
     ASSERT_NE(ended.find("KillAtRename: signal " + std::to_string(test.signal)), std::string::npos) << ended;
     EXPECT_NE(ended.find("ended by signal " + std::to_string(test.signal)), std::string::npos) << ended;
 
-    ProgramProcess program(RunArguments("Next"), folder_->File("next-output"));
+    ProgramProcess program({programDir_ + "/Vantora 2012"}, folder_->File("next-output"));
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
     const std::string output = folder_->ReadFile("next-output");
-    EXPECT_EQ(program.ExitCode(), 0) << output;
-    EXPECT_EQ(output.find("is ignored"), std::string::npos) << output;
-    for (const std::string project : {"End", "Next"}) {
-      const fs::path run = RunFolderOf(project);
-      ASSERT_FALSE(run.empty()) << project << "\n" << output;
-      ResultsFile results;
-      ASSERT_TRUE(results.Read(wxString::FromUTF8((run / (project + ".fdr")).string()), true)) << output;
-      EXPECT_TRUE(results.GetValid()) << project;
-      EXPECT_EQ(results.GetErrorCode(), 0) << project << ": " << results.GetErrorMessage();
-    }
+    std::cout << "  " << test.name << ", next start: " << program.GetEnding() << std::endl;
+    EXPECT_EQ(output.find("Unexpected reboot"), std::string::npos) << output;
+    EXPECT_TRUE(RunFolderOf("Next").empty()) << output;
+    const fs::path run = RunFolderOf("End");
+    ASSERT_FALSE(run.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8((run / "End.fdr").string()), true)) << output;
+    EXPECT_TRUE(results.GetValid()) << output;
+    EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+    EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
     // Told by the end that was cut short, or by the start that finished it.
     const std::string log = ReadBytes(RunFolderOf("End") / "applog.txt");
     EXPECT_NE(log.find(": Test completed."), std::string::npos) << log;
