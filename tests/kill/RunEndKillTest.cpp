@@ -141,8 +141,10 @@ class RunEndKillTest : public testing::Test {
   }
 
   // The scenario Lock, which runs `command` once, mid-run, then measures,
-  // and a plan that runs it after a saved checkpoint.
-  void WriteOnceScenario(const std::string& command) {
+  // and a plan that runs it after a saved checkpoint; with
+  // `protectedWorkload`, while the sample's protected workload is
+  // decrypted.
+  void WriteOnceScenario(const std::string& command, bool protectedWorkload = false) {
     const std::string script = "/bin/sh -c '[ -e \"$BENCHMARK_DIR/done\" ] || { touch \"$BENCHMARK_DIR/done\"; " +
                                command + "; }; . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; " +
                                "measure lock 1 quick true; exit 0'";
@@ -152,7 +154,13 @@ class RunEndKillTest : public testing::Test {
         "</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/><scripts>"
         "<script>" + script + "</script></scripts><verify/></scenario>\n",
         "scenario", lock));
-    ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + Step(lock, "scripts", "DV") + "<checkpoint/></iteration>",
+    const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+    const std::string decrypt = "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+                                "</decrypt>";
+    const std::string encrypt = "<encrypt group=\"DV\">" + compile + "</encrypt>";
+    ASSERT_TRUE(testing_support::WriteShortPlan((protectedWorkload ? decrypt : "") + QuickSteps() +
+                                                    Step(lock, "scripts", "DV") + "<checkpoint/></iteration>" +
+                                                    (protectedWorkload ? encrypt : ""),
                                                 {"DA", "DV"}));
   }
 
@@ -220,6 +228,10 @@ class RunEndKillTest : public testing::Test {
     EXPECT_EQ(CountOf(log, kStartedLine), starts) << log << "\n" << context;
     return log;
   }
+
+  // One case of StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart, in
+  // a prepared folder.
+  void ExpectReadOnlyBinLosesTheRunOnly(bool protectedWorkload);
 
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
   bool samplePlan_ = false;
@@ -611,11 +623,12 @@ TEST_F(RunEndKillTest, RunThatCouldNotSaveItsFirstStateIsRecordedWithItsCause) {
 }
 
 // The bin folder becomes read-only mid-run: the run's state can be neither
-// saved nor removed. The run is recorded as lost with its cause, and the
-// box says the state file stays and why, not that the harness state fails
-// its check. Once the folder can be written again, the next start finds
-// that run over, removes its state and makes the run its command line
-// asks for.
+// saved nor removed, nor the harness state of a decrypted workload, whose
+// files are put back all the same. The run is recorded as lost with its
+// cause, and the box says which file stays and why, not that the harness
+// state fails its check. Once the folder can be written again, the next
+// start finds that run over, removes its files and makes the run its
+// command line asks for.
 TEST_F(RunEndKillTest, StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart) {
   const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
   if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
@@ -623,21 +636,39 @@ TEST_F(RunEndKillTest, StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart) {
     EXPECT_TRUE(run.passed) << run.output;
     return;
   }
-  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  for (const bool protectedWorkload : {false, true}) {
+    SCOPED_TRACE(protectedWorkload ? "the protected workload decrypted" : "no protected workload");
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    fs::remove(Bench("done"));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyBinLosesTheRunOnly(protectedWorkload));
+  }
+}
+
+void RunEndKillTest::ExpectReadOnlyBinLosesTheRunOnly(bool protectedWorkload) {
   const std::string bin = Bench("bin");
+  const std::string encrypted = folder_->ReadFile("Scenarios/Compile/workload.c");
   // A read-only mount of the folder over itself (in the XML of the script,
-  // "&amp;" stands for "&"): the files the program
-  // holds open stay on the one below. Only this process and what it starts
-  // see it.
+  // "&amp;" stands for "&"): the files the program holds open stay on the
+  // one below. Only this process and what it starts see it.
   ASSERT_NO_FATAL_FAILURE(WriteOnceScenario(
-      "mount --bind \"$BENCHMARK_DIR/bin\" \"$BENCHMARK_DIR/bin\" &amp;&amp; mount -o remount,bind,ro \"$BENCHMARK_DIR/bin\""));
+      "mount --bind \"$BENCHMARK_DIR/bin\" \"$BENCHMARK_DIR/bin\" &amp;&amp; mount -o remount,bind,ro \"$BENCHMARK_DIR/bin\"",
+      protectedWorkload));
 
   ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost"), "lost-output"));
   const std::string lost = folder_->ReadFile("lost-output");
   ASSERT_TRUE(fs::exists(Bench("done"))) << lost;
   EXPECT_NE(lost.find("the run is lost, and its results file"), std::string::npos) << lost;
-  EXPECT_NE(lost.find("could not be removed (its folder cannot be written)"), std::string::npos) << lost;
+  EXPECT_NE(lost.find("The state file " + Bench("bin/ctrstate.xml") + " could not be removed (its folder cannot be "
+                      "written)"),
+            std::string::npos)
+      << lost;
   EXPECT_EQ(lost.find("fails its check"), std::string::npos) << lost;
+  EXPECT_EQ(lost.find("The harness state file " + Bench("bin/harstate.xml") +
+                      " could not be removed (its folder cannot be written); the protected files it lists are back "
+                      "in their encrypted form") != std::string::npos,
+            protectedWorkload)
+      << lost;
+  EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
   EXPECT_FALSE(fs::exists(autostart_)) << lost;
   ResultsFile results;
   ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true)) << lost;
@@ -657,6 +688,8 @@ TEST_F(RunEndKillTest, StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Next", 2, "after the folder became writable"));
   ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true));
   EXPECT_EQ(results.GetErrorCode(), lostError) << "the lost run's record changed";
+  EXPECT_FALSE(fs::exists(Bench("bin/harstate.xml"))) << next;
+  EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
   ExpectNothingLeftInBin(next);
 }
 
