@@ -10,6 +10,7 @@
 #include "standalone/CommandLine.h"
 #include "standalone/RunLog.h"
 #include "standalone/StandAloneFrame.h"
+#include "standalone/StartupDecisions.h"
 
 class BufferLog;
 class Controller;
@@ -48,7 +49,11 @@ class StandAloneApp : public wxApp {
   // Restores a leftover harness state, removes the log-on entry and the
   // state files (only when `runOver`: otherwise the run stays resumable),
   // writes the log out, then shows `message` in an error box.
-  void ReportFatalError(const wxString& method, const wxString& message, bool runOver = true);
+  // When `runFolder` is given, the log goes into that folder of the run
+  // that is over (or stays in the bin folder under the run's name, which
+  // the box names).
+  void ReportFatalError(const wxString& method, const wxString& message, bool runOver = true,
+                        const wxString& runFolder = wxString());
   // Removes the log-on entry and the state files; a harness state file that
   // fails its check stays, since it alone knows which files to put back.
   void Cleanup();
@@ -80,6 +85,8 @@ class StandAloneApp : public wxApp {
   // Writes the log out and moves it into the run's folder, or keeps it in
   // the bin folder under a name of the run when it cannot be copied there.
   RunLog::Moved MoveApplicationLogToResult();
+  // Writes the log out and moves it into `runFolder` (RunLog::MoveIntoRunFolder).
+  RunLog::Moved MoveLogInto(const wxString& runFolder, const char* caller);
   // Writes the lines logged since then to the end of the log that moved.
   void AppendLogTo(const RunLog::Moved& log);
   void OnAbout(wxCommandEvent& event);
@@ -111,6 +118,10 @@ class StandAloneApp : public wxApp {
   // and the program ends from its outermost loop (OutermostLoopEnding,
   // FinishTermination); the next start resumes the run as after a reboot.
   void OnTerminationSignal(int signal);
+  // Acts on a termination signal that arrived but that no event loop has
+  // handed over yet; true when there was one: the program is ending, its
+  // controller may be gone already, and the caller returns at once.
+  bool TakePendingSignal();
   // Marks the state file of the run's last good save as expecting a
   // restart, so that the next start resumes from there; on a full disk the
   // space reserved for this is given up for it. False (logged in
@@ -128,6 +139,12 @@ class StandAloneApp : public wxApp {
   // written out. Touches no window and frees nothing, so it may run from
   // anywhere; once per process.
   void PutRunBack();
+  // A run is kept for the next start: its state file or its log-on entry
+  // is there.
+  bool IsRunKept() const;
+  // What the next start does with the run of this program, for the line
+  // that tells why the program ends.
+  wxString WhatTheNextStartDoes() const;
   // The display was lost: the toolkit ends the process right after this.
   // The run is put back first; the status to end with is returned.
   int OnDisplayLost();
@@ -138,7 +155,19 @@ class StandAloneApp : public wxApp {
   // why: on the standard error output, and in its benchmark folder's log
   // when no program works in that folder.
   static void ReportSecondStart();
+  // Why a harness state file stays after its files were to be put back,
+  // as the box tells it: it fails its check, it lists files not put back
+  // yet, or only its removal failed.
+  static wxString WhyHarnessStateStays(const wxString& harnessState);
   bool StartUp();
+  // Makes a controller for this start and decides from the files and the
+  // command line what the start does.
+  StartupDecisions::Decision DecideStart();
+  // The end of an earlier run whose results are final and whose end was
+  // cut short: its log goes into its folder, its state files, log-on entry
+  // and reserve go, and its results are shown. False (told in a box) when
+  // its state file cannot be removed.
+  bool FinishEarlierRunEnd();
   // Removes the temporary files that writers of this program's files left
   // when they were killed before they finished.
   void RemoveWriterLeftovers();
@@ -150,8 +179,9 @@ class StandAloneApp : public wxApp {
   // can be written, and the run is over.
   void EndAfterFailedSave(const wxString& file);
   // Saves the run's results as final with an error that says `file` could
-  // not be saved and the state not kept; false when they cannot be saved.
-  bool RecordRunLostToFailedSave(const wxString& file);
+  // not be saved and `why` nothing can resume the run; false when they
+  // cannot be saved.
+  bool RecordRunLostToFailedSave(const wxString& file, const wxString& why);
   // In unattended mode, ends a command-line run's program with status 1
   // after a fatal error that would leave it waiting in its main window.
   void EndUnattendedRunAfterFatalError();

@@ -30,6 +30,7 @@
 #include "platform/IProcessLauncher.h"
 #include "platform/Platform.h"
 #include "platform/SpaceReserve.h"
+#include "platform/TerminationSignals.h"
 #include "platform/WorkloadGroups.h"
 #include "standalone/AppConstants.h"
 #include "standalone/MessageBoxSink.h"
@@ -323,8 +324,19 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
     message += "\nNothing was removed: the run resumes from its last good save at the next start once the cause is "
                "mended.";
   } else if (!wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
-    message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
-  } else if (RecordRunLostToFailedSave(file)) {
+    // Nothing can resume it: its results say so now, while the cause is
+    // known, in the space held back for the state where there is some.
+    const wxString reserve = ExpandPath(app::kStateReserveFile);
+    if (wxFileExists(reserve)) platform::ReleaseSpace(reserve, kMethod);
+    if (RecordRunLostToFailedSave(file, "it had saved no state to resume from yet")) {
+      message += wxString::Format("\nThe run had saved no state to resume from yet: it is lost, and its results file "
+                                  "%s records why.",
+                                  state.GetResultsFileName().GetFullPath());
+      runOver = true;
+    } else {
+      message += "\nThe run had saved no state to resume from yet: the next start records it as lost.";
+    }
+  } else if (RecordRunLostToFailedSave(file, "its state could not be kept for a resume")) {
     // Nothing can resume it, and its results say so: its state, log-on
     // entry and work folder go, and the next start is a fresh one.
     message += wxString::Format("\nThe state file %s could not be kept for a resume either: the run is lost, and "
@@ -336,13 +348,12 @@ void StandAloneApp::EndAfterFailedSave(const wxString& file) {
                                 "as lost.",
                                 ExpandPath(CONTROLLER_STATE_FILE));
   }
-  ReportFatalError(kMethod, message, runOver);
-  if (runOver) AppendLogTo(MoveApplicationLogToResult());
+  ReportFatalError(kMethod, message, runOver, runOver ? state.GetResultsDir() : wxString());
   exitCode_ = 1;
   ExitMainLoop();
 }
 
-bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
+bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file, const wxString& why) {
   constexpr char kMethod[] = "StandAloneApp::RecordRunLostToFailedSave";
   const ControllerState& state = *controller_->GetControllerState();
   ResultsFile& results = *controller_->GetResultsFile();
@@ -351,8 +362,8 @@ bool StandAloneApp::RecordRunLostToFailedSave(const wxString& file) {
   const int32_t code = state.GetErrorCode() != 0 ? state.GetErrorCode() : ERROR_CONTROLLER_UNKNOWN;
   results.SetErrorCode(code);
   results.SetErrorMessage(wxString::Format("The run was lost: %s could not be saved (the disk is full, or the "
-                                           "folder cannot be written) and its state could not be kept for a resume.",
-                                           file));
+                                           "folder cannot be written) and %s.",
+                                           file, why));
   RunRecord::CompleteResults(results, code, controller_->GetAggregation()->GetGroupItemList(), wxDateTime::Now(),
                              kMethod);
   if (results.Save(resultsFile)) return true;
@@ -374,6 +385,10 @@ int StandAloneApp::OnRun() {
 
 void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   if (!controller_) return;
+  // The run's last steps pass their messages on without a return to the
+  // event loop, which alone reads the signals: one that came meanwhile is
+  // acted on before the end is processed.
+  if (TakePendingSignal()) return;
   ControllerState& state = *controller_->GetControllerState();
   // The browser would show an out-of-date file, and the run's end would
   // look like a success.
@@ -424,10 +439,26 @@ void StandAloneApp::OnControllerDone(ControllerDoneEvent&) {
   // error in debug mode) puts the protected files back before their record
   // goes.
   RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
+  // A signal during the box or the log's move: the end is left to the next
+  // start, which finds the run as it was left.
+  if (TakePendingSignal()) return;
   Cleanup();
   // The lines of the end itself go after the rest of the run's log.
   AppendLogTo(log);
-  if (state.GetExitApplication()) ExitMainLoop();
+  const bool exit = state.GetExitApplication();
+  // A signal during the removals: the run's end is done, and the program
+  // still ends as the signal asked.
+  if (TakePendingSignal()) return;
+  if (exit) ExitMainLoop();
+}
+
+bool StandAloneApp::TakePendingSignal() {
+  if (terminationSignal_ != 0 || !terminationSignals_) return false;
+  const int signal = terminationSignals_->TakePending();
+  if (signal == 0) return false;
+  // The program may end from in here, the controller freed.
+  OnTerminationSignal(signal);
+  return true;
 }
 
 void StandAloneApp::AppendLogTo(const RunLog::Moved& log) {
@@ -508,12 +539,8 @@ void StandAloneApp::LaunchSystemConfig() {
 
 RunLog::Moved StandAloneApp::MoveApplicationLogToResult() {
   if (!controller_) return RunLog::Moved{};
-  const wxString logFolder = ExpandPath(app::kLogFolder);
-  // Every line up to here belongs to the run.
-  if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
   // The run's folder is a path already: its project name is a name.
-  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, controller_->GetControllerState()->GetResultsDir(),
-                                   "StandAloneApp::MoveApplicationLogToResult");
+  return MoveLogInto(controller_->GetControllerState()->GetResultsDir(), "StandAloneApp::MoveApplicationLogToResult");
 }
 
 void StandAloneApp::OnAbout(wxCommandEvent&) {

@@ -16,6 +16,7 @@
 
 #include "common/BenchmarkFolderClaim.h"
 #include "common/BufferLog.h"
+#include "common/EncryptedFiles.h"
 #include "common/ControllerDoneEvent.h"
 #include "common/HarnessState.h"
 #include "common/MachineRefusal.h"
@@ -128,12 +129,11 @@ void StandAloneApp::Cleanup() {
   // Without it, protected files that it lists would stay plain for good: it
   // goes only once they are all back in their encrypted form.
   if (!CleanLeftoverHarnessState(harnessState))
-    wxLogWarning("%s: kept harness state file %s: it fails its check or lists files not put back, which the next "
-                 "start puts back",
-                 "StandAloneApp::Cleanup", harnessState);
+    wxLogWarning("%s: %s", "StandAloneApp::Cleanup", WhyHarnessStateStays(harnessState));
 }
 
-void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver) {
+void StandAloneApp::ReportFatalError(const wxString& method, const wxString& message, bool runOver,
+                                     const wxString& runFolder) {
   const wxString harnessState = ExpandPath(HARNESS_STATE_FILE);
   wxString text = message;
   // The program ends here: nothing may stay plain, even when the harness
@@ -141,33 +141,99 @@ void StandAloneApp::ReportFatalError(const wxString& method, const wxString& mes
   wxArrayString notPutBack;
   if (!PutBackEveryProtectedFile(harnessState, ExpandPath(app::kAggregationFile), &notPutBack) &&
       wxFileExists(harnessState) && !message.Contains(harnessState)) {
-    text += wxString::Format("\nThe harness state file %s was kept: it fails its check or lists protected files "
-                             "that are not put back yet.",
-                             harnessState);
+    text += "\n" + WhyHarnessStateStays(harnessState);
     for (const wxString& why : notPutBack) text += "\n" + why;
   }
   if (runOver) {
     Cleanup();
     StartupDecisions::RemoveWorkFolder();
+    const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+    if (wxFileExists(stateFile))
+      text += wxString::Format("\nThe state file %s could not be removed (its folder cannot be written): the next "
+                               "start finds the run over and removes it.",
+                               stateFile);
   }
-  wxLogError("%s: %s", method, text);
-  if (auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget()))
-    log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  auto* log = dynamic_cast<BufferLog*>(wxLog::GetActiveTarget());
+  if (log != nullptr && !runFolder.empty()) {
+    // The run is over for good: its log, this start's lines after it, goes
+    // with its results.
+    const RunLog::Moved moved = MoveLogInto(runFolder, method);
+    if (!moved.inRunFolder)
+      text += wxString::Format("\nThe run's log could not be copied to its folder %s; it stays in %s.", runFolder,
+                               moved.file);
+    wxLogError("%s: %s", method, text);
+    AppendLogTo(moved);
+  } else {
+    wxLogError("%s: %s", method, text);
+    if (log != nullptr) log->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  }
   app::ShowMessageBox(text, wxString::Format("%s Error", app::kProductName), wxOK | wxICON_ERROR);
 }
 
+wxString StandAloneApp::WhyHarnessStateStays(const wxString& harnessState) {
+  HarnessState kept;
+  bool sound = false;
+  bool putBack = false;
+  {
+    // Only the outcome is told here: the put-back logged its failures.
+    wxLogNull quiet;
+    sound = kept.Read(harnessState, true);
+    putBack = sound && RestoreEncryptedFiles(kept.GetEncryptedFiles(), kept.GetRecordedHashes());
+  }
+  if (!sound)
+    return wxString::Format("The harness state file %s was kept: it fails its check, and it alone lists the "
+                            "protected files to put back.",
+                            harnessState);
+  if (putBack)
+    return wxString::Format("The harness state file %s could not be removed (its folder cannot be written); the "
+                            "protected files it lists are back in their encrypted form, and the next start removes "
+                            "it.",
+                            harnessState);
+  return wxString::Format("The harness state file %s was kept: it lists protected files that could not be put back "
+                          "yet, which the next start puts back.",
+                          harnessState);
+}
+
+RunLog::Moved StandAloneApp::MoveLogInto(const wxString& runFolder, const char* caller) {
+  const wxString logFolder = ExpandPath(app::kLogFolder);
+  // Every line up to here belongs to the run.
+  if (log_ != nullptr) log_->FlushToFile(logFolder, app::kLogFileName);
+  return RunLog::MoveIntoRunFolder(logFolder + app::kLogFileName, runFolder, caller);
+}
+
 void StandAloneApp::ReportLostRun() {
+  constexpr char kMethod[] = "StandAloneApp::ReportLostRun";
   // Results files that no run will finish any more say so, whether or not
   // the run's log-on entry is still there to tell of it.
-  StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost.");
+  wxString runFolder;
+  const int lost =
+      StartupDecisions::RecordLostRuns("The run ended before it saved a state to resume from: it was lost.", &runFolder);
+  // No run is under way here: space held back for one is left over from a
+  // run that was lost or whose end was cut short.
+  const wxString reserve = ExpandPath(app::kStateReserveFile);
+  if (wxFileExists(reserve)) platform::ReleaseSpace(reserve, kMethod);
   auto* logon = platform::Get<platform::ILogonStart>();
-  if (logon == nullptr || !logon->Exists(app::kLogonEntryName)) return;
-  StartupDecisions::RemoveWorkFolder();
-  logon->Remove(app::kLogonEntryName);
-  const wxString message =
-      "The earlier run ended before it saved a state to resume from: it was lost. Its log-on entry was removed.";
-  wxLogWarning("%s: %s", "StandAloneApp::ReportLostRun", message);
-  app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
+  const bool entry = logon != nullptr && logon->Exists(app::kLogonEntryName);
+  if (entry) {
+    StartupDecisions::RemoveWorkFolder();
+    logon->Remove(app::kLogonEntryName);
+  }
+  if (lost == 0 && !entry) return;
+  wxString message = "The earlier run ended before it saved a state to resume from: it was lost.";
+  if (entry) message += " Its log-on entry was removed.";
+  // The log the bin folder holds is the lost run's: it goes with its
+  // results, this start's lines after it.
+  RunLog::Moved moved;
+  if (!runFolder.empty()) {
+    moved = MoveLogInto(runFolder, kMethod);
+    if (!moved.inRunFolder)
+      message += wxString::Format("\nThe run's log could not be copied to its folder %s; it stays in %s.", runFolder,
+                                  moved.file);
+  }
+  wxLogWarning("%s: %s", kMethod, message);
+  if (!runFolder.empty()) AppendLogTo(moved);
+  if (entry || !moved.inRunFolder)
+    app::ShowMessageBox(message, wxString::Format("%s Warning", app::kProductName), wxOK | wxICON_WARNING);
 }
 
 void StandAloneApp::ReportSecondStart() {
@@ -267,31 +333,39 @@ bool StandAloneApp::StartUp() {
   if (platform::GetEnvironmentText("BENCHMARK_TIMEOUT_MULT", multiplier) && multiplier.ToCDouble(&factor) && factor != 1.0)
     wxLogVerbose("%s: timeout multiplier set to %.2f", "StandAloneApp::StartUp", factor);
 
-  ControllerServices services = ControllerServices::Defaults();
-  services.retryPrompt = RetryDialog::Prompts();
-  ApplyReconnectWaitFromEnvironment(services.timings);
-  controller_ = std::make_unique<Controller>(this, std::move(services));
-  controller_->SetVersion(app::kVersion);
-  controller_->SetBenchmarkName(app::kProductName);
-  ControllerState& state = *controller_->GetControllerState();
-  Aggregation& plan = *controller_->GetAggregation();
-
-  std::vector<char*> arguments;
-  for (std::string& argument : RawArguments()) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
-  StartupDecisions decisions(state, plan, *controller_->GetResultsFile(), commandLine_);
-  const StartupDecisions::Decision decision =
-      decisions.Decide(static_cast<int>(RawArguments().size()), arguments.data());
+  StartupDecisions::Decision decision = DecideStart();
+  // A start without arguments after a run of the command line is the one
+  // its log-on entry makes: it ends as that run would have.
+  bool endsWithEarlierRun = false;
+  if (decision.outcome == StartupDecisions::Outcome::kEndOfRun) {
+    // An earlier run whose results are final left only its end to do: it
+    // is done first, and this start then does what it was started for, as
+    // a start that finds no run does.
+    endsWithEarlierRun = RawArguments().size() <= 1 && controller_->GetControllerState()->GetExitApplication();
+    if (!FinishEarlierRunEnd()) return false;
+    // A signal during the end's box: the earlier run is over, and nothing
+    // new begins on the way out.
+    if (terminating_) return false;
+    decision = DecideStart();
+    if (decision.outcome == StartupDecisions::Outcome::kEndOfRun) {
+      Fatal(wxString::Format("The state file %s of a run that is over came back after its end", 
+                             ExpandPath(CONTROLLER_STATE_FILE)),
+            false);
+      return false;
+    }
+  }
   switch (decision.outcome) {
     case StartupDecisions::Outcome::kRefused:
       commandLine_.Usage();
       return false;
     case StartupDecisions::Outcome::kFatal:
-      Fatal(decision.message, decision.runOver);
+      ReportFatalError("StandAloneApp::OnInit", decision.message, decision.runOver, decision.runFolder);
       return false;
     default:
       break;
   }
+  ControllerState& state = *controller_->GetControllerState();
+  Aggregation& plan = *controller_->GetAggregation();
   if (!state.GetDebug() && IsCompatibilityMode()) {
     Fatal(wxString::Format("cannot run %s in compatibility mode", app::kProductName));
     return false;
@@ -306,9 +380,6 @@ bool StandAloneApp::StartUp() {
   frame_->FillFromState(state, plan);
 
   switch (decision.outcome) {
-    case StartupDecisions::Outcome::kEndOfRun:
-      wxQueueEvent(this, new ControllerDoneEvent(CONTROLLER_DONE_COMPLETED));
-      break;
     case StartupDecisions::Outcome::kResume:
       if (!StartController()) {
         Fatal("Unable to start controller", false);
@@ -321,9 +392,69 @@ bool StandAloneApp::StartUp() {
       break;
     default:
       ReportLostRun();
-      frame_->Show();
+      if (!endsWithEarlierRun) {
+        frame_->Show();
+        break;
+      }
+      CallAfter([this] {
+        if (frame_ != nullptr) frame_->CloseAll();
+        frame_ = nullptr;
+        if (hud_) hud_->Close(true);
+        ExitMainLoop();
+      });
       break;
   }
+  return true;
+}
+
+StartupDecisions::Decision StandAloneApp::DecideStart() {
+  // Each decision starts from a controller of its own: one made after an
+  // earlier run's end holds nothing of that run.
+  controller_.reset();
+  ControllerServices services = ControllerServices::Defaults();
+  services.retryPrompt = RetryDialog::Prompts();
+  ApplyReconnectWaitFromEnvironment(services.timings);
+  controller_ = std::make_unique<Controller>(this, std::move(services));
+  controller_->SetVersion(app::kVersion);
+  controller_->SetBenchmarkName(app::kProductName);
+  std::vector<char*> arguments;
+  for (std::string& argument : RawArguments()) arguments.push_back(argument.data());
+  arguments.push_back(nullptr);
+  StartupDecisions decisions(*controller_->GetControllerState(), *controller_->GetAggregation(),
+                             *controller_->GetResultsFile(), commandLine_);
+  return decisions.Decide(static_cast<int>(RawArguments().size()), arguments.data());
+}
+
+bool StandAloneApp::FinishEarlierRunEnd() {
+  constexpr char kMethod[] = "StandAloneApp::FinishEarlierRunEnd";
+  const ControllerState& state = *controller_->GetControllerState();
+  // The error text may be the harness's own.
+  wxLogMessage("%s: the earlier run is over: %s", kMethod, ShownInLog(EndOfRunText(), SHOWN_WHOLE));
+  if (controller_->GetResultsFile()->GetErrorCode() != 0) StartupDecisions::RemoveWorkFolder();
+  const RunLog::Moved log = MoveApplicationLogToResult();
+  RestoreHarnessState(ExpandPath(HARNESS_STATE_FILE));
+  Cleanup();
+  AppendLogTo(log);
+  const wxString stateFile = ExpandPath(CONTROLLER_STATE_FILE);
+  if (wxFileExists(stateFile)) {
+    // Left, it would make every later start take the same run's end for
+    // the next thing to do.
+    ReportFatalError(kMethod,
+                     wxString::Format("The earlier run is over (%s), but its state file %s cannot be removed. "
+                                      "Remove it, or make its folder writable, before the next start.",
+                                      EndOfRunText(), stateFile),
+                     false);
+    return false;
+  }
+  wxString logNote;
+  if (!log.inRunFolder)
+    logNote = wxString::Format("The run's log could not be copied to its folder %s; it stays in %s.",
+                               state.GetResultsDir(), log.file);
+  // As at the end of any run: its results are shown, last, since a signal
+  // during a box here leaves nothing of the run undone.
+  LaunchResultsViewer(state.GetResultsFileName().GetFullPath(), logNote);
+  // Its lines too belong to the earlier run.
+  AppendLogTo(log);
   return true;
 }
 
@@ -331,7 +462,7 @@ void StandAloneApp::OnTerminationSignal(int signal) {
   constexpr char kMethod[] = "StandAloneApp::OnTerminationSignal";
   if (terminationSignal_ == 0) {
     terminationSignal_ = signal;
-    wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, signal);
+    wxLogWarning("%s: ended by signal %d; %s", kMethod, signal, WhatTheNextStartDoes());
   } else {
     wxLogVerbose("%s: signal %d while the program ends", kMethod, signal);
   }
@@ -380,7 +511,28 @@ void StandAloneApp::PutRunBack() {
   // The state file holds the run as it stood at its last save: marked as
   // expecting a restart, the next start takes the run up from there.
   KeepStateForResume(kMethod);
-  if (log_ != nullptr) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+  // The log in the bin folder is a run's, which the next start ends or
+  // takes up: a start without a run leaves none there for a later run to
+  // set aside.
+  if (log_ != nullptr && IsRunKept()) log_->FlushToFile(ExpandPath(app::kLogFolder), app::kLogFileName);
+}
+
+bool StandAloneApp::IsRunKept() const {
+  if (wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) return true;
+  auto* logon = platform::Get<platform::ILogonStart>();
+  return logon != nullptr && logon->Exists(app::kLogonEntryName);
+}
+
+wxString StandAloneApp::WhatTheNextStartDoes() const {
+  if (wxFileExists(ExpandPath(CONTROLLER_STATE_FILE))) {
+    const ControllerState* state = controller_ ? controller_->GetControllerState() : nullptr;
+    if (state != nullptr && state->GetCompletedRun()) return "the run's end is finished at the next start";
+    return "a run under way resumes at the next start";
+  }
+  if (IsRunKept())
+    return "the run under way had saved no state to resume from: the next start records it as lost";
+  if (controller_ && controller_->GetControllerState()->GetCompletedRun()) return "the run had ended";
+  return "no run was under way";
 }
 
 int StandAloneApp::OnDisplayLost() {
@@ -390,9 +542,9 @@ int StandAloneApp::OnDisplayLost() {
   if (terminationSignal_ == 0 && terminationSignals_) {
     terminationSignal_ = terminationSignals_->TakePending();
     if (terminationSignal_ != 0)
-      wxLogWarning("%s: ended by signal %d; a run under way resumes at the next start", kMethod, terminationSignal_);
+      wxLogWarning("%s: ended by signal %d; %s", kMethod, terminationSignal_, WhatTheNextStartDoes());
   }
-  wxLogWarning("%s: the display closed; a run under way resumes at the next start", kMethod);
+  wxLogWarning("%s: the display closed; %s", kMethod, WhatTheNextStartDoes());
   PutRunBack();
   return terminationSignal_ != 0 ? 128 + terminationSignal_ : 1;
 }

@@ -1,6 +1,7 @@
 #include "standalone/StartupDecisions.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -68,11 +69,23 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
     resumed_ = true;
     return true;
   }
+  if (HoldsFinalResults()) {
+    // Its results file records how the run ended (an error, or a run
+    // recorded as lost whose state could not be removed): nothing of the run
+    // is left to go on with, only its end is due.
+    wxLogWarning("%s: results file %s holds the run's final results; only the run's end is due", kMethod,
+                 state_.GetResultsFileName().GetFullPath());
+    state_.SetCompletedRun(true);
+    state_.SetResume(false);
+    resumed_ = true;
+    return true;
+  }
   if (!state_.GetResume()) {
     // The program ended between two saves of a run: there is no point the
     // run could go on from.
     *decision = Fatal("Unexpected reboot occured");
     decision->runOver = true;
+    decision->runFolder = state_.GetResultsDir();
     // Nothing resumes the run: whatever it left plain goes back before
     // anything of it is removed, whether or not its harness state is usable.
     PutBackEveryProtectedFile(ExpandPath(HARNESS_STATE_FILE), ExpandPath(app::kAggregationFile));
@@ -95,11 +108,21 @@ bool StartupDecisions::HoldsFinalCleanResults() {
          results.GetErrorCode() == 0;
 }
 
-int StartupDecisions::RecordLostRuns(const wxString& reason) {
+bool StartupDecisions::HoldsFinalResults() {
+  const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
+  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile) ||
+      !RunRecord::IsSavedAsFinal(resultsFile))
+    return false;
+  ResultsFile results;
+  return results.Read(resultsFile, !state_.GetDebug()) && RunRecord::IsFinal(results);
+}
+
+int StartupDecisions::RecordLostRuns(const wxString& reason, wxString* newestFolder) {
   const wxString top = ExpandPath(app::kResultsFolder);
   std::vector<std::string> runs;
   if (!platform::ListFolderEntries(std::string(top.utf8_str()), runs)) return 0;
   int lost = 0;
+  time_t newest = 0;
   for (const std::string& run : runs) {
     const wxString folder = top + "/" + wxString::FromUTF8(run);
     std::vector<std::string> names;
@@ -109,7 +132,15 @@ int StartupDecisions::RecordLostRuns(const wxString& reason) {
     for (const std::string& name : names) {
       const wxString resultsFile = folder + "/" + wxString::FromUTF8(name);
       if (!resultsFile.EndsWith(".fdr") || !wxFileName::Exists(resultsFile, wxFILE_EXISTS_REGULAR)) continue;
-      if (RecordLostRun(resultsFile, reason)) ++lost;
+      if (!RecordLostRun(resultsFile, reason)) continue;
+      ++lost;
+      // The log in the bin folder is the one of the run that started last,
+      // and its results file was written last.
+      const time_t written = wxFileName(resultsFile).GetModificationTime().GetTicks();
+      if (newestFolder != nullptr && (newestFolder->empty() || written >= newest)) {
+        *newestFolder = folder;
+        newest = written;
+      }
     }
   }
   // A workload script may have copied a protected file there; the run that
@@ -243,7 +274,7 @@ StartupDecisions::Decision StartupDecisions::Decide(int argc, char** argv) {
     return kept;
   }
   if (!resumed_ && !commandLine_.Parse(&state_, argc, argv)) return Decision{Outcome::kRefused, wxString()};
-  if (resumed_ && argc > 1) {
+  if (resumed_ && argc > 1 && !state_.GetCompletedRun()) {
     // The earlier run's settings hold; whoever typed this expects a new run.
     wxString given;
     for (int index = 1; index < argc && argv[index] != nullptr; ++index)

@@ -21,7 +21,7 @@ class StartupDecisions {
     kShowMainWindow,  // a fresh start without a project on the command line
     kRunCommandLine,  // a fresh start with a project: the run starts at once
     kResume,          // a run resumed after a reboot goes on
-    kEndOfRun,        // a run resumed after its last step: only its end is due
+    kEndOfRun,        // a run whose results are final: only its end is due, then the start decides again
   };
   struct Decision {
     Outcome outcome = Outcome::kFatal;
@@ -30,6 +30,9 @@ class StartupDecisions {
     // and log-on entry go. Otherwise everything stays, so that the run can
     // resume once what stopped it is mended.
     bool runOver = false;
+    // The folder of the run that a fatal outcome ends for good: its log
+    // goes there. Empty when there is none.
+    wxString runFolder = wxString();
   };
 
   // The benchmark folder from BENCHMARK_DIR; empty when the variable is
@@ -53,8 +56,10 @@ class StartupDecisions {
   // they are. Removes the work folder when a run was lost. Returns how many
   // runs were lost. Only for a start that resumes no run. A file whose
   // header marks it final is not read further, so the cost of a start does
-  // not grow with the runs kept.
-  static int RecordLostRuns(const wxString& reason);
+  // not grow with the runs kept. `newestFolder`, when given, gets the folder
+  // of the lost run whose results file was written last (the run whose log
+  // the bin folder holds), left as it is when no run was lost.
+  static int RecordLostRuns(const wxString& reason, wxString* newestFolder = nullptr);
   // Removes the workload scripts' work folder with all it holds.
   static void RemoveWorkFolder();
 
@@ -70,6 +75,9 @@ class StartupDecisions {
   // error, signed. Its overall score may be missing: a run of some groups
   // only has none.
   bool HoldsFinalCleanResults();
+  // The state's results file is final and passes its check, whatever the
+  // error it records: the run is over.
+  bool HoldsFinalResults();
   // Saves the resumed run's state, its "resume" cleared.
   bool SaveResumedState(Decision* decision);
   bool StateIsInRange() const;

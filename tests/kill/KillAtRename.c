@@ -9,7 +9,12 @@
  * $VANTORA_RENAME_FAILS (and whose new content holds
  * $VANTORA_RENAME_FAILS_TEXT, when set) fails as on a full disk (ENOSPC).
  * Every other rename goes through. A removal (unlink, unlinkat, remove) of a
- * name that ends with $VANTORA_KILL_AT_REMOVE is killed just before it. */
+ * name that ends with $VANTORA_KILL_AT_REMOVE is killed just before it; the
+ * first $VANTORA_KILL_AT_REMOVE_SKIP such removals (tries included, of a
+ * name that is not there) go through.
+ * With $VANTORA_KILL_SIGNAL set to a signal's number, that signal is sent
+ * instead of SIGKILL, once, and the rename or removal then goes on: a
+ * shutdown's request to end that arrives at that very moment. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -19,6 +24,30 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+/* SIGKILL, or once the signal $VANTORA_KILL_SIGNAL names; 0 when that one
+ * was sent already. */
+static int SignalToSend(void) {
+  static int sent = 0;
+  const char* chosen = getenv("VANTORA_KILL_SIGNAL");
+  if (chosen == NULL || *chosen == '\0') return SIGKILL;
+  if (sent) return 0;
+  sent = 1;
+  return (int)strtol(chosen, NULL, 10);
+}
+
+/* Ends the program, or sends it the chosen signal, saying where. */
+static void Strike(const char* what, const char* from, const char* to) {
+  const int signal = SignalToSend();
+  if (signal == 0) return;
+  if (signal == SIGKILL)
+    fprintf(stderr, "KillAtRename: killed %s %s%s%s\n", what, from, to != NULL ? " to " : "", to != NULL ? to : "");
+  else
+    fprintf(stderr, "KillAtRename: signal %d %s %s%s%s\n", signal, what, from, to != NULL ? " to " : "",
+            to != NULL ? to : "");
+  fflush(stderr);
+  raise(signal);
+}
 
 static int EndsWith(const char* text, const char* end) {
   const size_t length = strlen(text);
@@ -43,17 +72,14 @@ int rename(const char* from, const char* to) {
   const char* save = getenv("VANTORA_KILL_AT_SAVE");
   if (strstr(from, ".tmp.") != NULL) ++saves;
   if (save != NULL && *save != '\0' && strstr(from, ".tmp.") != NULL && strtoul(save, NULL, 10) == saves) {
-    fprintf(stderr, "KillAtRename: killed at save %lu, before renaming %s to %s\n", saves, from, to);
-    fflush(stderr);
-    raise(SIGKILL);
+    char what[64];
+    snprintf(what, sizeof(what), "at save %lu, before renaming", saves);
+    Strike(what, from, to);
   }
   const char* suffix = getenv("VANTORA_KILL_AT_RENAME");
   const char* text = getenv("VANTORA_KILL_AT_RENAME_TEXT");
-  if (suffix != NULL && *suffix != '\0' && EndsWith(to, suffix) && (text == NULL || Holds(from, text))) {
-    fprintf(stderr, "KillAtRename: killed before renaming %s to %s\n", from, to);
-    fflush(stderr);
-    raise(SIGKILL);
-  }
+  if (suffix != NULL && *suffix != '\0' && EndsWith(to, suffix) && (text == NULL || Holds(from, text)))
+    Strike("before renaming", from, to);
   const char* failing = getenv("VANTORA_RENAME_FAILS");
   const char* failingText = getenv("VANTORA_RENAME_FAILS_TEXT");
   if (failing != NULL && *failing != '\0' && EndsWith(to, failing) &&
@@ -68,9 +94,10 @@ int rename(const char* from, const char* to) {
 static void KillAtRemove(const char* path) {
   const char* suffix = getenv("VANTORA_KILL_AT_REMOVE");
   if (suffix == NULL || *suffix == '\0' || !EndsWith(path, suffix)) return;
-  fprintf(stderr, "KillAtRename: killed before removing %s\n", path);
-  fflush(stderr);
-  raise(SIGKILL);
+  static unsigned long seen = 0;
+  const char* skip = getenv("VANTORA_KILL_AT_REMOVE_SKIP");
+  if (skip != NULL && *skip != '\0' && seen++ < strtoul(skip, NULL, 10)) return;
+  Strike("before removing", path, NULL);
 }
 
 int unlink(const char* path) {

@@ -3,6 +3,7 @@
 // space there or mid-run. Each run's log ends up with that run and no other
 // run's log begins with its lines; a run whose state the full disk could not
 // mark for resuming still resumes once space is freed.
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -95,7 +96,7 @@ class RunEndKillTest : public testing::Test {
   // A fresh copy of the sample folder in `benchmark`, below the test's
   // folder (the test's folder itself when empty), with a plan of quick
   // scenarios.
-  void PrepareFolder(const std::string& benchmark = "") {
+  void PrepareFolder(const std::string& benchmark = "", bool samplePlan = false) {
     if (!folder_) {
       ASSERT_NO_FATAL_FAILURE(MakeFolder());
     }
@@ -103,6 +104,7 @@ class RunEndKillTest : public testing::Test {
     // TempBenchmarkDir puts the variable back when it goes.
     setenv("BENCHMARK_DIR", bench_.c_str(), 1);
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(bench_));
+    if (samplePlan) return;
     ASSERT_TRUE(testing_support::WriteQuickScenario(bench_));
     // A step before the first checkpoint makes it save the state.
     ASSERT_TRUE(testing_support::WriteShortPlan(QuickSteps() + "<checkpoint/></iteration>"));
@@ -138,9 +140,35 @@ class RunEndKillTest : public testing::Test {
                                                 {"DA", "DV"}));
   }
 
+  // The scenario Lock, which runs `command` once, mid-run, then measures,
+  // and a plan that runs it after a saved checkpoint; with
+  // `protectedWorkload`, while the sample's protected workload is
+  // decrypted.
+  void WriteOnceScenario(const std::string& command, bool protectedWorkload = false) {
+    const std::string script = "/bin/sh -c '[ -e \"$BENCHMARK_DIR/done\" ] || { touch \"$BENCHMARK_DIR/done\"; " +
+                               command + "; }; . \"$BENCHMARK_DIR/Scenarios/common/measure.sh\"; " +
+                               "measure lock 1 quick true; exit 0'";
+    const std::string lock = "%BENCHMARK_DIR%/Scenarios/Lock.xml";
+    ASSERT_TRUE(testing_support::WriteSignedFile(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<scenario><name>Lock</name><version>1.0</version><timeout>600"
+        "</timeout><miniters>1</miniters><opcount>1</opcount><calibration>100</calibration><initialize/><scripts>"
+        "<script>" + script + "</script></scripts><verify/></scenario>\n",
+        "scenario", lock));
+    const std::string compile = "%BENCHMARK_DIR%/Scenarios/Compile/Compile.xml";
+    const std::string decrypt = "<security group=\"DV\">" + compile + "</security><decrypt group=\"DV\">" + compile +
+                                "</decrypt>";
+    const std::string encrypt = "<encrypt group=\"DV\">" + compile + "</encrypt>";
+    ASSERT_TRUE(testing_support::WriteShortPlan((protectedWorkload ? decrypt : "") + QuickSteps() +
+                                                    Step(lock, "scripts", "DV") + "<checkpoint/></iteration>" +
+                                                    (protectedWorkload ? encrypt : ""),
+                                                {"DA", "DV"}));
+  }
+
   ProgramProcess::Arguments RunArguments(const std::string& project,
                                          const std::vector<std::string>& settings = {}) const {
-    const ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
+    ProgramProcess::Arguments command = {programDir_ + "/Vantora 2012", "-p", project, "-i", "1", "-n", "-v"};
+    // On the sample plan, a run of the group whose workload is protected.
+    if (samplePlan_) command.insert(command.end(), {"-s", "DV"});
     if (settings.empty()) return command;
     return ProgramProcess::WithPreloadedLibrary(VANTORA_KILL_AT_RENAME_LIBRARY, settings, command);
   }
@@ -178,7 +206,35 @@ class RunEndKillTest : public testing::Test {
     EXPECT_EQ(results.GetResults().size(), expectedResults) << context;
   }
 
+  // Nothing of a run is left in bin/ or the autostart folder for a later
+  // start to take up, set aside or misread.
+  void ExpectNothingLeftInBin(const std::string& context) const {
+    EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.xml"))) << context;
+    EXPECT_FALSE(fs::exists(Bench("bin/ctrstate.reserve"))) << context;
+    EXPECT_FALSE(fs::exists(autostart_)) << context;
+    for (const auto& entry : fs::directory_iterator(Bench("bin")))
+      EXPECT_NE(entry.path().filename().string().rfind("applog", 0), 0u) << entry.path() << " left\n" << context;
+  }
+
+  // The log of `project`'s run is in its folder, with the lines of
+  // `starts` starts of the program: the run's own, then those of the starts
+  // that ended it.
+  std::string ExpectLogInRunFolder(const std::string& project, size_t starts, const std::string& context) const {
+    const fs::path run = RunFolderOf(project);
+    EXPECT_FALSE(run.empty()) << context;
+    const std::string log = run.empty() ? std::string() : ReadBytes(run / "applog.txt");
+    EXPECT_EQ(log.substr(0, log.find("\r\n")).find(kStartedLine) != std::string::npos, true)
+        << "the run's log begins elsewhere\n" << log.substr(0, 400) << "\n" << context;
+    EXPECT_EQ(CountOf(log, kStartedLine), starts) << log << "\n" << context;
+    return log;
+  }
+
+  // One case of StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart, in
+  // a prepared folder.
+  void ExpectReadOnlyBinLosesTheRunOnly(bool protectedWorkload);
+
   std::unique_ptr<testing_support::TempBenchmarkDir> folder_;
+  bool samplePlan_ = false;
   std::string bench_;
   std::string programDir_;
   fs::path autostart_;
@@ -257,6 +313,177 @@ TEST_F(RunEndKillTest, EachRunsLogStaysWithItsRun) {
     EXPECT_EQ(CountOf(secondLog, kStartedLine), 1u) << secondLog.substr(0, 400);
     EXPECT_EQ(ReadBytes(firstLogFile), firstLog) << "the earlier run's log changed";
   }
+}
+
+// The end of a completed run removes its log-on entry, its reserve and its
+// state file in turn. Killed just before each of them, it leaves the
+// program's next start an end to finish: that start finishes it (the run
+// stays completed, its log in its folder) and then makes the run its own
+// command line asks for; started without one, as the log-on entry starts
+// it, it ends as the earlier run of the command line would have, and
+// makes no run. Nothing of either run is left in bin/.
+TEST_F(RunEndKillTest, EndCutAfterEachRemovalLeavesTheNextStartToItsCommandLine) {
+  // The run's start makes its reserve anew: the removal of the end is the
+  // second.
+  const std::vector<std::string> reserve = {"VANTORA_KILL_AT_REMOVE=ctrstate.reserve", "VANTORA_KILL_AT_REMOVE_SKIP=1"};
+  const struct {
+    const char* name;
+    std::vector<std::string> settings;
+    bool commandLine;  // the next start is given a new run; else it has no arguments
+  } cases[] = {
+      {"killed before the log-on entry goes", {"VANTORA_KILL_AT_REMOVE=StartVantora.desktop"}, true},
+      {"killed before the reserve goes", reserve, true},
+      {"killed before the state file goes", {"VANTORA_KILL_AT_REMOVE=ctrstate.xml"}, true},
+      {"killed before the reserve goes, then a start without arguments", reserve, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess program(RunArguments("First", test.settings), folder_->File("first-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    }
+    const std::string killed = folder_->ReadFile("first-output");
+    ASSERT_NE(killed.find("KillAtRename: killed before removing"), std::string::npos) << killed;
+    ASSERT_NE(killed.find("StandAloneApp::OnControllerDone: Test completed."), std::string::npos) << killed;
+
+    ProgramProcess::Arguments next = RunArguments("Next");
+    if (!test.commandLine) next.resize(1);
+    ProgramProcess program(next, folder_->File("next-output"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    const std::string output = folder_->ReadFile("next-output");
+    std::cout << "  " << test.name << ": " << program.GetEnding() << std::endl;
+    EXPECT_EQ(output.find("is ignored"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unexpected reboot"), std::string::npos) << output;
+    EXPECT_NE(output.find("the earlier run is over: Test completed."), std::string::npos) << output;
+    ASSERT_NO_FATAL_FAILURE(ExpectCompleted("First", 1, test.name));
+    const std::string firstLog = ExpectLogInRunFolder("First", 2, test.name);
+    EXPECT_NE(firstLog.find("the earlier run is over"), std::string::npos) << firstLog;
+    if (test.commandLine) {
+      EXPECT_EQ(program.ExitCode(), 0) << output;
+      ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Next", 1, test.name));
+      const std::string nextLog = ReadBytes(RunFolderOf("Next") / "applog.txt");
+      EXPECT_EQ(nextLog.find("the earlier run is over"), std::string::npos) << nextLog;
+    } else {
+      EXPECT_EQ(program.ExitCode(), 0) << output;
+      EXPECT_TRUE(RunFolderOf("Next").empty()) << output;
+    }
+    ExpectNothingLeftInBin(output);
+  }
+}
+
+// A run that nothing will finish any more is recorded as lost by the next
+// start from its log-on entry, whichever way it was lost: killed after its
+// first checkpoint ("Unexpected reboot occured"), killed before it, or
+// killed and its state file removed. Its results file records it; its log,
+// the lost run's lines and then those of the start that recorded it, is in
+// its folder; its reserve is gone, and nothing is left in bin/.
+TEST_F(RunEndKillTest, LostRunKeepsItsLogInItsFolderAndLeavesNoReserve) {
+  const struct {
+    const char* name;
+    std::vector<std::string> settings;
+    bool removeState;  // the state file is removed before the next start
+    const char* told;  // what the next start says
+  } cases[] = {
+      {"killed after the first checkpoint",
+       {"VANTORA_KILL_AT_RENAME=Lost.fdr", "VANTORA_KILL_AT_RENAME_TEXT=section=\"scripts\""}, false,
+       "Unexpected reboot occured"},
+      {"killed before the first checkpoint", {"VANTORA_KILL_AT_RENAME=ctrstate.xml"}, false,
+       "The earlier run ended before it saved a state to resume from: it was lost."},
+      {"killed after the first checkpoint, its state file removed",
+       {"VANTORA_KILL_AT_RENAME=Lost.fdr", "VANTORA_KILL_AT_RENAME_TEXT=section=\"scripts\""}, true,
+       "The earlier run ended before it saved a state to resume from: it was lost."},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    {
+      ProgramProcess program(RunArguments("Lost", test.settings), folder_->File("lost-output"));
+      ASSERT_TRUE(program.Started());
+      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    }
+    const std::string killed = folder_->ReadFile("lost-output");
+    ASSERT_NE(killed.find("KillAtRename: killed"), std::string::npos) << killed;
+    ASSERT_TRUE(fs::exists(Bench("bin/ctrstate.reserve"))) << killed;
+    if (test.removeState) fs::remove(Bench("bin/ctrstate.xml"));
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(LogOnCommand(), "recording-output"));
+    const std::string output = folder_->ReadFile("recording-output");
+    EXPECT_NE(output.find(test.told), std::string::npos) << output;
+    const fs::path run = RunFolderOf("Lost");
+    ASSERT_FALSE(run.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8((run / "Lost.fdr").string()), true)) << output;
+    EXPECT_TRUE(results.GetValid()) << output;
+    EXPECT_EQ(results.GetErrorCode(), 2000) << output;
+    const std::string log = ExpectLogInRunFolder("Lost", 2, test.name);
+    EXPECT_NE(log.find("records the run as lost"), std::string::npos) << log;
+    ExpectNothingLeftInBin(output);
+  }
+}
+
+// A termination signal at each step of a run's end on the sample plan,
+// from the harness state's removal after the encrypt step to the removal
+// of the log-on entry: the program ends with 128 + the signal, its run's
+// end done or left for the next start, and no box waits. The next start,
+// without arguments as its log-on entry makes it, finishes an end left to
+// it (the run completed, its log in its folder) and makes no run.
+TEST_F(RunEndKillTest, SignalAtEachStepOfTheRunsEnd) {
+  const struct {
+    const char* name;
+    int signal;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {"as the harness state goes after the encrypt step", SIGTERM, {"VANTORA_KILL_AT_REMOVE=harstate.xml"}},
+      {"at the final results save", SIGTERM,
+       {"VANTORA_KILL_AT_RENAME=End.fdr", "VANTORA_KILL_AT_RENAME_TEXT=<valid>true</valid>"}},
+      {"at the final state save", SIGTERM,
+       {"VANTORA_KILL_AT_RENAME=ctrstate.xml", "VANTORA_KILL_AT_RENAME_TEXT=<completedrun>true</completedrun>"}},
+      {"as the log moves", SIGINT, {"VANTORA_KILL_AT_RENAME=applog.txt"}},
+      {"as the log-on entry goes", SIGTERM, {"VANTORA_KILL_AT_REMOVE=StartVantora.desktop"}},
+  };
+  samplePlan_ = true;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder("", true));
+    // The sample plan's first step describes the system with the library
+    // beside the program.
+    const fs::path built = fs::path(VANTORA_PROGRAM).parent_path();
+    fs::copy_file(built / "siw.so", fs::path(programDir_) / "siw.so", fs::copy_options::overwrite_existing);
+    const std::string encrypted = folder_->ReadFile("Scenarios/Compile/workload.c");
+    std::vector<std::string> settings = test.settings;
+    settings.push_back("VANTORA_KILL_SIGNAL=" + std::to_string(test.signal));
+    {
+      ProgramProcess program(RunArguments("End", settings), folder_->File("end-output"));
+      ASSERT_TRUE(program.Started());
+      // Not a box is confirmed: one that waited would keep the program.
+      EXPECT_EQ(program.WaitForExit(std::chrono::minutes(5)), 128 + test.signal) << folder_->ReadFile("end-output");
+    }
+    const std::string ended = folder_->ReadFile("end-output");
+    ASSERT_NE(ended.find("KillAtRename: signal " + std::to_string(test.signal)), std::string::npos) << ended;
+    EXPECT_NE(ended.find("ended by signal " + std::to_string(test.signal)), std::string::npos) << ended;
+
+    ProgramProcess program({programDir_ + "/Vantora 2012"}, folder_->File("next-output"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+    const std::string output = folder_->ReadFile("next-output");
+    std::cout << "  " << test.name << ", next start: " << program.GetEnding() << std::endl;
+    EXPECT_EQ(output.find("Unexpected reboot"), std::string::npos) << output;
+    EXPECT_TRUE(RunFolderOf("Next").empty()) << output;
+    const fs::path run = RunFolderOf("End");
+    ASSERT_FALSE(run.empty()) << output;
+    ResultsFile results;
+    ASSERT_TRUE(results.Read(wxString::FromUTF8((run / "End.fdr").string()), true)) << output;
+    EXPECT_TRUE(results.GetValid()) << output;
+    EXPECT_EQ(results.GetErrorCode(), 0) << results.GetErrorMessage();
+    EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
+    // Told by the end that was cut short, or by the start that finished it.
+    const std::string log = ReadBytes(RunFolderOf("End") / "applog.txt");
+    EXPECT_NE(log.find(": Test completed."), std::string::npos) << log;
+    ExpectNothingLeftInBin(output);
+  }
+  samplePlan_ = false;
 }
 
 // A log found in bin/ when a run starts (an earlier start's or run's) is set
@@ -354,6 +581,116 @@ TEST_F(RunEndKillTest, RunWhoseStateCannotBeKeptIsRecordedAsLostWithItsCause) {
   EXPECT_NE(results.GetErrorCode(), 0);
   EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
   EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("the run is lost"), std::string::npos);
+}
+
+// The bin folder is full before the run starts: not even the reserve for
+// its state can be made, and its first state cannot be saved. The run is
+// lost, and its results file says so and why at once (a full disk); its
+// log is in its folder, and nothing of it is left for a next start.
+TEST_F(RunEndKillTest, RunThatCouldNotSaveItsFirstStateIsRecordedWithItsCause) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+  const SmallDisk disk(Bench("bin"), "256k");
+  ASSERT_TRUE(disk.Mounted());
+  {
+    std::ofstream filler(Bench("bin/filler"), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Full"), "full-output"));
+  const std::string full = folder_->ReadFile("full-output");
+  EXPECT_NE(full.find("The run had saved no state to resume from yet: it is lost, and its results file"),
+            std::string::npos)
+      << full;
+  const fs::path runFolder = RunFolderOf("Full");
+  ASSERT_FALSE(runFolder.empty()) << full;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((runFolder / "Full.fdr").string()), true)) << full;
+  EXPECT_TRUE(results.GetValid()) << full;
+  EXPECT_NE(results.GetErrorCode(), 0);
+  EXPECT_NE(results.GetErrorMessage().Find("the disk is full"), wxNOT_FOUND) << results.GetErrorMessage();
+  EXPECT_NE(results.GetErrorMessage().Find("it had saved no state to resume from yet"), wxNOT_FOUND)
+      << results.GetErrorMessage();
+  EXPECT_NE(ReadBytes(runFolder / "applog.txt").find("it is lost"), std::string::npos);
+  fs::remove(Bench("bin/filler"));
+  ExpectNothingLeftInBin(full);
+}
+
+// The bin folder becomes read-only mid-run: the run's state can be neither
+// saved nor removed, nor the harness state of a decrypted workload, whose
+// files are put back all the same. The run is recorded as lost with its
+// cause, and the box says which file stays and why, not that the harness
+// state fails its check. Once the folder can be written again, the next
+// start finds that run over, removes its files and makes the run its
+// command line asks for.
+TEST_F(RunEndKillTest, StateOfARunLostToAReadOnlyBinIsRemovedByTheNextStart) {
+  const testing_support::NamespaceRun run = testing_support::RunCaseInOwnMountNamespace();
+  if (!run.skipped.empty()) GTEST_SKIP() << run.skipped;
+  if (!run.inside) {
+    EXPECT_TRUE(run.passed) << run.output;
+    return;
+  }
+  for (const bool protectedWorkload : {false, true}) {
+    SCOPED_TRACE(protectedWorkload ? "the protected workload decrypted" : "no protected workload");
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder());
+    fs::remove(Bench("done"));
+    ASSERT_NO_FATAL_FAILURE(ExpectReadOnlyBinLosesTheRunOnly(protectedWorkload));
+  }
+}
+
+void RunEndKillTest::ExpectReadOnlyBinLosesTheRunOnly(bool protectedWorkload) {
+  const std::string bin = Bench("bin");
+  const std::string encrypted = folder_->ReadFile("Scenarios/Compile/workload.c");
+  // A read-only mount of the folder over itself (in the XML of the script,
+  // "&amp;" stands for "&"): the files the program holds open stay on the
+  // one below. Only this process and what it starts see it.
+  ASSERT_NO_FATAL_FAILURE(WriteOnceScenario(
+      "mount --bind \"$BENCHMARK_DIR/bin\" \"$BENCHMARK_DIR/bin\" &amp;&amp; mount -o remount,bind,ro \"$BENCHMARK_DIR/bin\"",
+      protectedWorkload));
+
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost"), "lost-output"));
+  const std::string lost = folder_->ReadFile("lost-output");
+  ASSERT_TRUE(fs::exists(Bench("done"))) << lost;
+  EXPECT_NE(lost.find("the run is lost, and its results file"), std::string::npos) << lost;
+  EXPECT_NE(lost.find("The state file " + Bench("bin/ctrstate.xml") + " could not be removed (its folder cannot be "
+                      "written)"),
+            std::string::npos)
+      << lost;
+  EXPECT_EQ(lost.find("fails its check"), std::string::npos) << lost;
+  EXPECT_EQ(lost.find("The harness state file " + Bench("bin/harstate.xml") +
+                      " could not be removed (its folder cannot be written); the protected files it lists are back "
+                      "in their encrypted form") != std::string::npos,
+            protectedWorkload)
+      << lost;
+  EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
+  EXPECT_FALSE(fs::exists(autostart_)) << lost;
+  ResultsFile results;
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true)) << lost;
+  EXPECT_TRUE(results.GetValid());
+  const int32_t lostError = results.GetErrorCode();
+  EXPECT_NE(lostError, 0);
+  EXPECT_NE(results.GetErrorMessage().Find("cannot be written"), wxNOT_FOUND) << results.GetErrorMessage();
+
+  ASSERT_EQ(umount2(bin.c_str(), MNT_DETACH), 0);
+  ProgramProcess program(RunArguments("Next"), folder_->File("next-output"));
+  ASSERT_TRUE(program.Started());
+  EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
+  const std::string next = folder_->ReadFile("next-output");
+  EXPECT_EQ(program.ExitCode(), 0) << next;
+  EXPECT_EQ(next.find("Unexpected reboot"), std::string::npos) << next;
+  EXPECT_EQ(next.find("is ignored"), std::string::npos) << next;
+  ASSERT_NO_FATAL_FAILURE(ExpectCompleted("Next", 2, "after the folder became writable"));
+  ASSERT_TRUE(results.Read(wxString::FromUTF8((RunFolderOf("Lost") / "Lost.fdr").string()), true));
+  EXPECT_EQ(results.GetErrorCode(), lostError) << "the lost run's record changed";
+  EXPECT_FALSE(fs::exists(Bench("bin/harstate.xml"))) << next;
+  EXPECT_TRUE(folder_->ReadFile("Scenarios/Compile/workload.c") == encrypted) << "the workload is left plain";
+  ExpectNothingLeftInBin(next);
 }
 
 }  // namespace

@@ -174,8 +174,10 @@ TEST_F(WholeProgramTest, SettingsCheckAfterTheSystemDescriptionPasses) {
 }
 
 // The program started after the reboot that ended a run: the state file
-// says the run is complete, so start-up goes straight to its end, whatever
-// the command line says.
+// says the run is complete, so start-up goes straight to its end. Started
+// without arguments, as the log-on entry starts it, it then ends as the run
+// of the command line would have; started with a command line, it then
+// does what that asks, here refuses it.
 TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   ControllerState state;
   state.SetResume(true);
@@ -192,27 +194,37 @@ TEST_F(WholeProgramTest, RestartAfterACompletedRunOnlyEndsIt) {
   ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
   ASSERT_TRUE(folder_.WriteFile("bin/applog.txt", "2012-03-06 00:00:00: before the reboot\r\n"));
 
-  ASSERT_EQ(RunProgram({"-p", "Ignored", "--bogus"}), 0) << folder_.ReadFile("program-output");
   const std::string resultsFile(state.GetResultsFileName().GetFullPath().utf8_str());
-  EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
-  EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
   const std::string movedLog = (fs::path(resultsFile).parent_path() / "applog.txt").string();
-  std::ifstream log(movedLog);
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
-  // The command line is not parsed (no word about --bogus, no usage, no run
-  // of its project); it is only named as ignored.
-  const std::string output = folder_.ReadFile("program-output");
-  EXPECT_NE(output.find("the command line \"-p Ignored --bogus\" is ignored"), std::string::npos) << output;
-  EXPECT_EQ(output.find("Usage"), std::string::npos) << output;
-  EXPECT_EQ(output.find("Ignored", output.find("is ignored") + 1), std::string::npos) << output;
-  for (const auto& entry : fs::directory_iterator(folder_.File("Results")))
-    EXPECT_NE(entry.path().filename().string().rfind("Ignored", 0), 0u) << entry.path();
-  // Saved before the run's last save, the results were not final yet: the
-  // end of the run makes them so.
-  ResultsFile ended;
-  ASSERT_TRUE(ended.Read(state.GetResultsFileName().GetFullPath(), true));
-  EXPECT_TRUE(ended.GetValid()) << folder_.ReadFile("program-output");
+  for (const bool commandLine : {false, true}) {
+    SCOPED_TRACE(commandLine ? "with a command line" : "without arguments");
+    if (commandLine) {
+      // The same completed run, its end cut short again.
+      fs::remove(folder_.File("browser-arguments"));
+      ASSERT_TRUE(results.Save(state.GetResultsFileName().GetFullPath()));
+      ASSERT_TRUE(state.Save(CONTROLLER_STATE_FILE));
+    }
+    const int status = commandLine ? RunProgram({"-p", "Other", "--bogus"}) : RunProgram({});
+    const std::string output = folder_.ReadFile("program-output");
+    EXPECT_EQ(status, commandLine ? 255 : 0) << output;
+    EXPECT_EQ(folder_.ReadFile("browser-arguments"), resultsFile + "\n");
+    EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml")));
+    std::ifstream log(movedLog);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("before the reboot"), std::string::npos) << movedLog;
+    EXPECT_NE(text.find("the earlier run is over: Test completed."), std::string::npos) << movedLog;
+    EXPECT_EQ(output.find("is ignored"), std::string::npos) << output;
+    // The command line is read once the earlier run is over: its unknown
+    // switch is refused (the status above), and no run of its project is
+    // made.
+    for (const auto& entry : fs::directory_iterator(folder_.File("Results")))
+      EXPECT_NE(entry.path().filename().string().rfind("Other", 0), 0u) << entry.path();
+    // Saved before the run's last save, the results were not final yet: the
+    // end of the run makes them so.
+    ResultsFile ended;
+    ASSERT_TRUE(ended.Read(state.GetResultsFileName().GetFullPath(), true));
+    EXPECT_TRUE(ended.GetValid()) << output;
+  }
 }
 
 // Earlier runs of the project in this minute (and the next, should the
