@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -338,11 +339,20 @@ TEST_F(DisplayScaleTest, MainWindowTextsAreShownWholeAtEveryScale) {
     EXPECT_EQ(inputs, 3 + static_cast<int>(row.groups.size())) << "name, iterations, conditioning, the groups";
     EXPECT_EQ(buttons, 6);
     // Where the texts fit, the window is the picture and the inputs stand
-    // on its card, as they were drawn for.
+    // on its card, as they were drawn for; where they need more, the window
+    // grows as one picture, the inputs on the same place of their card.
+    const wxRect card = frame->GetProjectField()->GetParent()->GetRect();
     if (scale == "1" && row.pictures) {
       EXPECT_EQ(frame->GetClientSize(), wxSize(780, 540));
-      const wxRect card = frame->GetProjectField()->GetParent()->GetRect();
       EXPECT_EQ(card, wxRect(20, 125, 445, 272)) << Describe(card);
+    } else if (row.pictures) {
+      const double grown = frame->GetClientSize().GetWidth() / 780.0;
+      EXPECT_GT(grown, 1.0);
+      EXPECT_NEAR(frame->GetClientSize().GetHeight(), 540 * grown, 1.0);
+      EXPECT_NEAR(card.x, 20 * grown, 1.0) << Describe(card);
+      EXPECT_NEAR(card.y, 125 * grown, 1.0) << Describe(card);
+      EXPECT_LE(card.GetRight(), std::lround(465 * grown)) << Describe(card);
+      EXPECT_LE(card.GetBottom(), std::lround(397 * grown)) << Describe(card);
     }
     frame->Hide();
     frame->CloseAll();
