@@ -1,6 +1,7 @@
 #include "standalone/StandAloneFrame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <wx/accel.h>
 #include <wx/bmpbndl.h>
@@ -32,16 +33,25 @@
 namespace {
 
 constexpr char kInvalidCharacters[] = "\\/:*?\"|<>";
+// What a text field adds around its line of text (padding and border).
+constexpr int kFieldFrame = 15;
 
 void Warn(const wxString& text) { app::ShowMessageBox(text, app::kProductName, wxOK | wxICON_WARNING); }
 
-// A missing or broken picture gives an invalid bitmap, quietly.
-wxBitmap LoadPng(const wxString& file) {
+// The card of the background picture that the input panel stands on.
+const wxRect kInputCard(20, 125, 445, 272);
+
+// A missing or broken picture gives an invalid bitmap, quietly. A `factor`
+// above 1 draws it that much larger.
+wxBitmap LoadPng(const wxString& file, double factor = 1.0) {
   wxLogNull quiet;
   wxImage image;
   if (!wxFileExists(file) || !CheckPictureFile("LoadPng", file) ||
       !image.LoadFile(file, wxBITMAP_TYPE_PNG))
     return wxBitmap();
+  if (factor > 1.0)
+    image.Rescale(static_cast<int>(std::lround(image.GetWidth() * factor)),
+                  static_cast<int>(std::lround(image.GetHeight() * factor)), wxIMAGE_QUALITY_HIGH);
   return wxBitmap(image);
 }
 
@@ -130,53 +140,76 @@ void StandAloneFrame::BuildOuterPanel(Aggregation& plan) {
   // Made before the image buttons, so that keys reach the inputs first, then
   // the run button, then the side buttons from top to bottom.
   BuildInputPanel(plan);
+  FitInputPanel();
   auto* frameBox = new wxBoxSizer(wxVERTICAL);
   frameBox->Add(outerPanel_, 1, wxEXPAND);
   SetSizer(frameBox);
   SetBackgroundColour(wxColour("white"));
 
-  auto* version = new wxStaticTextTransparent(outerPanel_, wxID_ANY,
-                                              wxString::Format("Version %s (%s bit)", app::kVersion, app::kBitness),
-                                              wxDefaultPosition, wxSize(265, -1), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+  const wxString versionText = wxString::Format("Version %s (%s bit)", app::kVersion, app::kBitness);
+  auto* version = new wxStaticTextTransparent(outerPanel_, wxID_ANY, versionText, wxDefaultPosition,
+                                              wxSize(Scaled(265), -1), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
   version->SetFont(normalFont_);
   version->SetForegroundColour(*wxBLACK);
+  // A line wider than its place grows to the left, so that it still ends
+  // where the picture has room for it; its height follows its font.
+  const int wider = std::max(0, version->GetTextExtent(versionText).GetWidth() - Scaled(265));
+  const int shift = std::min(wider, Scaled(325));
+  version->SetMinSize(wxSize(Scaled(265) + wider, -1));
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(325, 325);
+  row->Add(Scaled(325) - shift, Scaled(325));
   auto* column = new wxBoxSizer(wxVERTICAL);
   row->Add(column);
-  column->Add(65, 65);
+  column->Add(Scaled(65), Scaled(65));
   auto* versionRow = new wxBoxSizer(wxHORIZONTAL);
   versionRow->Add(version);
-  versionRow->Add(50, 0);
+  versionRow->Add(Scaled(50), 0);
   column->Add(versionRow);
 
   auto* buttons = new wxBoxSizer(wxVERTICAL);
-  buttons->Add(100, 29);
+  buttons->Add(Scaled(100), Scaled(29));
   const int order[] = {0, 1, 3, 2, 4};  // configuration, results, About, help, exit
   // Shown only by a button whose pictures are missing.
   const char* captions[] = {"System Config", "Results", "Help", "About", "Exit"};
   for (int place = 0; place < 5; ++place) {
     const int index = order[place];
     auto* button = new wxStaticBitmapTransparent(outerPanel_, app::kSystemConfigButtonId + index,
-                                                 LoadPng(buttonImages_[index][0]));
+                                                 LoadPng(buttonImages_[index][0], scale_));
     button->SetLabel(captions[index]);
-    button->SetHoverBitmap(LoadPng(buttonImages_[index][1]));
-    button->SetPressedBitmap(LoadPng(buttonImages_[index][2]));
-    if (place > 0) buttons->Add(20, 10);
+    button->SetHoverBitmap(LoadPng(buttonImages_[index][1], scale_));
+    button->SetPressedBitmap(LoadPng(buttonImages_[index][2], scale_));
+    if (place > 0) buttons->Add(Scaled(20), Scaled(10));
     buttons->Add(button, 0, wxALIGN_RIGHT);
   }
   auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-  buttonRow->Add(150, 150);
+  buttonRow->Add(Scaled(150) + shift, Scaled(150));
   buttonRow->Add(buttons);
-  buttonRow->Add(25, 0);
+  buttonRow->Add(Scaled(25), 0);
   column->Add(buttonRow);
-  column->Add(200, 200);
+  column->Add(Scaled(200), Scaled(200));
   outerPanel_->SetSizer(row);
 }
 
+int StandAloneFrame::Scaled(int pixels) const { return static_cast<int>(std::lround(pixels * scale_)); }
+
+void StandAloneFrame::FitInputPanel() {
+  // Where the inputs' texts need more room than their card on the picture
+  // has (a larger font or display scale), the picture and every place on it
+  // grow by the same factor, so that the inputs stay on their card and the
+  // window keeps its look, only larger.
+  const wxSize least = inputPanel_->GetSizer()->CalcMin();
+  scale_ = std::max({1.0, static_cast<double>(least.GetWidth()) / kInputCard.width,
+                     static_cast<double>(least.GetHeight()) / kInputCard.height});
+  outerPanel_->ScalePicture(scale_);
+  wxSize size(Scaled(kInputCard.width), Scaled(kInputCard.height));
+  size.IncTo(least);
+  inputPanel_->SetMinSize(size);
+  inputPanel_->SetSize(wxRect(wxPoint(Scaled(kInputCard.x), Scaled(kInputCard.y)), size));
+}
+
 void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
-  inputPanel_ = new wxImagePanel(outerPanel_, wxID_ANY, wxString(), wxPoint(20, 125), wxSize(445, 272));
+  inputPanel_ = new wxImagePanel(outerPanel_, wxID_ANY, wxString(), kInputCard.GetPosition(), kInputCard.GetSize());
   inputPanel_->Hide();
   auto* box = new wxBoxSizer(wxVERTICAL);
   const auto label = [&](const wxString& text) {
@@ -192,6 +225,11 @@ void StandAloneFrame::BuildInputPanel(Aggregation& plan) {
   projectField_ = new wxTextCtrl(inputPanel_, wxID_ANY, wxString(), wxDefaultPosition, wxSize(250, -1),
                                  wxTE_PROCESS_ENTER);
   projectField_->SetFont(smallFont_);
+  // As high as its text and the field's frame around it need: the toolkit's
+  // own measure is taken before the font applies, and a larger font or
+  // display scale outgrows it.
+  projectField_->SetMinSize(wxSize(250, std::max(projectField_->GetBestSize().GetHeight(),
+                                                 projectField_->GetCharHeight() + kFieldFrame)));
   const int limit = GetMaxProjectNameLength();
   projectField_->SetMaxLength(limit > 0 ? static_cast<unsigned long>(limit) : 1);
   projectRow->Add(projectField_, 1, wxALL | wxEXPAND, 3);
@@ -297,10 +335,12 @@ void StandAloneFrame::ApplyOutline() {
   // stays inside it and can be used.
   wxSize size = outerPanel_->GetBitmapSize();
   size.IncTo(outerPanel_->GetSizer()->CalcMin());
+  const wxRect inputs = inputPanel_->GetRect();
+  size.IncTo(wxSize(inputs.GetRight() + 1 + inputs.x, inputs.GetBottom() + 1 + inputs.x));
   SetClientSize(size);
   // An outline smaller than the window would cut controls away; the window
   // then stays rectangular.
-  const wxBitmap outline = LoadPng(outlineImage_);
+  const wxBitmap outline = LoadPng(outlineImage_, scale_);
   if (outline.IsOk() && outline.GetWidth() >= size.GetWidth() && outline.GetHeight() >= size.GetHeight())
     SetShape(wxRegion(outline, wxColour("white"), 0));
   const wxSize full = GetSize();

@@ -58,6 +58,11 @@ class StandAloneFrame : public wxFrame {
   void BuildImageNames();
   void BuildOuterPanel(Aggregation& plan);
   void BuildInputPanel(Aggregation& plan);
+  // Sets the factor by which the picture and its layout grow for the
+  // inputs' texts, and places the input panel on its card.
+  void FitInputPanel();
+  // `pixels` of the pictures' own layout, grown by that factor.
+  int Scaled(int pixels) const;
   void ApplyOutline();
   void OnClose(wxCloseEvent& event);
   void OnAbout(wxCommandEvent& event);
@@ -87,6 +92,8 @@ class StandAloneFrame : public wxFrame {
   wxPoint pressPosition_ = wxDefaultPosition;
   int borderX_ = 0;
   int borderY_ = 0;
+  // 1 where the texts fit the pictures as drawn.
+  double scale_ = 1.0;
   wxFont smallFont_;
   wxFont normalFont_;
   wxFont boldFont_;

@@ -1,5 +1,7 @@
 #include "standalone/wxImagePanel.h"
 
+#include <cmath>
+
 #include <wx/dcclient.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -22,6 +24,15 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
   if (!image.LoadFile(imageFile, wxBITMAP_TYPE_PNG)) return;
   auto bitmap = std::make_unique<wxBitmap>(image);
   if (bitmap->IsOk()) bitmap_ = std::move(bitmap);
+}
+
+void wxImagePanel::ScalePicture(double factor) {
+  if (!bitmap_ || !(factor > 1.0)) return;
+  const wxSize size = bitmap_->GetSize();
+  const wxImage image = bitmap_->ConvertToImage().Scale(static_cast<int>(std::lround(size.GetWidth() * factor)),
+                                                        static_cast<int>(std::lround(size.GetHeight() * factor)),
+                                                        wxIMAGE_QUALITY_HIGH);
+  if (image.IsOk()) bitmap_ = std::make_unique<wxBitmap>(image);
 }
 
 wxSize wxImagePanel::GetBitmapSize() const { return bitmap_ ? bitmap_->GetSize() : wxSize(0, 0); }

@@ -17,6 +17,10 @@ class wxImagePanel : public wxPanel {
                long style = wxTAB_TRAVERSAL, const wxString& name = "panel");
 
   bool HasBitmap() const { return bitmap_ != nullptr; }
+  // Draws its picture `factor` times as large from now on (smoothly, for a
+  // window laid out larger than its pictures were drawn for); nothing
+  // without a picture or for a factor that is not above 1.
+  void ScalePicture(double factor);
   // 0 x 0 without a bitmap.
   wxSize GetBitmapSize() const;
   // The part of the bitmap inside `rect` (panel coordinates), clipped to the

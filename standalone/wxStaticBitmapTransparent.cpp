@@ -20,8 +20,11 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// The size of a button that has no picture: room for a short caption.
+// The size of a button that has no picture: room for a short caption at the
+// usual font size; a larger font or display scale widens and heightens it
+// by what the caption needs, with this much room around it.
 const wxSize kPlainSize(110, 32);
+const wxSize kPlainMargin(16, 8);
 
 }  // namespace
 
@@ -74,8 +77,16 @@ const wxBitmap& wxStaticBitmapTransparent::GetBitmap() const {
   return state_ == State::kHover ? hover_ : state_ == State::kPressed ? pressed_ : normal_;
 }
 
+void wxStaticBitmapTransparent::SetLabel(const wxString& label) {
+  wxControl::SetLabel(label);
+  InvalidateBestSize();
+}
+
 wxSize wxStaticBitmapTransparent::DoGetBestClientSize() const {
-  return normal_.IsOk() ? normal_.GetSize() : kPlainSize;
+  if (normal_.IsOk()) return normal_.GetSize();
+  wxSize size = GetTextExtent(GetLabel()) + kPlainMargin;
+  size.IncTo(kPlainSize);
+  return size;
 }
 
 wxBitmap wxStaticBitmapTransparent::BlendOverBackground(const wxBitmap& image) const {

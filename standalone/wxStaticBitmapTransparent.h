@@ -37,6 +37,8 @@ class wxStaticBitmapTransparent : public wxControl {
   void SetBitmap(const wxBitmap& bitmap);
   // The picture of the current state.
   const wxBitmap& GetBitmap() const;
+  // The caption a button without pictures shows; its size follows it.
+  void SetLabel(const wxString& label) override;
 
   State GetState() const { return state_; }
   bool IsPrepared() const { return prepared_; }

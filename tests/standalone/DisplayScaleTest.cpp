@@ -1,12 +1,13 @@
-// The About box and the progress display at the display scales a person
-// may set (GDK_DPI_SCALE), over the generated sample pictures: every text is
-// shown whole within its control and its window; and the progress display
-// stands in the work area, clear of a tray at the top right, whether the
-// screen's panel is reserved by a window manager or by the desktop's own
-// settings.
+// The main window, the About box and the progress display at the display
+// scales a person may set (GDK_DPI_SCALE), over the generated sample
+// pictures: every text is shown whole within its control and its window; and
+// the progress display stands in the work area, clear of a tray at the top
+// right, whether the screen's panel is reserved by a window manager or by the
+// desktop's own settings.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,13 +15,22 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/display.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
+#include "controller/Aggregation.h"
 #include "controller/ResultsFile.h"
 #include "controller/ui/HUD.h"
 #include "controller/ui/wxStaticTextClipped.h"
 #include "standalone/AboutDialog.h"
+#include "standalone/MessageBoxSink.h"
+#include "standalone/StandAloneFrame.h"
+#include "standalone/wxImagePanel.h"
+#include "standalone/wxStaticBitmapTransparent.h"
+#include "standalone/wxStaticTextTransparent.h"
 #include "tests/standalone/DisplayScale.h"
 #include "tests/standalone/ScreenInput.h"
 #include "tests/standalone/TrayHost.h"
@@ -177,6 +187,178 @@ TEST_F(DisplayScaleTest, ProgressDisplayTextsAreShownWholeAtEveryScale) {
   const wxColour corner = screen_input::PixelAt(wxPoint(rect.GetRight() - 40, rect.GetBottom() - 3));
   EXPECT_GE(corner.Red(), HUD::kBackgroundRed * 3 / 4) << "scale " << scale << ": "
                                                        << corner.GetAsString(wxC2S_CSS_SYNTAX);
+}
+
+// Every window below `parent` that is shown.
+void CollectShown(wxWindow* parent, std::vector<wxWindow*>& windows) {
+  for (wxWindow* child : parent->GetChildren()) {
+    if (!child->IsShown()) continue;
+    windows.push_back(child);
+    CollectShown(child, windows);
+  }
+}
+
+std::string Describe(const wxWindow& window) {
+  return (window.GetName() + " '" + window.GetLabel() + "'").utf8_string();
+}
+
+std::string Describe(const wxRect& rect) {
+  return std::to_string(rect.x) + "," + std::to_string(rect.y) + " " + std::to_string(rect.width) + "x" +
+         std::to_string(rect.height);
+}
+
+// What `window` needs: for a text field, its line of text in its font with
+// room for the field's frame around it (the toolkit's own measure of a field
+// changes with the size the field was given); for any other, the size it
+// asks for.
+wxSize Needs(const wxWindow& window) {
+  if (dynamic_cast<const wxTextCtrl*>(&window) == nullptr && dynamic_cast<const wxSpinCtrl*>(&window) == nullptr)
+    return window.GetBestSize();
+  return wxSize(0, window.GetTextExtent("Office laptop 3").GetHeight() + 8);
+}
+
+// Whether `window` has the room it needs and lies inside its parent's
+// client area.
+testing::AssertionResult HasItsRoom(const wxWindow& window) {
+  const wxSize best = Needs(window);
+  const wxRect rect = window.GetRect();
+  if (rect.width < best.GetWidth() || rect.height < best.GetHeight())
+    return testing::AssertionFailure() << Describe(window) << " needs " << best.GetWidth() << "x"
+                                       << best.GetHeight() << ", has " << Describe(rect);
+  const wxSize room = window.GetParent()->GetClientSize();
+  if (!wxRect(room).Contains(rect))
+    return testing::AssertionFailure() << Describe(window) << " at " << Describe(rect)
+                                       << " reaches beyond its parent's " << room.GetWidth() << "x"
+                                       << room.GetHeight();
+  return testing::AssertionSuccess();
+}
+
+// Whether the text that `window` draws itself (a label, or the caption of a
+// button without pictures) lies whole within it.
+testing::AssertionResult DrawsItsTextWhole(const wxWindow& window, int textX, bool centred) {
+  const wxSize extent = window.GetTextExtent(window.GetLabel());
+  const wxSize size = window.GetClientSize();
+  const int x = centred ? (size.GetWidth() - extent.GetWidth()) / 2 : textX;
+  if (x < 0 || x + extent.GetWidth() > size.GetWidth() || extent.GetHeight() > size.GetHeight())
+    return testing::AssertionFailure() << Describe(window) << " draws its text of " << extent.GetWidth() << "x"
+                                       << extent.GetHeight() << " at x " << x << " in " << size.GetWidth()
+                                       << "x" << size.GetHeight();
+  return testing::AssertionSuccess();
+}
+
+// The main window as a person first sees it, over a plan of its groups,
+// with the sample pictures or without any: every label, the version, every
+// field and check box and every button has the room its font asks for,
+// inside its parent and the window, none over another; the labels stand out
+// from what is behind them. At scale 1 the window keeps the picture's size
+// and the inputs their place on it.
+TEST_F(DisplayScaleTest, MainWindowTextsAreShownWholeAtEveryScale) {
+  if (!display_scale::IsInside()) {
+    display_scale::RunCaseAtScales();
+    return;
+  }
+  const std::string scale = display_scale::Current();
+  const struct {
+    const char* name;
+    std::vector<const char*> groups;
+    bool pictures;
+  } cases[] = {
+      {"the sample plan", {"Compression", "Development", "Data handling"}, true},
+      {"eight groups",
+       {"Compression", "Development", "Data handling", "Office work", "Web browsing", "Media editing",
+        "Video playback", "Photo library"},
+       true},
+      {"eight groups without pictures",
+       {"Compression", "Development", "Data handling", "Office work", "Web browsing", "Media editing",
+        "Video playback", "Photo library"},
+       false},
+  };
+  ASSERT_TRUE(folder_.WriteFile("Scenarios/A.xml", "<scenario/>"));
+  std::vector<wxString> boxes;
+  app::ScopedMessageBoxSink sink([&](const wxString& text, const wxString&, long) { boxes.push_back(text); });
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.name) + ", scale " + scale);
+    if (!row.pictures) std::filesystem::remove_all(folder_.File("Images"));
+    std::string plan = "<aggregation><name>t</name><groups>";
+    std::string measure;
+    for (size_t index = 0; index < row.groups.size(); ++index) {
+      const std::string id = "G" + std::to_string(index);
+      plan += "<group id=\"" + id + "\" displayname=\"" + row.groups[index] +
+              "\" required=\"false\" selected=\"true\"/>";
+      measure += "<scenario section=\"scripts\" group=\"" + id + "\">%BENCHMARK_DIR%/Scenarios/A.xml</scenario>";
+    }
+    plan += "</groups><measure>" + measure + "</measure></aggregation>";
+    Aggregation aggregation;
+    ASSERT_TRUE(aggregation.Load(wxString::FromUTF8(plan), "aggregation") && aggregation.Parse());
+
+    auto* frame = new StandAloneFrame(aggregation);
+    frame->Move(0, 0);
+    frame->Show();
+    auto* run = dynamic_cast<wxStaticBitmapTransparent*>(frame->FindWindow(5024));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return run->IsShownOnScreen() && run->IsPrepared(); }, kLong));
+    testing_support::DrainEvents();
+
+    std::vector<wxWindow*> windows;
+    CollectShown(frame, windows);
+    const wxRect client(frame->GetClientAreaOrigin() + frame->GetScreenPosition(), frame->GetClientSize());
+    int labels = 0;
+    int inputs = 0;
+    int buttons = 0;
+    for (wxWindow* window : windows) {
+      EXPECT_TRUE(HasItsRoom(*window));
+      EXPECT_TRUE(client.Contains(window->GetScreenRect()))
+          << Describe(*window) << " at " << Describe(window->GetScreenRect()) << " reaches beyond the window at "
+          << Describe(client);
+      for (wxWindow* other : windows) {
+        if (other != window && other->GetParent() == window->GetParent()) {
+          EXPECT_FALSE(window->GetRect().Intersects(other->GetRect()))
+              << Describe(*window) << " overlaps " << Describe(*other);
+        }
+      }
+      if (const auto* label = dynamic_cast<wxStaticTextTransparent*>(window)) {
+        ++labels;
+        EXPECT_TRUE(DrawsItsTextWhole(*label, label->GetTextX(), false));
+        // Legible over whatever is behind it, once it is painted.
+        double contrast = 0;
+        EXPECT_TRUE(RunLoopUntil([&] {
+          contrast = screen_input::TextContrast(screen_input::Grab(label->GetScreenRect()));
+          return contrast >= 4.5;
+        }, kLong)) << Describe(*label) << ": contrast " << contrast;
+      } else if (const auto* button = dynamic_cast<wxStaticBitmapTransparent*>(window)) {
+        ++buttons;
+        if (!button->GetBitmap().IsOk()) {
+          EXPECT_TRUE(DrawsItsTextWhole(*button, 0, true));
+        }
+      } else if (dynamic_cast<wxTextCtrl*>(window) != nullptr || dynamic_cast<wxSpinCtrl*>(window) != nullptr ||
+                 dynamic_cast<wxCheckBox*>(window) != nullptr) {
+        ++inputs;
+      }
+    }
+    EXPECT_EQ(labels, 1 + 4 + static_cast<int>(row.groups.size())) << "version, four input labels, the groups";
+    EXPECT_EQ(inputs, 3 + static_cast<int>(row.groups.size())) << "name, iterations, conditioning, the groups";
+    EXPECT_EQ(buttons, 6);
+    // Where the texts fit, the window is the picture and the inputs stand
+    // on its card, as they were drawn for; where they need more, the window
+    // grows as one picture, the inputs on the same place of their card.
+    const wxRect card = frame->GetProjectField()->GetParent()->GetRect();
+    if (scale == "1" && row.pictures) {
+      EXPECT_EQ(frame->GetClientSize(), wxSize(780, 540));
+      EXPECT_EQ(card, wxRect(20, 125, 445, 272)) << Describe(card);
+    } else if (row.pictures) {
+      const double grown = frame->GetClientSize().GetWidth() / 780.0;
+      EXPECT_GT(grown, 1.0);
+      EXPECT_NEAR(frame->GetClientSize().GetHeight(), 540 * grown, 1.0);
+      EXPECT_NEAR(card.x, 20 * grown, 1.0) << Describe(card);
+      EXPECT_NEAR(card.y, 125 * grown, 1.0) << Describe(card);
+      EXPECT_LE(card.GetRight(), std::lround(465 * grown)) << Describe(card);
+      EXPECT_LE(card.GetBottom(), std::lround(397 * grown)) << Describe(card);
+    }
+    frame->Hide();
+    frame->CloseAll();
+    testing_support::DrainEvents();
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 // Where the screen's work area comes from.
