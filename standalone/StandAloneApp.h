@@ -109,8 +109,8 @@ class StandAloneApp : public wxApp {
   static int FinalStatus(int status);
 
  private:
-  void Fatal(const wxString& message, bool runOver = true) {
-    ReportFatalError("StandAloneApp::OnInit", message, runOver);
+  void Fatal(const wxString& message, bool runOver = true, const wxString& runFolder = wxString()) {
+    ReportFatalError("StandAloneApp::OnInit", message, runOver, runFolder);
   }
   // A termination signal (platform::TerminationSignals), wherever it
   // arrives (the signal pipe is watched by every event loop, a dialog's own

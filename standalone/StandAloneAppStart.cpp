@@ -359,7 +359,7 @@ bool StandAloneApp::StartUp() {
       commandLine_.Usage();
       return false;
     case StartupDecisions::Outcome::kFatal:
-      ReportFatalError("StandAloneApp::OnInit", decision.message, decision.runOver, decision.runFolder);
+      Fatal(decision.message, decision.runOver, decision.runFolder);
       return false;
     default:
       break;

@@ -427,7 +427,7 @@ TEST_F(UnattendedRunTest, ScriptFailureTextStaysOneLineThroughTheEndOfTheRun) {
   for (const auto& entry : fs::recursive_directory_iterator(folder_.File("Results")))
     if (entry.path().filename() == "applog.txt") log = folder_.ReadFile(fs::relative(entry.path(), folder_.Path()));
   ASSERT_FALSE(log.empty()) << output;
-  EXPECT_TRUE(holdsLine(log, "StandAloneApp::OnControllerDone: ", "\r\n")) << log;
+  EXPECT_TRUE(holdsLine(log, "StandAloneApp::FinishEarlierRunEnd: the earlier run is over: ", "\r\n")) << log;
   for (const std::string& text : {output, log}) {
     EXPECT_EQ(text.find_first_of("\x1b\x07\xff\xfe"), std::string::npos) << text;
   }
