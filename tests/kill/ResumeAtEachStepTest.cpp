@@ -152,13 +152,14 @@ class ResumeAtEachStepTest : public testing::Test {
 
   // Starts the log-on entry's command and waits for its end, confirming its
   // boxes (the program, in its build folder, has no result browser beside
-  // it: a completed run ends with a box); `machineLog` set: until it records a reboot, then ended as the
-  // shutdown would end it.
+  // it: a completed run ends with a box); with `machineLog`, until it
+  // records a reboot, then ended as the shutdown would end it.
   void StartFromTheLogOnEntry(const std::string& output, const std::string& machineLog = "") {
     ASSERT_TRUE(fs::exists(autostart_));
     ProgramProcess::Arguments arguments = ProgramProcess::ParseExecLine(ReadBytes(autostart_));
     ASSERT_GE(arguments.size(), 2u) << ReadBytes(autostart_);
-    if (!machineLog.empty()) arguments.insert(arguments.begin(), {"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog});
+    if (!machineLog.empty())
+      arguments.insert(arguments.begin(), {"env", "VANTORA_MACHINE_CONTROL=record:" + machineLog});
     ProgramProcess program(arguments, folder_->File(output));
     ASSERT_TRUE(program.Started());
     if (machineLog.empty()) {
