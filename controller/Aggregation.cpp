@@ -277,6 +277,18 @@ std::vector<const MeasureItem*> Aggregation::StepsTaken(bool cursorTaken, bool e
   return taken;
 }
 
+std::vector<const MeasureItem*> Aggregation::StepsToCome(bool cursorTaken) const {
+  const size_t first = std::min(Size(), cursorTaken ? cursor_ + 1 : cursor_);
+  const bool laterPasses = HasMoreIterations();
+  std::vector<const MeasureItem*> coming;
+  for (size_t index = 0; index < Size(); ++index) {
+    const MeasureItem& item = *measureItems_[index];
+    if (IsSkipped(item)) continue;
+    if (index >= first || (laterPasses && item.IsInIteration())) coming.push_back(&item);
+  }
+  return coming;
+}
+
 int32_t Aggregation::GetTotalScripts(bool verify, bool conditioning) {
   int64_t total = 0;
   for (const auto& item : measureItems_) {

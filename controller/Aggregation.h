@@ -80,6 +80,10 @@ class Aggregation : public ConfigFile {
   // iteration block (`earlierPass`), the block's steps after the cursor as
   // the pass before took them. The steps belong to the plan.
   std::vector<const MeasureItem*> StepsTaken(bool cursorTaken, bool earlierPass) const;
+  // The selected steps still to run from the cursor on: the steps after it
+  // (and the one under it unless `cursorTaken`), and the whole iteration
+  // block again while later passes remain. In list order, each step once.
+  std::vector<const MeasureItem*> StepsToCome(bool cursorTaken) const;
 
   // The number of scripts that the selected scenario steps launch over the
   // whole run; -1 as soon as one scenario file cannot be read.

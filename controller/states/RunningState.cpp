@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <wx/file.h>
@@ -46,30 +48,67 @@ uint32_t RunningState::Enter() {
 void RunningState::PlanProtectionSteps() {
   const ControllerState& state = *Controller().GetControllerState();
   const Aggregation& plan = *Controller().GetAggregation();
+  const bool cursorTaken = !state.GetFirstRun();
   const bool earlierPass = plan.GetCurrentIteration() > (state.GetConditioningRun() ? 0 : 1);
-  std::vector<const MeasureItem*> decrypted;
-  std::map<wxString, const MeasureItem*> checked;
-  for (const MeasureItem* step : plan.StepsTaken(!state.GetFirstRun(), earlierPass)) {
-    const wxString& name = step->GetStepName();
-    if (name == "security") checked[step->GetArgument()] = step;
-    if (name != "decrypt" && name != "encrypt") continue;
-    std::erase_if(decrypted, [&](const MeasureItem* earlier) { return earlier->GetArgument() == step->GetArgument(); });
-    if (name == "decrypt") decrypted.push_back(step);
+  const std::vector<const MeasureItem*> taken = plan.StepsTaken(cursorTaken, earlierPass);
+  // A scenario with a section still to run is checked again, as a fresh
+  // run checks it before its first section; one whose scripts still run is
+  // also prepared again, as its verify section (run before the run stopped)
+  // may have removed what its initialize section made.
+  std::set<wxString> stillRuns;
+  std::set<wxString> scriptsStillRun;
+  for (const MeasureItem* step : plan.StepsToCome(cursorTaken)) {
+    if (step->GetStepName() != "scenario") continue;
+    stillRuns.insert(step->GetArgument());
+    if (step->GetRunSection() == "scripts") scriptsStillRun.insert(step->GetArgument());
   }
+  // Each step is repeated once, as it was last taken; a decrypt undone by a
+  // later encrypt is not.
+  const auto kindOf = [](const MeasureItem& step) {
+    return step.GetStepName() == "scenario" ? "scenario/" + step.GetRunSection() : step.GetStepName();
+  };
+  std::map<std::pair<wxString, wxString>, const MeasureItem*> lastTaken;
+  std::set<wxString> decrypted;
+  for (const MeasureItem* step : taken) {
+    const wxString& name = step->GetStepName();
+    if (name == "decrypt") decrypted.insert(step->GetArgument());
+    if (name == "encrypt") decrypted.erase(step->GetArgument());
+    lastTaken[{kindOf(*step), step->GetArgument()}] = step;
+  }
+  const auto isLast = [&](const MeasureItem& step) {
+    return lastTaken.at({kindOf(step), step.GetArgument()}) == &step;
+  };
   protectionSteps_.clear();
-  for (const MeasureItem* step : decrypted) {
+  for (const MeasureItem* step : taken) {
+    if (step->GetStepName() != "decrypt" || !decrypted.count(step->GetArgument()) || !isLast(*step)) continue;
     protectionSteps_.push_back(*step);
     protectionSteps_.back().SetStepName("encrypt");
   }
-  for (const MeasureItem* step : decrypted) {
-    const auto check = checked.find(step->GetArgument());
-    if (check != checked.end()) protectionSteps_.push_back(*check->second);
-    protectionSteps_.push_back(*step);
+  int checked = 0;
+  int prepared = 0;
+  for (const MeasureItem* step : taken) {
+    if (!isLast(*step)) continue;
+    const wxString& name = step->GetStepName();
+    const wxString& scenario = step->GetArgument();
+    if (name == "security" && (stillRuns.count(scenario) || decrypted.count(scenario))) {
+      protectionSteps_.push_back(*step);
+      ++checked;
+    } else if (name == "decrypt" && decrypted.count(scenario)) {
+      protectionSteps_.push_back(*step);
+    } else if (kindOf(*step) == "scenario/initialize" && scriptsStillRun.count(scenario)) {
+      protectionSteps_.push_back(*step);
+      ++prepared;
+    }
   }
-  if (!decrypted.empty())
-    wxLogMessage("%s: the run goes on with a new harness; the files of %d scenarios that its steps decrypted are "
-                 "decrypted again",
-                 kEnter, static_cast<int>(decrypted.size()));
+  if (!protectionSteps_.empty())
+    wxLogMessage("%s: the run goes on with a new harness; %d scenarios are checked again, %d decrypted again and "
+                 "%d prepared again before the next step",
+                 kEnter, checked, static_cast<int>(decrypted.size()), prepared);
+}
+
+const MeasureItem* RunningState::CurrentStep() const {
+  if (!protectionSteps_.empty()) return &protectionSteps_.front();
+  return Controller().GetAggregation()->GetCurrentItem();
 }
 
 uint32_t RunningState::TakeNextStep() {
@@ -189,8 +228,10 @@ bool RunningState::AddScenarioDocument(const MeasureItem& step, MessageData& rec
     record.SetInt("totalscripts", state.GetTotalScripts());
     record.SetDouble("idlemult", state.GetIdleMult());
     record.SetString("wirelessipaddress", state.GetWirelessIpAddress());
+    // A section run again for a new harness was counted when the plan took it.
+    const bool again = !protectionSteps_.empty() && &step == &protectionSteps_.front();
     const int scripts = scenario.GetScriptCount(step.GetRunSection());
-    if (scripts > 0) state.SetScriptCount(state.GetScriptCount() + scripts);
+    if (scripts > 0 && !again) state.SetScriptCount(state.GetScriptCount() + scripts);
   } else {
     record.SetString("scenario", scenario.GetDocument()->ToString(true));
   }
@@ -313,7 +354,7 @@ uint32_t RunningState::ProcessMessage() {
   long status = -1;
   if (!response->GetLong("status", status)) status = -1;
   const uint32_t requestId = pendingRequest_->GetType();
-  const MeasureItem* step = Controller().GetAggregation()->GetCurrentItem();
+  const MeasureItem* step = CurrentStep();
   if (state.GetDebug() && requestId == REQUEST_SCENARIO) AppendScriptLog(*response, step);
   if (status != 0) {
     wxString message;
@@ -392,6 +433,9 @@ uint32_t RunningState::ProcessSuccess(const MessageData& response, uint32_t requ
       wxLogVerbose("%s: idle completed", kProcess);
       return NextMeasureItem();
     case REQUEST_SCENARIO:
+      // A section run again for a new harness only prepares: its result was
+      // never one of the run's.
+      if (!protectionSteps_.empty()) return TakeNextStep();
       if (!RecordScenarioResult(response, Controller().GetAggregation()->GetCurrentItem())) return TRANSITION_ERROR;
       return NextMeasureItem();
     case REQUEST_SECURITY:

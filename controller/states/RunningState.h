@@ -14,8 +14,8 @@ class RunningState : public IState {
  public:
   explicit RunningState(IController& controller);
   // Takes the next step; first, with a harness met for the first time in
-  // the middle of the run, the steps that decrypt again what the run's
-  // steps so far left decrypted (PlanProtectionSteps).
+  // the middle of the run, the steps taken before the resume point that
+  // the rest of the run relies on (PlanProtectionSteps).
   uint32_t Enter() override;
   uint32_t ProcessMessage() override;
   uint32_t ProcessTimer() override;
@@ -25,16 +25,24 @@ class RunningState : public IState {
   bool CreateMessageData(const MeasureItem& step, MessageData& record);
 
  private:
-  // A harness puts the files of its decrypt steps back when it starts or
-  // loses its controller, so a run that goes on with a new one (resumed
-  // after a reboot or an end from outside, reconnected after a reboot step)
-  // would have its later steps read the encrypted form. For each scenario
-  // whose last decrypt or encrypt step taken was a decrypt, the harness is
-  // asked to encrypt (whatever state it left them in), to check (when the
-  // run checked that scenario) and to decrypt again, in the order taken.
+  // A run that goes on with a new harness (resumed after a reboot or an end
+  // from outside, reconnected after a reboot step) goes on from its last
+  // save, while the files stand as the steps after it left them: the
+  // harness put the files of its decrypt steps back, a verify section may
+  // have removed its scenario's work files, and the benchmark folder may
+  // have been edited while nothing ran. So the steps taken before the
+  // resume point that the rest of the run relies on are taken again, in the
+  // order taken: first an encrypt of each scenario whose last decrypt or
+  // encrypt step taken was a decrypt (whatever state the harness left its
+  // files in); then the security step of each scenario with a section
+  // still to run or with files decrypted, its decrypt step, and the
+  // initialize section of each scenario whose scripts still run.
   void PlanProtectionSteps();
-  // After a security, decrypt or encrypt answer: the next of those steps,
-  // or else the plan's next step.
+  // The step whose answer is awaited: the first of the steps taken again,
+  // or else the plan's current step.
+  const MeasureItem* CurrentStep() const;
+  // After the answer to a step taken again (or to a security, decrypt or
+  // encrypt step): the next of those steps, or else the plan's next step.
   uint32_t TakeNextStep();
   bool AddScenarioDocument(const MeasureItem& step, MessageData& record, const wxString& label);
   bool SaveStateFile();

@@ -115,7 +115,8 @@ TEST(ResumeTest, RunGoesOnAfterARebootWithResultsFromBothSides) {
 // The restarted harness put the workload that the plan decrypted back in
 // its encrypted form: the resumed run asks it to encrypt (whatever it left),
 // check and decrypt that scenario again, in that order, before the step
-// after the reboot. A scenario only checked is not asked for again.
+// after the reboot. A scenario only checked whose scripts still run is
+// checked again too, in the plan's order.
 TEST(ResumeTest, ResumedRunDecryptsAgainWhatItsStepsLeftDecrypted) {
   const std::string alpha = "%BENCHMARK_DIR%/Scenarios/Alpha.xml";
   const std::string beta = "%BENCHMARK_DIR%/Scenarios/Beta.xml";
@@ -135,14 +136,71 @@ TEST(ResumeTest, ResumedRunDecryptsAgainWhatItsStepsLeftDecrypted) {
 
   EXPECT_EQ(session.harness.ReceivedTypes(),
             (std::vector<uint32_t>{REQUEST_SET_OPTIONS, REQUEST_ENCRYPT, REQUEST_SECURITY, REQUEST_DECRYPT,
-                                   REQUEST_SCENARIO, REQUEST_ENCRYPT}));
-  for (size_t index = 1; index <= 3; ++index) {
+                                   REQUEST_SECURITY, REQUEST_SCENARIO, REQUEST_ENCRYPT}));
+  for (size_t index = 1; index <= 4; ++index) {
     wxString document;
     ASSERT_TRUE(session.harness.received.at(index).GetString("scenario", document)) << index;
-    EXPECT_TRUE(document.Contains("<name>Alpha</name>")) << index;
+    EXPECT_TRUE(document.Contains(index < 4 ? "<name>Alpha</name>" : "<name>Beta</name>")) << index;
   }
   EXPECT_EQ(session.controller->GetControllerState()->GetErrorCode(), 0);
   ASSERT_EQ(session.controller->GetResultsFile()->GetResults().size(), 2u);
+}
+
+// A resumed run checks again every scenario with a section still to run,
+// and runs the initialize section again of each whose scripts still run
+// (what it made may be gone): before the step after the reboot, in the
+// plan's order. The section run again adds no result and no script to the
+// count; a scenario done with its scripts is not prepared again, so its
+// verify section finds what they left.
+TEST(ResumeTest, ResumedRunChecksAndPreparesAgainTheScenariosStillToRun) {
+  const std::string alpha = "%BENCHMARK_DIR%/Scenarios/Alpha.xml";
+  const std::string beta = "%BENCHMARK_DIR%/Scenarios/Beta.xml";
+  ControllerRun run("<security group=\"A\">" + alpha + "</security><security group=\"B\">" + beta +
+                        "</security><scenario section=\"initialize\" group=\"A\">" + alpha +
+                        "</scenario><scenario section=\"initialize\" group=\"B\">" + beta +
+                        "</scenario><checkpoint/><iteration><scenario section=\"scripts\" group=\"A\">" + alpha +
+                        "</scenario><reboot/><scenario section=\"scripts\" group=\"B\">" + beta +
+                        "</scenario></iteration><scenario section=\"verify\" group=\"A\">" + alpha + "</scenario>",
+                    /*iterations=*/1);
+  ASSERT_NO_FATAL_FAILURE(RunUntilTheReboot(run));
+
+  ResumedSession session;
+  session.harness.SetResponder(NamedScores());
+  ASSERT_TRUE(session.Resume(/*debug=*/true));
+  const int countAtResume = session.controller->GetControllerState()->GetScriptCount();
+  ASSERT_TRUE(RunLoopUntil([&] { return session.sink.doneEvents == 1; }));
+  testing_support::DrainEvents();
+
+  struct Sent {
+    uint32_t type;
+    const char* scenario;
+    const char* section;
+  };
+  const std::vector<Sent> expected = {
+      {REQUEST_SET_OPTIONS, "", ""},        {REQUEST_SECURITY, "Alpha", ""},
+      {REQUEST_SECURITY, "Beta", ""},       {REQUEST_SCENARIO, "Beta", "initialize"},
+      {REQUEST_SCENARIO, "Beta", "scripts"}, {REQUEST_SCENARIO, "Alpha", "verify"},
+  };
+  ASSERT_EQ(session.harness.received.size(), expected.size());
+  for (size_t index = 0; index < expected.size(); ++index) {
+    const MessageData& sent = session.harness.received[index];
+    EXPECT_EQ(sent.GetType(), expected[index].type) << index;
+    wxString document;
+    wxString section;
+    sent.GetString("scenario", document);
+    sent.GetString("section", section);
+    if (*expected[index].scenario != '\0') {
+      EXPECT_TRUE(document.Contains(wxString::Format("<name>%s</name>", expected[index].scenario))) << index;
+    }
+    EXPECT_EQ(section, expected[index].section) << index;
+  }
+  ControllerState& state = *session.controller->GetControllerState();
+  EXPECT_EQ(state.GetErrorCode(), 0);
+  EXPECT_EQ(state.GetScriptCount(), countAtResume + 2) << "Beta's scripts and Alpha's verify section";
+  const ResultsFile& results = *session.controller->GetResultsFile();
+  ASSERT_EQ(results.GetResults().size(), 2u);
+  EXPECT_EQ(results.GetResults()[0]->GetName(), "Alpha");
+  EXPECT_EQ(results.GetResults()[1]->GetName(), "Beta");
 }
 
 }  // namespace
