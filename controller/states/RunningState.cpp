@@ -133,7 +133,11 @@ uint32_t RunningState::NextMeasureItem() {
   const bool previousIsCheckpoint = previous != nullptr && previous->GetStepName() == "checkpoint";
   const MeasureItem* next = plan.Next(state.GetFirstRun());
   state.SetFirstRun(false);
-  skipSave_ = previousIsCheckpoint && next != nullptr && next->GetStepName() == "checkpoint";
+  // Only a second checkpoint in a row has nothing new to save. A plan's
+  // first step, taken where the cursor already stands, is saved: without
+  // it a run ended during the steps before the next checkpoint would have
+  // no state to resume from.
+  skipSave_ = previousIsCheckpoint && next != nullptr && next != previous && next->GetStepName() == "checkpoint";
   if (next == nullptr) return TRANSITION_DONE;
   state.SetCurrentIteration(plan.GetCurrentIteration());
   state.SetMeasureItemIndex(next->GetIndex());

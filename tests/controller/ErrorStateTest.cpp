@@ -195,11 +195,16 @@ TEST(ErrorStateTest, ScriptErrorsAreOfferedARetryFromTheLastCheckpoint) {
     testing_support::CapturingLog log;
     run.State().SetRetryMax(5);
     run.State().SetRetryWait(120);
-    run.State().SetRetryCount(row.retryCount);
     run.State().SetScriptCount(7);
     run.State().SetRebootScriptCount(3);
     run.retries->answers = row.answers;
-    run.harness.SetResponder(FailingScenario(run, row.failures));
+    // The count of retries already spent, as a resumed run past its
+    // checkpoint holds it: the checkpoint itself starts the count again.
+    run.harness.SetResponder([&run, &row, failing = FailingScenario(run, row.failures)](const MessageData& request) {
+      if (request.GetType() == REQUEST_SCENARIO && run.harness.Count(REQUEST_SCENARIO) == 1)
+        run.State().SetRetryCount(row.retryCount);
+      return failing(request);
+    });
     ASSERT_TRUE(run.Start()) << row.name;
     ASSERT_TRUE(run.RunToEnd()) << row.name;
 

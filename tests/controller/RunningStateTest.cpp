@@ -129,21 +129,24 @@ TEST(RunningStateTest, ConsecutiveCheckpointsSaveOnce) {
   };
   std::vector<Seen> seen;
   run.harness.SetResponder([&](const MessageData& request) -> std::optional<MessageData> {
-    if (request.GetType() == REQUEST_CHECKPOINT)
+    if (request.GetType() == REQUEST_CHECKPOINT) {
       seen.push_back({wxFileExists(ExpandPath(CONTROLLER_STATE_FILE)), run.State().GetRetryCount()});
+      // A checkpoint that saves starts the retry count again; one that
+      // skips its save leaves it.
+      run.State().SetRetryCount(3);
+    }
     return FakeHarness::Success(request);
   });
   ASSERT_TRUE(run.Start());
   ASSERT_TRUE(run.RunToEnd());
   ASSERT_EQ(seen.size(), 4u);
-  // The run's first step is taken in place, so it is its own predecessor.
-  EXPECT_FALSE(seen[0].stateFile);
-  EXPECT_EQ(seen[0].retryCount, 3);
-  EXPECT_FALSE(seen[1].stateFile);
+  // The run's first step, taken in place, saves: a run ended before the
+  // next checkpoint resumes from it. The one right after it saves nothing.
+  EXPECT_TRUE(seen[0].stateFile);
+  EXPECT_EQ(seen[0].retryCount, 0);
   EXPECT_EQ(seen[1].retryCount, 3);
-  EXPECT_TRUE(seen[2].stateFile);
   EXPECT_EQ(seen[2].retryCount, 0);
-  EXPECT_EQ(seen[3].retryCount, 0);
+  EXPECT_EQ(seen[3].retryCount, 3);
 }
 
 TEST(RunningStateTest, RequestKeysOfTheSteps) {

@@ -77,7 +77,7 @@ TEST_F(SampleTreeTest, PlanValidatesAndPutsTheFilesBackAfterTheLastIteration) {
     }
   }
   ASSERT_FALSE(steps.empty());
-  EXPECT_EQ(steps.front(), "systeminfo@1");
+  EXPECT_EQ(steps.front(), "checkpoint@1");
   EXPECT_EQ(steps.back(), "encrypt@2");
   // The measured pass of three scenarios, then their three verify sections.
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "scenario@2"), 6);

@@ -57,10 +57,11 @@ struct StepRow {
   Ending ending;
 };
 
-// Every step of the sample plan after its first save, in order. A step the
+// Every step of the sample plan, in order. A step the
 // harness takes itself lasts moments: the signal may arrive during the next
 // one, which is as good a point to end at.
 const StepRow kSteps[] = {
+    {"SystemDescription", nullptr, "requesting system information from the harness", Ending::kInterrupt},
     {"SecurityOfCompress", nullptr, "performing security check on Compress scenario", Ending::kTerminate},
     {"SecurityOfSort", nullptr, "performing security check on Sort scenario", Ending::kInterrupt},
     {"Decrypt", nullptr, "(decrypting applications)", Ending::kTerminate},
