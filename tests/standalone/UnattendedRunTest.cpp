@@ -794,23 +794,15 @@ TEST_F(UnattendedRunTest, RunCommandTellsARunThatWasLostAndNeverThatItResumed) {
   ASSERT_TRUE(results.Read(wxString::FromUTF8(lost), true)) << output;
   EXPECT_TRUE(results.GetValid()) << output;
   EXPECT_NE(results.GetErrorCode(), 0) << output;
-  // The program ends after recording the lost run, or goes on with the
-  // command line; either way the run command says what became of both.
-  if (LastLine() == "the run completed") {
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("the earlier run ended first; its results file: " + lost + "\n"), std::string::npos)
-        << output;
-    EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Next.fdr") << output;
-  } else {
-    EXPECT_EQ(status, 2) << output;
-    EXPECT_NE(output.find("the earlier run could not resume, and this command line was not run\n"), std::string::npos)
-        << output;
-    EXPECT_EQ(ResultsFilePrinted(), lost) << output;
-    EXPECT_EQ(LastLine(), "the earlier run was recorded as lost with error " +
-                              std::to_string(results.GetErrorCode()) + ": " +
-                              std::string(results.GetErrorMessage().utf8_str()))
-        << output;
-  }
+  // A run lost between two saves ends the start that records it: the
+  // command line waits for the next run command.
+  EXPECT_EQ(status, 2) << output;
+  EXPECT_NE(output.find("the earlier run could not resume, and this command line was not run\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(ResultsFilePrinted(), lost) << output;
+  EXPECT_EQ(LastLine(), "the earlier run was recorded as lost with error " + std::to_string(results.GetErrorCode()) +
+                            ": " + std::string(results.GetErrorMessage().utf8_str()))
+      << output;
   EXPECT_FALSE(fs::exists(folder_.File("bin/ctrstate.xml"))) << output;
 }
 
@@ -818,8 +810,8 @@ TEST_F(UnattendedRunTest, RunCommandTellsARunThatWasLostAndNeverThatItResumed) {
 // are in place, right before its log-on entry and state go (as a power cut
 // then would): the state left keeps only the run's end to finish. The run
 // command says the results are complete and the end was kept; the next one
-// never says that the earlier run resumed, names that run's results file,
-// and says whether its own command line was run.
+// finishes that end, never says that the earlier run resumed, names that
+// run's results file and runs its own command line.
 TEST_F(UnattendedRunTest, RunCommandAfterACutInARunsEndNeverSaysTheEarlierRunResumed) {
   ASSERT_TRUE(WritePlan("<checkpoint/>"));
   const std::string real = programDir_;
@@ -846,19 +838,12 @@ TEST_F(UnattendedRunTest, RunCommandAfterACutInARunsEndNeverSaysTheEarlierRunRes
   ResultsFile results;
   ASSERT_TRUE(results.Read(wxString::FromUTF8(first), true)) << output;
   EXPECT_EQ(results.GetErrorCode(), 0) << output;
-  // The program finishes the earlier run's end and either ends there or
-  // goes on with the command line; the run command says which.
-  if (LastLine() == "the run completed") {
-    EXPECT_NE(output.find("the earlier run ended first; its results file: " + first + "\n"), std::string::npos)
-        << output;
-    EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Second.fdr") << output;
-  } else {
-    EXPECT_EQ(LastLine(), "the earlier run completed") << output;
-    EXPECT_NE(output.find("the earlier run's end was finished, and this command line was not run\n"),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(ResultsFilePrinted(), first) << output;
-  }
+  // The program finishes the earlier run's end, then makes this command
+  // line's run.
+  EXPECT_EQ(LastLine(), "the run completed") << output;
+  EXPECT_NE(output.find("the earlier run ended first; its results file: " + first + "\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(fs::path(ResultsFilePrinted()).filename(), "Second.fdr") << output;
 }
 
 // RUN_TIMEOUT when the run ended as it was asked to, its log moved from bin/
