@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -412,64 +413,75 @@ class AnnouncedWorkArea {
   Window check_ = 0;
 };
 
+// The desktops of the work-area case. Each is a case of its own, under an
+// X server of its own: a desktop set up after another in one process (the
+// toolkit keeps what it learnt of the window manager) left the window
+// unmapped or unmoved now and then on a loaded machine.
+const Desktop kDesktops[] = {
+    {"OpenboxWithAPanelAtTheTop", true, wxRect(), wxPoint(1184, 0)},
+    {"AnnouncedPanelAtTheTop", false, wxRect(0, 24, 1280, 1000), wxPoint(1184, 0)},
+    {"AnnouncedPanelAtTheRight", false, wxRect(0, 0, 1184, 1024), wxPoint(1184, 0)},
+};
+
+// The row's name in the test's output.
+void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
+
+class ProgressDisplayOnADesktop : public DisplayScaleTest, public testing::WithParamInterface<Desktop> {};
+
 // The progress display slides into the top right corner of the work area and
 // stays there: clear of the tray, whose icon the pointer can still reach.
-TEST_F(DisplayScaleTest, ProgressDisplayStandsInTheWorkAreaClearOfTheTray) {
-  const Desktop desktops[] = {
-      {"openbox and a panel at the top", true, wxRect(), wxPoint(1184, 0)},
-      {"a manager that only announces a panel at the top", false, wxRect(0, 24, 1280, 1000), wxPoint(1184, 0)},
-      {"a manager that only announces a panel at the right", false, wxRect(0, 0, 1184, 1024), wxPoint(1184, 0)},
-  };
-  for (const auto& desktop : desktops) {
-    SCOPED_TRACE(desktop.name);
-    std::unique_ptr<WindowManager> manager;
-    std::unique_ptr<AnnouncedWorkArea> announced;
-    if (desktop.manager) {
-      ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
-      manager = std::make_unique<WindowManager>(folder_.File("manager"));
-      ASSERT_TRUE(manager->Start()) << "openbox did not take the screen";
-    } else {
-      announced = std::make_unique<AnnouncedWorkArea>(desktop.workArea);
-    }
-    TrayHost tray(desktop.tray, desktop.manager);
-    ASSERT_TRUE(tray.IsReady());
-    const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
-    wxRect area;
-    ASSERT_TRUE(RunLoopUntil([&] {
-      tray.Pump();
-      area = wxDisplay(0u).GetClientArea();
-      return area != screen;
-    }, kLong)) << "the work area never left out the tray";
-    if (!desktop.manager) {
-      EXPECT_EQ(area, desktop.workArea);
-    }
-    ASSERT_FALSE(area.Intersects(tray.Rect())) << "the work area holds the tray";
-
-    {
-      // At its own pace, which leaves a window manager time for each move.
-      Owned<HUD> hud(new HUD(nullptr));
-      hud->Show(true);
-      ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && hud->IsShownOnScreen(); }, kLong));
-      wxRect shown;
-      // As the X server shows it, once the window manager has placed it
-      // and has had time for every move.
-      RunLoopUntil([&] {
-        shown = screen_input::WindowRect("Vantora 2012 HUD", getpid());
-        return area.Contains(shown);
-      }, kLong);
-      EXPECT_TRUE(area.Contains(shown)) << "shown at " << shown.x << "," << shown.y << " " << shown.width << "x"
-                                        << shown.height << ", work area " << area.x << "," << area.y << " "
-                                        << area.width << "x" << area.height;
-      EXPECT_EQ(shown.GetRight(), area.GetRight()) << "flush with the work area's right edge";
-      EXPECT_EQ(shown.GetTop(), area.GetTop()) << "flush with the work area's top edge";
-      EXPECT_FALSE(shown.Intersects(tray.Rect())) << "the display covers the tray";
-      EXPECT_FALSE(shown.Contains(tray.IconCentre(0))) << "the tray's icon is out of the pointer's reach";
-      hud->SlideOut();
-      EXPECT_TRUE(RunLoopUntil([&] { return !hud->IsShown(); }, kLong)) << "it never slid out";
-    }
-    if (manager) manager->Stop();
+TEST_P(ProgressDisplayOnADesktop, StandsInTheWorkAreaClearOfTheTray) {
+  const Desktop& desktop = GetParam();
+  std::unique_ptr<WindowManager> manager;
+  std::unique_ptr<AnnouncedWorkArea> announced;
+  if (desktop.manager) {
+    ASSERT_TRUE(folder_.WriteFile("manager/.keep", ""));
+    manager = std::make_unique<WindowManager>(folder_.File("manager"));
+    ASSERT_TRUE(manager->Start()) << "openbox did not take the screen";
+  } else {
+    announced = std::make_unique<AnnouncedWorkArea>(desktop.workArea);
   }
+  TrayHost tray(desktop.tray, desktop.manager);
+  ASSERT_TRUE(tray.IsReady());
+  const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+  wxRect area;
+  ASSERT_TRUE(RunLoopUntil([&] {
+    tray.Pump();
+    area = wxDisplay(0u).GetClientArea();
+    return area != screen;
+  }, kLong)) << "the work area never left out the tray";
+  if (!desktop.manager) {
+    EXPECT_EQ(area, desktop.workArea);
+  }
+  ASSERT_FALSE(area.Intersects(tray.Rect())) << "the work area holds the tray";
+
+  {
+    // At its own pace, which leaves a window manager time for each move.
+    Owned<HUD> hud(new HUD(nullptr));
+    hud->Show(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return !hud->IsSliding() && hud->IsShownOnScreen(); }, kLong));
+    wxRect shown;
+    // As the X server shows it, once the window manager has placed it
+    // and has had time for every move.
+    RunLoopUntil([&] {
+      shown = screen_input::WindowRect("Vantora 2012 HUD", getpid());
+      return area.Contains(shown);
+    }, kLong);
+    EXPECT_TRUE(area.Contains(shown)) << "shown at " << shown.x << "," << shown.y << " " << shown.width << "x"
+                                      << shown.height << ", work area " << area.x << "," << area.y << " "
+                                      << area.width << "x" << area.height;
+    EXPECT_EQ(shown.GetRight(), area.GetRight()) << "flush with the work area's right edge";
+    EXPECT_EQ(shown.GetTop(), area.GetTop()) << "flush with the work area's top edge";
+    EXPECT_FALSE(shown.Intersects(tray.Rect())) << "the display covers the tray";
+    EXPECT_FALSE(shown.Contains(tray.IconCentre(0))) << "the tray's icon is out of the pointer's reach";
+    hud->SlideOut();
+    EXPECT_TRUE(RunLoopUntil([&] { return !hud->IsShown(); }, kLong)) << "it never slid out";
+  }
+  if (manager) manager->Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkAreas, ProgressDisplayOnADesktop, testing::ValuesIn(kDesktops),
+                         [](const testing::TestParamInfo<Desktop>& row) { return std::string(row.param.name); });
 
 // The built program at a display scale of 1.5 under a desktop with a panel
 // and its tray at the top right: during a run a person reaches the tray's
