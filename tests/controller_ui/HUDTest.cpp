@@ -14,19 +14,8 @@
 
 namespace {
 
+using testing_support::Owned;
 using testing_support::RunLoopUntil;
-
-// A window that goes away with the test.
-template <typename Window>
-struct Owned {
-  explicit Owned(Window* owned) : window(owned) {}
-  ~Owned() {
-    window->Destroy();
-    testing_support::DrainEvents();
-  }
-  Window* operator->() const { return window; }
-  Window* window;
-};
 
 // The pictures of the display in a fresh benchmark folder; the shape is a
 // rectangle with black corners.

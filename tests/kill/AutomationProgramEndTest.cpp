@@ -66,10 +66,10 @@ class AutomationProgramEndTest : public testing::Test {
   // names the stubborn automation program, and the program in a folder of
   // its own.
   void PrepareFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
+    const std::string entry = ProgramProcess::LogOnEntryFile();
+    ASSERT_FALSE(entry.empty());
     // An earlier row's log-on entry would make the start report a lost run.
-    fs::remove(fs::path(config) / "autostart/StartVantora.desktop");
+    fs::remove(entry);
     folder_.reset();
     folder_ = std::make_unique<testing_support::TempBenchmarkDir>();
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_->Path()));

@@ -46,9 +46,8 @@ unsigned long long IgnoredSignals(pid_t pid) {
 class InterruptSignalTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    autostart_ = fs::path(config) / "autostart/StartVantora.desktop";
+    autostart_ = ProgramProcess::LogOnEntryFile();
+    ASSERT_FALSE(autostart_.empty());
     fs::remove(autostart_);
     // The old folder goes first: it puts the previous BENCHMARK_DIR back.
     folder_.reset();

@@ -149,6 +149,11 @@ ProgramProcess::Arguments ProgramProcess::WithPreloadedLibrary(const std::string
   return command;
 }
 
+std::string ProgramProcess::LogOnEntryFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  return config == nullptr ? std::string() : std::string(config) + "/autostart/StartVantora.desktop";
+}
+
 ProgramProcess::Arguments ProgramProcess::ParseExecLine(const std::string& desktopEntry) {
   std::istringstream lines(desktopEntry);
   std::string line;

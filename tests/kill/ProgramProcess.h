@@ -46,6 +46,9 @@ class ProgramProcess {
   // when it still runs after `limit` (it is then killed).
   bool EndByConfirmingOrClosing(std::chrono::milliseconds limit, const std::string& benchmarkDir);
 
+  // The program's log-on entry in the test's XDG_CONFIG_HOME; empty when
+  // that is unset.
+  static std::string LogOnEntryFile();
   // The command of a desktop entry's Exec line, unquoted and unescaped as
   // the desktop-entry rules say; empty when the text has no Exec line.
   static Arguments ParseExecLine(const std::string& desktopEntry);

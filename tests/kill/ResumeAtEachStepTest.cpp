@@ -81,9 +81,8 @@ void PrintTo(const StepRow& row, std::ostream* out) { *out << row.name; }
 class ResumeAtEachStepTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    autostart_ = fs::path(config) / "autostart/StartVantora.desktop";
+    autostart_ = ProgramProcess::LogOnEntryFile();
+    ASSERT_FALSE(autostart_.empty());
     fs::remove(autostart_);
     folder_ = std::make_unique<testing_support::TempBenchmarkDir>();
     ASSERT_TRUE(testing_support::CopyGeneratedSampleTree(folder_->Path()));

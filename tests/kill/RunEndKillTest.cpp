@@ -78,9 +78,8 @@ constexpr char kFillScript[] =
 class RunEndKillTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    autostart_ = fs::path(config) / "autostart/StartVantora.desktop";
+    autostart_ = ProgramProcess::LogOnEntryFile();
+    ASSERT_FALSE(autostart_.empty());
     fs::remove(autostart_);
   }
 

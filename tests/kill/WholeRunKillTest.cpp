@@ -123,9 +123,8 @@ class SignalDisposition {
 class WholeRunKillTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_NE(config, nullptr);
-    autostart_ = fs::path(config) / "autostart/StartVantora.desktop";
+    autostart_ = ProgramProcess::LogOnEntryFile();
+    ASSERT_FALSE(autostart_.empty());
     const char* source = std::getenv("VANTORA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     plainProtected_ = ReadBytes(fs::path(source) / "sample" / kProtected);

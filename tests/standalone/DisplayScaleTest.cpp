@@ -50,21 +50,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::Owned;
 using testing_support::RunLoopUntil;
 
 constexpr auto kLong = 60000ms;
-
-// A window that goes away with the test.
-template <typename Window>
-struct Owned {
-  explicit Owned(Window* owned) : window(owned) {}
-  ~Owned() {
-    window->Destroy();
-    testing_support::DrainEvents();
-  }
-  Window* operator->() const { return window; }
-  Window* window;
-};
 
 class DisplayScaleTest : public testing::Test {
  protected:

@@ -21,4 +21,19 @@ wxEventLoopBase* CreateTestEventLoop();
 // Lets every event that is already queued be handled.
 void DrainEvents();
 
+// A window that goes away with the test: destroyed, and the events of its
+// end handled, when the owner goes.
+template <typename Window>
+struct Owned {
+  explicit Owned(Window* owned) : window(owned) {}
+  ~Owned() {
+    window->Destroy();
+    DrainEvents();
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  Window* operator->() const { return window; }
+  Window* window;
+};
+
 }  // namespace testing_support
