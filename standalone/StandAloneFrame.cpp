@@ -108,6 +108,9 @@ StandAloneFrame::StandAloneFrame(Aggregation& plan, wxWindow* parent, wxWindowID
                            app::kHelpButtonId, app::kExitButtonId})
     keyOrder_.push_back(FindWindow(button));
   Bind(wxEVT_CHAR_HOOK, &StandAloneFrame::OnCharHook, this);
+  followTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (dragging_) FollowPointer();
+  });
   // Whoever starts the program types the project name first: without this
   // the toolkit gives the focus to the first button, where keys go nowhere
   // and Return opens the system configuration tool.
@@ -467,14 +470,37 @@ void StandAloneFrame::OnLeftDown(wxMouseEvent& event) {
   const wxPoint windowOrigin = GetPosition();
   borderX_ = clientOrigin.x - windowOrigin.x;
   borderY_ = clientOrigin.y - windowOrigin.y;
+  followedPointer_ = ClientToScreen(pressPosition_);
   dragging_ = true;
   if (!HasCapture()) CaptureMouse();
+  // The toolkit holds back the last motion of a burst that comes in together
+  // with the notice of the window's own move, until some later input: a
+  // window dragged and then held still would stay one step behind the
+  // pointer. While the button is held, the pointer is also looked at now
+  // and then.
+  followTimer_.Start(kFollowInterval);
 }
 
-void StandAloneFrame::OnMouseMove(wxMouseEvent& event) {
-  if (!dragging_) return;
-  const wxPoint screen = ClientToScreen(event.GetPosition());
-  Move(screen.x - pressPosition_.x - borderX_, screen.y - pressPosition_.y - borderY_);
+void StandAloneFrame::OnMouseMove(wxMouseEvent&) {
+  if (dragging_) FollowPointer();
+}
+
+void StandAloneFrame::FollowPointer() {
+  // The pointer's place on the screen, not the event's: an event's position
+  // is relative to where the window stood when the event was made, which a
+  // move of our own may have changed since.
+  const wxPoint pointer = wxGetMousePosition();
+  // Only for a pointer that has moved: a window manager that keeps the
+  // window from the target would otherwise get the same request each time.
+  if (pointer == followedPointer_) return;
+  followedPointer_ = pointer;
+  Move(pointer.x - pressPosition_.x - borderX_, pointer.y - pressPosition_.y - borderY_);
+}
+
+void StandAloneFrame::EndDrag() {
+  dragging_ = false;
+  followTimer_.Stop();
+  if (HasCapture()) ReleaseMouse();
 }
 
 void StandAloneFrame::OnLeftUp(wxMouseEvent& event) {
@@ -486,14 +512,10 @@ void StandAloneFrame::OnLeftUp(wxMouseEvent& event) {
     return;
   }
   pressPosition_ = wxDefaultPosition;
-  dragging_ = false;
-  if (HasCapture()) ReleaseMouse();
+  EndDrag();
 }
 
-void StandAloneFrame::OnCaptureLost(wxMouseCaptureLostEvent&) {
-  dragging_ = false;
-  if (HasCapture()) ReleaseMouse();
-}
+void StandAloneFrame::OnCaptureLost(wxMouseCaptureLostEvent&) { EndDrag(); }
 
 void StandAloneFrame::OnMaxLength(wxCommandEvent&) {}
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 class Aggregation;
 class ControllerState;
@@ -72,6 +73,10 @@ class StandAloneFrame : public wxFrame {
   void OnLeftUp(wxMouseEvent& event);
   void OnMouseMove(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  // During a drag: moves the window so that the point pressed stays under
+  // the pointer.
+  void FollowPointer();
+  void EndDrag();
   void OnMaxLength(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void RemoveTaskbar();
@@ -90,6 +95,10 @@ class StandAloneFrame : public wxFrame {
   bool runUnderWay_ = false;
   bool dragging_ = false;
   wxPoint pressPosition_ = wxDefaultPosition;
+  // The pointer's place on the screen that the window last followed.
+  wxPoint followedPointer_ = wxDefaultPosition;
+  static constexpr int kFollowInterval = 50;  // ms
+  wxTimer followTimer_;
   int borderX_ = 0;
   int borderY_ = 0;
   // 1 where the texts fit the pictures as drawn.
