@@ -348,7 +348,7 @@ bool StandAloneApp::StartUp() {
     if (terminating_) return false;
     decision = DecideStart();
     if (decision.outcome == StartupDecisions::Outcome::kEndOfRun) {
-      Fatal(wxString::Format("The state file %s of a run that is over came back after its end", 
+      Fatal(wxString::Format("The state file %s of a run that is over came back after its end",
                              ExpandPath(CONTROLLER_STATE_FILE)),
             false);
       return false;

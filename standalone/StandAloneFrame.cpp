@@ -49,10 +49,7 @@ wxBitmap LoadPng(const wxString& file, double factor = 1.0) {
   if (!wxFileExists(file) || !CheckPictureFile("LoadPng", file) ||
       !image.LoadFile(file, wxBITMAP_TYPE_PNG))
     return wxBitmap();
-  if (factor > 1.0)
-    image.Rescale(static_cast<int>(std::lround(image.GetWidth() * factor)),
-                  static_cast<int>(std::lround(image.GetHeight() * factor)), wxIMAGE_QUALITY_HIGH);
-  return wxBitmap(image);
+  return wxBitmap(wxImagePanel::Enlarged(image, factor));
 }
 
 // Whether a browser took the page; a missing page counts as refused.

@@ -59,22 +59,17 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
     *decision = Kept(wxString::Format("Failed to read the state file %s", stateFile));
     return false;
   }
-  if (!state_.GetCompletedRun() && HoldsFinalCleanResults()) {
+  ResultsFile results;
+  if (ReadFinalResults(results)) {
     // Ended between the final results save and the final state save (a
-    // kill, a full disk): the run is complete, only its end is due.
-    wxLogWarning("%s: results file %s holds the run's final results; the run is completed", kMethod,
-                 state_.GetResultsFileName().GetFullPath());
-    state_.SetCompletedRun(true);
-    state_.SetResume(false);
-    resumed_ = true;
-    return true;
-  }
-  if (HoldsFinalResults()) {
-    // Its results file records how the run ended (an error, or a run
-    // recorded as lost whose state could not be removed): nothing of the run
-    // is left to go on with, only its end is due.
-    wxLogWarning("%s: results file %s holds the run's final results; only the run's end is due", kMethod,
-                 state_.GetResultsFileName().GetFullPath());
+    // kill, a full disk), or a results file that records how the run ended
+    // (an error, or a run recorded as lost whose state could not be
+    // removed): nothing of the run is left to go on with, only its end is
+    // due.
+    const bool completed = !state_.GetCompletedRun() && state_.GetErrorCode() == 0 && results.GetErrorCode() == 0;
+    wxLogWarning(completed ? "%s: results file %s holds the run's final results; the run is completed"
+                           : "%s: results file %s holds the run's final results; only the run's end is due",
+                 kMethod, state_.GetResultsFileName().GetFullPath());
     state_.SetCompletedRun(true);
     state_.SetResume(false);
     resumed_ = true;
@@ -99,21 +94,9 @@ bool StartupDecisions::ReadStateFile(Decision* decision) {
   return true;
 }
 
-bool StartupDecisions::HoldsFinalCleanResults() {
+bool StartupDecisions::ReadFinalResults(ResultsFile& results) {
   const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
-  if (state_.GetErrorCode() != 0 || state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile))
-    return false;
-  ResultsFile results;
-  return results.Read(resultsFile, !state_.GetDebug()) && RunRecord::IsFinal(results) &&
-         results.GetErrorCode() == 0;
-}
-
-bool StartupDecisions::HoldsFinalResults() {
-  const wxString resultsFile = state_.GetResultsFileName().GetFullPath();
-  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile) ||
-      !RunRecord::IsSavedAsFinal(resultsFile))
-    return false;
-  ResultsFile results;
+  if (state_.GetResultsFileName().GetFullName().empty() || !wxFileExists(resultsFile)) return false;
   return results.Read(resultsFile, !state_.GetDebug()) && RunRecord::IsFinal(results);
 }
 

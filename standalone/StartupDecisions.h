@@ -71,13 +71,11 @@ class StartupDecisions {
   bool ReadStateFile(Decision* decision);
   // Ends `resultsFile` as a lost run's; true when it was not final.
   static bool RecordLostRun(const wxString& resultsFile, const wxString& reason);
-  // The state's results file holds the final results of a run without an
-  // error, signed. Its overall score may be missing: a run of some groups
+  // Reads the state's results file into `results`; true when it holds a
+  // run's final results and passes its check, whatever error it records:
+  // the run is over. Its overall score may be missing: a run of some groups
   // only has none.
-  bool HoldsFinalCleanResults();
-  // The state's results file is final and passes its check, whatever the
-  // error it records: the run is over.
-  bool HoldsFinalResults();
+  bool ReadFinalResults(ResultsFile& results);
   // Saves the resumed run's state, its "resume" cleared.
   bool SaveResumedState(Decision* decision);
   bool StateIsInRange() const;

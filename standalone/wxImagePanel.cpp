@@ -28,11 +28,14 @@ wxImagePanel::wxImagePanel(wxWindow* parent, wxWindowID id, const wxString& imag
 
 void wxImagePanel::ScalePicture(double factor) {
   if (!bitmap_ || !(factor > 1.0)) return;
-  const wxSize size = bitmap_->GetSize();
-  const wxImage image = bitmap_->ConvertToImage().Scale(static_cast<int>(std::lround(size.GetWidth() * factor)),
-                                                        static_cast<int>(std::lround(size.GetHeight() * factor)),
-                                                        wxIMAGE_QUALITY_HIGH);
+  const wxImage image = Enlarged(bitmap_->ConvertToImage(), factor);
   if (image.IsOk()) bitmap_ = std::make_unique<wxBitmap>(image);
+}
+
+wxImage wxImagePanel::Enlarged(const wxImage& image, double factor) {
+  if (!image.IsOk() || !(factor > 1.0)) return image;
+  return image.Scale(static_cast<int>(std::lround(image.GetWidth() * factor)),
+                     static_cast<int>(std::lround(image.GetHeight() * factor)), wxIMAGE_QUALITY_HIGH);
 }
 
 wxSize wxImagePanel::GetBitmapSize() const { return bitmap_ ? bitmap_->GetSize() : wxSize(0, 0); }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 
 // A panel that paints an image and hands every mouse event to its parent,
@@ -21,6 +22,9 @@ class wxImagePanel : public wxPanel {
   // window laid out larger than its pictures were drawn for); nothing
   // without a picture or for a factor that is not above 1.
   void ScalePicture(double factor);
+  // `image` drawn `factor` times as large, smoothly; as it is for a factor
+  // that is not above 1.
+  static wxImage Enlarged(const wxImage& image, double factor);
   // 0 x 0 without a bitmap.
   wxSize GetBitmapSize() const;
   // The part of the bitmap inside `rect` (panel coordinates), clipped to the
