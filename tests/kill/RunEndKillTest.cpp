@@ -338,11 +338,7 @@ TEST_F(RunEndKillTest, EndCutAfterEachRemovalLeavesTheNextStartToItsCommandLine)
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     ASSERT_NO_FATAL_FAILURE(PrepareFolder());
-    {
-      ProgramProcess program(RunArguments("First", test.settings), folder_->File("first-output"));
-      ASSERT_TRUE(program.Started());
-      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
-    }
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("First", test.settings), "first-output"));
     const std::string killed = folder_->ReadFile("first-output");
     ASSERT_NE(killed.find("KillAtRename: killed before removing"), std::string::npos) << killed;
     ASSERT_NE(killed.find("StandAloneApp::OnControllerDone: Test completed."), std::string::npos) << killed;
@@ -398,11 +394,7 @@ TEST_F(RunEndKillTest, LostRunKeepsItsLogInItsFolderAndLeavesNoReserve) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     ASSERT_NO_FATAL_FAILURE(PrepareFolder());
-    {
-      ProgramProcess program(RunArguments("Lost", test.settings), folder_->File("lost-output"));
-      ASSERT_TRUE(program.Started());
-      EXPECT_TRUE(program.EndByConfirmingOrClosing(std::chrono::minutes(5), bench_));
-    }
+    ASSERT_NO_FATAL_FAILURE(RunToItsEnd(RunArguments("Lost", test.settings), "lost-output"));
     const std::string killed = folder_->ReadFile("lost-output");
     ASSERT_NE(killed.find("KillAtRename: killed"), std::string::npos) << killed;
     ASSERT_TRUE(fs::exists(Bench("bin/ctrstate.reserve"))) << killed;
